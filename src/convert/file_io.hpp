@@ -1,0 +1,96 @@
+// Files read and written byte for byte through large buffers. Every failure
+// carries the classic error number that the reports show.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace korvel {
+
+// Classic error numbers.
+enum ErrorCode : int {
+    kOutOfMemory = 7,
+    kFileNotFound = 53,
+    kDeviceIoError = 57,
+    kDiskFull = 61,
+    kPathFileAccessError = 75,
+    kPathNotFound = 76,
+};
+
+// The classic text of an error number ("File not found" ...).
+const char* error_text(int code);
+
+// Maps an errno value to the classic error number.
+int error_code_from_errno(int err);
+
+// A failed file operation.
+class IoError : public std::runtime_error {
+public:
+    IoError(int code, std::string file);
+    int code() const { return code_; }
+    const std::string& file() const { return file_; }
+
+private:
+    int code_;
+    std::string file_;
+};
+
+// Where the conversion reads bytes from.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Fills up to n bytes; returns 0 only at the end. Throws IoError on failure.
+    virtual std::size_t read(char* buf, std::size_t n) = 0;
+};
+
+// Where the conversion writes bytes to.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    // Throws IoError on failure.
+    virtual void write(const char* data, std::size_t n) = 0;
+};
+
+// A file opened for reading. Directories and other non-regular files are refused.
+class InputFile : public ByteSource {
+public:
+    explicit InputFile(const std::string& path);  // throws IoError
+    ~InputFile() override;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::size_t read(char* buf, std::size_t n) override;
+    std::uint64_t size() const { return size_; }
+    const std::string& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    std::string path_;
+};
+
+// A file created (or emptied) for writing, buffered. close() reports a failed
+// final write or close; the destructor flushes what it can and never throws.
+class OutputFile : public ByteSink {
+public:
+    explicit OutputFile(const std::string& path);  // throws IoError
+    ~OutputFile() override;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(const char* data, std::size_t n) override;
+    void close();  // throws IoError
+    const std::string& path() const { return path_; }
+
+private:
+    void flush_buffer();
+    int fd_ = -1;
+    std::string path_;
+    std::vector<char> buf_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace korvel
