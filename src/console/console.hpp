@@ -1,0 +1,103 @@
+// The text console every screen draws on and reads keys from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/backend.hpp"
+#include "console/screen.hpp"
+
+namespace korvel {
+
+// Thrown to end the program; unwinding closes every file on the way out.
+struct ProgramEnd {
+    int status = 0;
+    int signal = 0;  // non-zero when a signal ended the program
+};
+
+// Thrown when a scripted session runs out of keys (tests only).
+struct ScriptExhausted {};
+
+class Console {
+public:
+    explicit Console(Backend& backend) : backend_(backend) {}
+
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    Backend& backend() { return backend_; }
+
+    void set_text_mode() { screen_.set_colour(7, 0); }
+    void clear_screen();
+    void set_colour(int fg) { screen_.set_colour(fg); }
+    void set_colour(int fg, int bg) { screen_.set_colour(fg, bg); }
+    void move_cursor(int row, int col) { screen_.move(row, col); }
+    int current_row() const { return screen_.row(); }
+    int screen_rows() const { return kRows; }
+    void write_text(std::string_view text) { screen_.write(text); }
+    void end_line() { screen_.end_line(); }
+    void write_number(long long n) { screen_.write_number(n); }
+    void tab_to(int col) { screen_.tab_to(col); }
+
+    // "" when no key waits; else one character, or "\0" and the scan code.
+    std::string read_key();
+    bool key_waiting();
+    // Sleeps until a key arrives and returns it.
+    std::string wait_key();
+    // Sleeps until a key waits or timeout_ms have passed; consumes nothing.
+    void wait_for_input(int timeout_ms);
+
+    // Key n (1-10) now delivers s; an empty s gives back its extended code.
+    void define_key(int n, std::string_view s);
+    void show_key_line();
+
+    void beep(int n);
+    void wait_seconds(int n);
+    std::string time_of_day();
+
+    ScreenCopy save_screen() const { return screen_.save(); }
+    void restore_screen(const ScreenCopy& copy) { screen_.restore(copy); }
+
+    // Reads a typed line and returns the answer by the console's rules.
+    std::string prompt_text(std::string_view prompt, bool question = false);
+    double prompt_number(std::string_view prompt, bool question = false);
+
+    [[noreturn]] void end_program(int status = 0);
+    // A failure no guard catches: the error number and what failed, at the
+    // cursor; the program stops with status 1.
+    [[noreturn]] void runtime_error_report(int code, std::string_view what);
+
+    // Shows the model now.
+    void present();
+    // Cheap; shows the model at most every ~30 ms and notices signals. Called
+    // from long loops.
+    void tick() {
+        if ((++ticks_ & 0xFF) == 0) slow_tick();
+    }
+    // Throws ProgramEnd when a signal asked us to stop.
+    void check_signal();
+
+private:
+    void slow_tick();
+    void poll_backend(int timeout_ms);
+    void queue_key(const Key& k);
+    std::string read_line();
+    void draw_key_line();
+
+    Backend& backend_;
+    Screen screen_;
+    std::deque<std::string> pending_;
+    std::array<std::string, 10> key_strings_{};
+    bool key_line_on_ = false;
+    std::uint32_t ticks_ = 0;
+    std::int64_t last_present_ms_ = 0;
+    std::uint64_t presented_version_ = ~0ULL;
+};
+
+// Answer rules of the prompts, on the line as typed.
+std::string text_answer(std::string_view line);
+double number_answer(std::string_view line);
+
+}  // namespace korvel

@@ -1,0 +1,43 @@
+// A backend for tests: keys from a queue, a fake clock, beeps counted.
+#pragma once
+
+#include <deque>
+#include <string_view>
+
+#include "console/backend.hpp"
+
+namespace korvel {
+
+class ScriptedBackend : public Backend {
+public:
+    // Queues each byte as an ordinary key.
+    void type(std::string_view text);
+    void press(Key k) { keys_.push_back(k); }
+    void press_f(int n) { press(function_key(n)); }
+    void press_scan(std::uint8_t s) { press(Key{0, s}); }
+
+    void present(const Screen&) override { ++presents; }
+    std::optional<Key> read_key(int timeout_ms) override;
+    void beep() override { ++beeps; }
+    std::int64_t now_ms() override { return clock_ms; }
+    void sleep_ms(int ms) override { clock_ms += ms; }
+    std::tm local_time() override;
+    void finish(const Screen&) override { ++finishes; }
+
+    std::size_t keys_left() const { return keys_.size(); }
+
+    std::int64_t clock_ms = 0;
+    // Seconds since midnight at clock 0, for the time of day.
+    int day_seconds = 12 * 3600;
+    int beeps = 0;
+    int presents = 0;
+    int finishes = 0;
+    // Polls that may find the queue empty before the script counts as stuck.
+    int idle_polls_allowed = 100000;
+
+private:
+    std::deque<Key> keys_;
+    int idle_polls_ = 0;
+};
+
+}  // namespace korvel

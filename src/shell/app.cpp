@@ -1,0 +1,23 @@
+#include "shell/app.hpp"
+
+#include <exception>
+
+#include "shell/program.hpp"
+
+namespace korvel {
+
+AppResult run_app(Backend& backend, const std::string& command_line) {
+    Console con(backend);
+    Program program(con, command_line);
+    AppResult result;
+    try {
+        program.run_top_loop();
+    } catch (const ProgramEnd& end) {
+        result = {end.status, end.signal};
+    }
+    program.close_all();
+    backend.finish(con.screen());
+    return result;
+}
+
+}  // namespace korvel

@@ -1,0 +1,53 @@
+#include "shell/file_names.hpp"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace korvel {
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The first name (in sorted order) in base's directory that equals base's
+// last part + ext without regard to case.
+std::string find_case_variant(const std::string& base, const char* ext) {
+    const std::size_t slash = base.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : base.substr(0, slash + 1);
+    const std::string want =
+        (slash == std::string::npos ? base : base.substr(slash + 1)) + ext;
+    DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+    if (!d) return {};
+    std::vector<std::string> found;
+    while (dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, want.c_str()) == 0) found.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    if (found.empty()) return {};
+    std::sort(found.begin(), found.end());
+    return (slash == std::string::npos ? std::string() : base.substr(0, slash + 1)) + found[0];
+}
+
+}  // namespace
+
+InputName resolve_input_name(const std::string& base) {
+    if (exists(base + ".DAT")) return {base + ".DAT", false};
+    if (exists(base + ".dat")) return {base + ".dat", true};
+    if (std::string v = find_case_variant(base, ".DAT"); !v.empty()) return {v, false};
+    return {base + ".DAT", false};
+}
+
+std::string resolve_output_name(const std::string& base, bool input_lower_case) {
+    if (exists(base + ".ADI")) return base + ".ADI";
+    if (std::string v = find_case_variant(base, ".ADI"); !v.empty()) return v;
+    return base + (input_lower_case ? ".adi" : ".ADI");
+}
+
+}  // namespace korvel

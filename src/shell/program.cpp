@@ -1,0 +1,150 @@
+#include "shell/program.hpp"
+
+#include <utility>
+
+#include "shell/file_names.hpp"
+#include "shell/main_menu.hpp"
+#include "shell/progress.hpp"
+
+namespace korvel {
+
+Program::Program(Console& console, std::string cmd)
+    : con(console), command_line(std::move(cmd)) {}
+
+std::string command_line_text(int argc, char** argv) {
+    std::string s;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) s += ' ';
+        s += argv[i];
+    }
+    std::size_t lead = s.find_first_not_of(' ');
+    return lead == std::string::npos ? std::string() : s.substr(lead);
+}
+
+void Program::run_top_loop() {
+    for (;;) {
+        try {
+            top();
+        } catch (const RestartRequest&) {
+            close_all();
+        } catch (const IoError& e) {
+            report(e);
+        }
+    }
+}
+
+void Program::top() {
+    con.show_key_line();
+    qso_counter = 1;
+    static constexpr const char* kKeys[10] = {"@", "~", "\\", "^", "=", "!", "", "", "", "|"};
+    for (int n = 1; n <= 10; ++n) con.define_key(n, kKeys[n - 1]);
+    settings.input_base = command_line;
+    settings.mode.clear();
+    con.set_text_mode();
+    if (!command_line.empty())
+        command_line_run();
+    else
+        show_main_menu(*this);
+}
+
+void Program::command_line_run() {
+    settings.output_base = settings.input_base;
+    open_input();
+    create_output();
+    con.clear_screen();
+    run();
+}
+
+void Program::open_input() {
+    input_.reset();
+    InputName name = resolve_input_name(settings.input_base);
+    input_path = name.path;
+    input_ = std::make_unique<InputFile>(name.path);
+    settings.input_size = input_->size();
+}
+
+void Program::create_output() {
+    output_.reset();
+    const bool lower = input_path.size() >= 4 && input_path.compare(input_path.size() - 4, 4, ".dat") == 0;
+    output_path = resolve_output_name(settings.output_base, lower);
+    output_ = std::make_unique<OutputFile>(output_path);
+}
+
+void Program::close_all() {
+    input_.reset();
+    output_.reset();
+}
+
+ExchangeSettings Program::exchange_settings() const {
+    ExchangeSettings x;
+    x.contest_id = settings.contest_id;
+    x.additional_comment = settings.additional_comment;
+    x.comment_column = settings.comment_column == 1 ? 1 : settings.comment_column == 2 ? 2 : 0;
+    x.column1 = settings.column1;
+    x.column2 = settings.column2;
+    x.second_column = settings.second_column;
+    return x;
+}
+
+namespace {
+class ProgressOnScreen : public ProgressSink {
+public:
+    ProgressOnScreen(Console& con, std::uint64_t size) : con_(con), size_(size) {}
+    void line_read(std::int64_t qso_counter) override {
+        progress_step(con_, size_, qso_counter);
+        con_.tick();
+    }
+
+private:
+    Console& con_;
+    std::uint64_t size_;
+};
+}  // namespace
+
+void Program::run() {
+    con.write_text(kProgramTitle);
+    con.end_line();
+    con.write_text(kProgramPurpose);
+    con.end_line();
+    con.write_text(kCopyrightLine);
+    con.end_line();
+    con.end_line();
+    con.end_line();
+    draw_progress_frame(con, settings.input_size, settings.input_base, settings.output_base);
+    con.present();
+
+    ProgressOnScreen progress(con, settings.input_size);
+    convert(*input_, *output_, mode_from_token(settings.mode), exchange_settings(), qso_counter,
+            &progress);
+    input_.reset();
+    output_->close();
+    output_.reset();
+
+    con.end_line();
+    con.end_line();
+    con.end_line();
+    con.write_text("Number of converted QSOs ");
+    con.write_number(qso_counter - 1);
+    con.end_line();
+    con.end_program(0);
+}
+
+void Program::file_not_found_report() {
+    con.clear_screen();
+    con.write_text("File not found!");
+    con.end_line();
+    con.write_text("Input file must be in same directory with KORVEL.");
+    con.end_line();
+    con.write_text("Check file name and start KORVEL again!");
+    con.end_line();
+    con.end_program(1);
+}
+
+void Program::report(const IoError& e) {
+    if (guard) file_not_found_report();
+    std::string what = error_text(e.code());
+    if (!e.file().empty()) what += " (" + e.file() + ")";
+    con.runtime_error_report(e.code(), what);
+}
+
+}  // namespace korvel
