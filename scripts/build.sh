@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds KORVEL into build/ (Release), installing what is missing with
+# apt-get when run as root, or saying what to install otherwise.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+have_cmd cmake || need+=(cmake)
+have_cmd g++ || need+=(g++)
+have_cmd ninja || need+=(ninja-build)
+have_pkg libncurses-dev || [ -e /usr/include/ncursesw/curses.h ] || need+=(libncurses-dev)
+if [ "${KORVEL_WITH_TESTS:-0}" = 1 ]; then
+  have_pkg libgtest-dev || [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  have_pkg libbenchmark-dev || [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+  have_cmd tmux || need+=(tmux)
+  have_cmd python3 || need+=(python3)
+  have_cmd clang++ || need+=(clang)
+fi
+
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ] && have_cmd apt-get; then
+    echo "Installing: ${need[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >/dev/null
+    apt-get install -y -qq "${need[@]}" >/dev/null
+  else
+    echo "Please install these packages first (as root: apt-get install ${need[*]})" >&2
+    exit 1
+  fi
+fi
+
+generator=()
+have_cmd ninja && generator=(-G Ninja)
+build_dir="${KORVEL_BUILD_DIR:-build}"
+if [ -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+else
+  cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build_dir" -j "$(nproc)"
