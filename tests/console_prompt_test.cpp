@@ -1,0 +1,139 @@
+// Prompts: the typed line, its echo and editing, and the answer rules.
+#include <gtest/gtest.h>
+
+#include "console/console.hpp"
+#include "console/scripted_backend.hpp"
+#include "screen_util.hpp"
+
+namespace korvel {
+namespace {
+
+using test::row;
+
+TEST(TextAnswer, Rules) {
+    struct Case {
+        const char* line;
+        const char* answer;
+    } cases[] = {
+        {"  \t name", "name"},
+        {"a,b", "a"},
+        {"\"a,b\" c", "a,b"},
+        {"\"open", "open"},
+        {"trail   ", "trail   "},
+        {"", ""},
+        {"   ", ""},
+        {",x", ""},
+        {"x\"y", "x\"y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text_answer(c.line), c.answer) << c.line;
+}
+
+TEST(NumberAnswer, Rules) {
+    struct Case {
+        const char* line;
+        double value;
+    } cases[] = {
+        {"54", 54},     {"  54.6", 54.6}, {"-1", -1},      {"+3", 3},    {"abc", 0},
+        {"", 0},        {"1e1", 10},      {"1e", 1},       {".5", 0.5},  {"7x", 7},
+        {"1,5", 1},     {"\t2", 2},       {"-", 0},        {"2D2", 200}, {"60 61", 60},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(number_answer(c.line), c.value) << c.line;
+}
+
+struct PromptFixture : ::testing::Test {
+    ScriptedBackend backend;
+    Console con{backend};
+};
+
+TEST_F(PromptFixture, EchoesAnswerAfterPromptAndEndsLine) {
+    con.move_cursor(21, 1);
+    backend.type("contest\r");
+    EXPECT_EQ(con.prompt_text("Input filename [.dat will be added]: "), "contest");
+    EXPECT_EQ(row(con.screen(), 21), "Input filename [.dat will be added]: contest");
+    EXPECT_EQ(con.current_row(), 22);
+    EXPECT_EQ(con.screen().col(), 1);
+}
+
+TEST_F(PromptFixture, QuestionMarkOnlyWhenAsked) {
+    backend.type("a\r");
+    con.prompt_text(" Select ADIF column (see ADIF Selection menu): ", true);
+    EXPECT_EQ(row(con.screen(), 1), " Select ADIF column (see ADIF Selection menu): ? a");
+}
+
+TEST_F(PromptFixture, BackspaceLeftAndEscErase) {
+    backend.type("abc\b");
+    backend.press_scan(scan::kLeft);
+    backend.type("xy\x1bok\r");
+    EXPECT_EQ(con.prompt_text("> "), "ok");
+    EXPECT_EQ(row(con.screen(), 1), "> ok");
+}
+
+TEST_F(PromptFixture, BackspaceOnEmptyLineAndOtherExtendedKeysDoNothing) {
+    backend.type("\b");
+    backend.press_f(7);
+    backend.press_scan(scan::kHome);
+    backend.type("z\r");
+    EXPECT_EQ(con.prompt_text("> "), "z");
+    EXPECT_EQ(row(con.screen(), 1), "> z");
+}
+
+TEST_F(PromptFixture, FunctionKeyStringsAreTypedText) {
+    con.define_key(2, "~");
+    backend.press_f(2);
+    backend.type("\r");
+    EXPECT_EQ(con.prompt_text(""), "~");
+}
+
+TEST_F(PromptFixture, LineStopsAt255Characters) {
+    backend.type(std::string(300, 'q') + "\r");
+    EXPECT_EQ(con.prompt_text(""), std::string(255, 'q'));
+}
+
+TEST_F(PromptFixture, ErasingFollowsEchoAcrossWrapAndScroll) {
+    con.move_cursor(25, 70);
+    // 15 characters wrap past column 80 of the last row and scroll the screen.
+    backend.type(std::string(15, 'w') + std::string(15, '\b') + "k\r");
+    EXPECT_EQ(con.prompt_text("Q: "), "k");
+    EXPECT_EQ(row(con.screen(), 24), std::string(69, ' ') + "Q: k");
+    EXPECT_EQ(row(con.screen(), 25), "");
+}
+
+TEST_F(PromptFixture, NumberPromptReadsNumber) {
+    backend.type("  54.6xyz\r");
+    EXPECT_DOUBLE_EQ(con.prompt_number(" Select start position [>=54]: "), 54.6);
+}
+
+TEST_F(PromptFixture, FunctionKeyDeliversStringOneCharacterPerRead) {
+    con.define_key(1, "ab");
+    backend.press_f(1);
+    backend.press_f(3);  // no string: extended code
+    EXPECT_TRUE(con.key_waiting());
+    EXPECT_EQ(con.read_key(), "a");
+    EXPECT_EQ(con.read_key(), "b");
+    EXPECT_EQ(con.read_key(), std::string("\0\x3d", 2));
+    EXPECT_EQ(con.read_key(), "");
+    con.define_key(1, "");
+    backend.press_f(1);
+    EXPECT_EQ(con.read_key(), std::string("\0\x3b", 2));
+}
+
+TEST_F(PromptFixture, WaitSecondsKeepsKeysTypedMeanwhile) {
+    backend.type("5");
+    con.wait_seconds(5);
+    EXPECT_EQ(backend.clock_ms, 5000);
+    EXPECT_EQ(con.read_key(), "5");
+}
+
+TEST_F(PromptFixture, BeepCountsTonesAndTakesTime) {
+    con.beep(2);
+    EXPECT_EQ(backend.beeps, 2);
+    EXPECT_GE(backend.clock_ms, 800);
+}
+
+TEST_F(PromptFixture, TimeOfDayHasTwoDigitFields) {
+    backend.day_seconds = 9 * 3600 + 5 * 60 + 7;
+    EXPECT_EQ(con.time_of_day(), "09:05:07");
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,368 @@
+// Whole runs on the scripted backend: the command-line run, the menu and its
+// modes, the reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "console/console.hpp"
+
+#include "screen_util.hpp"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::row;
+
+const std::string kLine =
+    " 20CW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA        TX";
+const std::string kHeader =
+    "header <adif_ver:3>1.6\r\nFrom KORVEL conversion utility by VORAX.<eoh>\r\n";
+const std::string kFixed =
+    "<qso_date:8:d>20030105<time_on:4>1234<time_off:4>1234<mode:2>CW<band:3>20m<stx:2>42"
+    "<call:5>Q1ABC";
+const std::string kNameRecord =
+    kFixed + "<name:4>ANNA<qth:2>TX<rst_sent:3>599<rst_rcvd:3>599<eor>\r\n";
+
+// A log of n copies of the worked example, with one rejected band line.
+std::string small_log(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += kLine + "\r\n";
+    s += " 6mCW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA        TX\r\n";
+    return s;
+}
+
+const char* kMenuRows[] = {
+    "KORVEL v. 1.6",
+    "MIRA LOG (.dat) to ADIF (.adi) conversion utility",
+    "Copyright (C) 2026 The KORVEL developers",
+    "",
+    "",
+    "Press: [F1] - automatic NAME/QTH or COMMENTS mode",
+    "       [F2] - CONTEST_ID mode",
+    "       [F3] - CONTEST IDENTIFIER into COMMENTS field",
+    "       [F4] - Choose more columns",
+    "       [F5] - Choose more columns with additional comment",
+    "       [F6] - Quit",
+    "",
+    "",
+    "       [F10] - help",
+    "",
+    "       *** Empty filename means QUIT! ***",
+};
+
+void expect_menu(const Screen& s) {
+    for (int r = 1; r <= 16; ++r) EXPECT_EQ(row(s, r), kMenuRows[r - 1]) << "row " << r;
+    for (int r = 17; r <= 25; ++r) EXPECT_EQ(row(s, r), "") << "row " << r;
+    const int colour[] = {11, 11, 11, 7, 7, 14, 14, 14, 14, 14, 14, 7, 7, 14, 7, 11};
+    for (int r = 1; r <= 16; ++r) {
+        const int len = static_cast<int>(std::string(kMenuRows[r - 1]).size());
+        if (len) {
+            EXPECT_TRUE(test::row_attr_is(s, r, static_cast<std::uint8_t>(colour[r - 1]), 1, len))
+                << "row " << r;
+        }
+        EXPECT_TRUE(test::row_attr_is(s, r, 0x07, len + 1, kCols)) << "row " << r;
+    }
+    EXPECT_EQ(s.row(), 18);
+    EXPECT_EQ(s.col(), 1);
+    EXPECT_EQ(s.attr(), 0x07);
+}
+
+TEST(CommandLineRun, SmallLogBannerRecordsAndSummaryOnRow9) {
+    test::TempDir dir;
+    test::write_file("log.DAT", small_log(3));
+    test::AppRun run;
+    test::run_app_scripted(run, "log");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(test::read_file("log.ADI"), kHeader + kNameRecord + kNameRecord + kNameRecord);
+    EXPECT_EQ(row(run.screen, 1), "KORVEL v. 1.6");
+    EXPECT_EQ(row(run.screen, 2), "MIRA LOG (.dat) to ADIF (.adi) conversion utility");
+    EXPECT_EQ(row(run.screen, 3), "Copyright (C) 2026 The KORVEL developers");
+    for (int r = 4; r <= 8; ++r) EXPECT_EQ(row(run.screen, r), "");
+    EXPECT_EQ(run.screen.row_text(9).substr(0, 30), "Number of converted QSOs  3   ");
+    EXPECT_EQ(run.screen.row(), 10);
+}
+
+TEST(CommandLineRun, LargeLogSummaryBelowProgressFrame) {
+    test::TempDir dir;
+    test::write_file("big.DAT", small_log(200));  // 69 bytes a line: over 8000
+    test::AppRun run;
+    test::run_app_scripted(run, "big");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(row(run.screen, 9), "         Converting big.dat to big.adi");
+    EXPECT_EQ(run.screen.at(11, 12).ch, 219);
+    EXPECT_EQ(row(run.screen, 15), "Number of converted QSOs  200");
+}
+
+TEST(CommandLineRun, NoBlockDrawnPutsSummaryOnRow16) {
+    test::TempDir dir;
+    // Every line rejected: the counter never moves the bar.
+    std::string log;
+    for (int i = 0; i < 200; ++i) log += "XXX" + kLine.substr(3) + "\r\n";
+    test::write_file("rej.DAT", log);
+    test::AppRun run;
+    test::run_app_scripted(run, "rej");
+    EXPECT_EQ(row(run.screen, 16), "Number of converted QSOs  0");
+    EXPECT_EQ(test::read_file("rej.ADI"), kHeader);
+}
+
+TEST(CommandLineRun, MissingInputReportsAndCreatesNoOutput) {
+    test::TempDir dir;
+    test::AppRun run;
+    test::run_app_scripted(run, "absent");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_FALSE(fs::exists("absent.ADI"));
+    EXPECT_FALSE(fs::exists("absent.adi"));
+    EXPECT_EQ(row(run.screen, 1), "Run-time error 53: File not found (absent.DAT)");
+}
+
+TEST(CommandLineRun, FailuresCarryTheirErrorNumbers) {
+    test::TempDir dir;
+    fs::create_directory("dir.DAT");
+    struct Case {
+        const char* base;
+        const char* first_row;
+    } cases[] = {
+        {"dir", "Run-time error 75: Path/File access error (dir.DAT)"},
+        {"nodir/x", "Run-time error 76: Path not found (nodir/x.DAT)"},
+    };
+    for (const auto& c : cases) {
+        test::AppRun run;
+        test::run_app_scripted(run, c.base);
+        EXPECT_EQ(run.result.status, 1) << c.base;
+        EXPECT_EQ(row(run.screen, 1), c.first_row);
+    }
+}
+
+TEST(CommandLineRun, LowerCaseInputGivesLowerCaseOutput) {
+    test::TempDir dir;
+    test::write_file("low.dat", small_log(1));
+    test::AppRun run;
+    test::run_app_scripted(run, "low");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(test::read_file("low.adi"), kHeader + kNameRecord);
+}
+
+TEST(CommandLineRun, OutputWriteFailureNeverReportsSuccess) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    test::TempDir dir;
+    test::write_file("full.DAT", small_log(2));
+    fs::create_symlink("/dev/full", "full.ADI");
+    test::AppRun run;
+    test::run_app_scripted(run, "full");
+    EXPECT_EQ(run.result.status, 1);
+    // The failure shows on closing, where the cursor stands after the banner.
+    EXPECT_EQ(row(run.screen, 6), "Run-time error 61: Disk full (full.ADI)");
+    for (int r = 1; r <= 25; ++r)
+        EXPECT_EQ(row(run.screen, r).find("Number of converted"), std::string::npos);
+}
+
+TEST(MainMenu, DrawnExactlyAndIgnoresOtherKeys) {
+    test::AppRun run;
+    run.backend.press_f(7);
+    run.backend.press_f(8);
+    run.backend.press_f(9);
+    run.backend.press_scan(scan::kUp);
+    run.backend.press_scan(scan::kPgDn);
+    run.backend.type("\r\x1b" "aZ09 ");
+    test::run_app_scripted(run, "");
+    EXPECT_TRUE(run.script_ran_out);
+    EXPECT_EQ(run.backend.keys_left(), 0u);
+    expect_menu(run.screen);
+}
+
+TEST(MainMenu, QuitByF6OrBangLeavesMenu) {
+    for (bool typed : {false, true}) {
+        test::AppRun run;
+        if (typed)
+            run.backend.type("!");
+        else
+            run.backend.press_f(6);
+        test::run_app_scripted(run, "");
+        EXPECT_FALSE(run.script_ran_out);
+        EXPECT_EQ(run.result.status, 0);
+        expect_menu(run.screen);
+    }
+}
+
+struct ModeCase {
+    const char* name;
+    std::function<void(ScriptedBackend&)> keys;
+    std::vector<std::pair<int, std::string>> rows;  // rows seen before the screen clears
+    std::string record_tail;                        // after the call
+};
+
+// Runs a mode to its end, checking the question rows on the last screen
+// presented before the conversion cleared it.
+class QuestionRows : public Backend {
+public:
+    explicit QuestionRows(ScriptedBackend& inner) : inner_(inner) {}
+    void present(const Screen& s) override {
+        for (int r = 1; r <= kRows; ++r)
+            if (test::row(s, r).rfind("Input filename", 0) == 0) last_questions = s;
+        final = s;
+    }
+    std::optional<Key> read_key(int t) override { return inner_.read_key(t); }
+    void beep() override {}
+    std::int64_t now_ms() override { return inner_.now_ms(); }
+    void sleep_ms(int ms) override { inner_.sleep_ms(ms); }
+    std::tm local_time() override { return inner_.local_time(); }
+    void finish(const Screen& s) override { final = s; }
+    Screen last_questions, final;
+
+private:
+    ScriptedBackend& inner_;
+};
+
+TEST(MenuModes, QuestionsOnTheirRowsAndRecordsByteForByte) {
+    const std::string reports = "<rst_sent:3>599<rst_rcvd:3>599";
+    std::vector<ModeCase> cases = {
+        {"F1",
+         [](ScriptedBackend& b) { b.press_f(1); },
+         {{21, "Input filename [.dat will be added]: log"},
+          {22, "Output filename [.adi will be added]: out"}},
+         "<name:4>ANNA<qth:2>TX" + reports + "<eor>\r\n"},
+        {"star",
+         [](ScriptedBackend& b) { b.type("*"); },
+         {{21, "Input filename [.dat will be added]: log"}},
+         "<name:4>ANNA<qth:2>TX" + reports + "<eor>\r\n"},
+        {"F2 with trailing spaces",
+         [](ScriptedBackend& b) {
+             b.press_f(2);
+             b.type("DX-TEST  \r");
+         },
+         {{19, "Enter contest identifier: DX-TEST"},
+          {22, "Input filename [.dat will be added]: log"},
+          {23, "Output filename [.adi will be added]: out"}},
+         reports + "<contest_id:9>DX-TEST  <eor>\r\n"},
+        {"F3 empty identifier",
+         [](ScriptedBackend& b) {
+             b.press_f(3);
+             b.type("\r");
+         },
+         {{19, "Enter contest identifier:"}, {22, "Input filename [.dat will be added]: log"}},
+         reports + "<eor>\r\n"},
+        {"F3 identifier",
+         [](ScriptedBackend& b) {
+             b.type("\\");
+             b.type("  DX-TEST\r");
+         },
+         {{19, "Enter contest identifier:   DX-TEST"}},
+         reports + "<comment:7>DX-TEST<eor>\r\n"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::write_file("log.DAT", small_log(2));
+        ScriptedBackend keys;
+        c.keys(keys);
+        keys.type("log\rout\r");
+        QuestionRows backend(keys);
+        AppResult r = run_app(backend, "");
+        EXPECT_EQ(r.status, 0) << c.name;
+        for (const auto& [rw, text] : c.rows)
+            EXPECT_EQ(row(backend.last_questions, rw), text) << c.name << " row " << rw;
+        const std::string rec = kFixed + c.record_tail;
+        EXPECT_EQ(test::read_file("out.ADI"), kHeader + rec + rec) << c.name;
+        EXPECT_EQ(row(backend.final, 9), "Number of converted QSOs  2") << c.name;
+    }
+}
+
+TEST(MenuModes, ColumnQuestionRepeatsUntilOneOrTwo) {
+    test::TempDir dir;
+    test::write_file("log.DAT", small_log(14));
+    ScriptedBackend keys;
+    keys.type("=");
+    keys.type("TNX  \r");
+    keys.type("abc\r0\r3\r-1\r2\r");
+    keys.type("log\rout\r");
+    QuestionRows backend(keys);
+    try {
+        run_app(backend, "");
+    } catch (const ScriptExhausted&) {
+        // The selection screen waits for its positions; the questions are done.
+    }
+    // Four refused answers push the rows down by four; the screen scrolled.
+    const Screen& s = backend.last_questions;
+    int found = 0;
+    for (int r = 1; r <= 25; ++r)
+        if (row(s, r).rfind("What column should contain the additional comment? [1 or 2]: ", 0) == 0)
+            ++found;
+    EXPECT_EQ(found, 5);
+}
+
+TEST(RunSetup, EmptyInputNameQuitsThroughReport) {
+    test::TempDir dir;
+    test::AppRun run;
+    run.backend.press_f(1);
+    run.backend.type("\r");
+    test::run_app_scripted(run, "");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(row(run.screen, 1), "File not found!");
+    EXPECT_EQ(row(run.screen, 2), "Input file must be in same directory with KORVEL.");
+    EXPECT_EQ(row(run.screen, 3), "Check file name and start KORVEL again!");
+    EXPECT_EQ(run.screen.row(), 4);
+}
+
+TEST(RunSetup, MissingInputReportsBeforeOutputQuestion) {
+    test::TempDir dir;
+    test::AppRun run;
+    run.backend.press_f(1);
+    run.backend.type("nothere\rout\r");
+    test::run_app_scripted(run, "");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(row(run.screen, 1), "File not found!");
+    EXPECT_EQ(run.backend.keys_left(), 4u);  // "out\r" never read
+    EXPECT_TRUE(fs::is_empty(fs::current_path()));
+}
+
+TEST(RunSetup, OddNamesEndInTheReportNeverACrash) {
+    test::TempDir dir;
+    test::write_file("log.DAT", small_log(1));
+    fs::create_directory("adir.ADI");
+    struct Case {
+        const char* keys;
+        int status;
+    } cases[] = {
+        {"log\radir\r", 1},          // output is a directory
+        {"log\rno/such/dir\r", 1},   // output in a missing directory
+        {"/\r", 1},                  // input "/.DAT"
+        {"log\r\r", 0},              // empty output name writes ".ADI"
+        {"\"log\"\r\"with space\"\r", 0},
+    };
+    for (const auto& c : cases) {
+        test::AppRun run;
+        run.backend.press_f(1);
+        run.backend.type(c.keys);
+        test::run_app_scripted(run, "");
+        EXPECT_FALSE(run.script_ran_out) << c.keys;
+        EXPECT_EQ(run.result.status, c.status) << c.keys;
+        if (c.status == 1) {
+            EXPECT_EQ(row(run.screen, 1), "File not found!") << c.keys;
+        }
+    }
+    EXPECT_TRUE(fs::exists(".ADI"));
+    EXPECT_TRUE(fs::exists("with space.ADI"));
+}
+
+TEST(RunSettings, ContestIdentifierSurvivesARestartButTheModeDoesNot) {
+    // F2 sets the identifier; after a restart (F10 then Esc, or the column
+    // screen's 0) an F1 run must not use it, and the menu must be as at start.
+    test::TempDir dir;
+    test::write_file("log.DAT", small_log(14));
+    test::AppRun run;
+    run.backend.press_f(4);       // extra-column mode
+    run.backend.type("log\rout\r0\r");  // 0 at the first start prompt restarts
+    run.backend.press_f(1);
+    run.backend.type("log\rout2\r");
+    test::run_app_scripted(run, "");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_TRUE(fs::exists("out.ADI"));
+    EXPECT_EQ(test::read_file("out.ADI"), "");
+    std::string expected = kHeader;
+    for (int i = 0; i < 14; ++i) expected += kNameRecord;
+    EXPECT_EQ(test::read_file("out2.ADI"), expected);
+}
+
+}  // namespace
+}  // namespace korvel
