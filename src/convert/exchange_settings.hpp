@@ -1,0 +1,36 @@
+// The conversion mode and the run settings that shape the received exchange.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+// The conversion mode as the menu's function-key token gives it.
+enum class Mode {
+    automatic,             // "@", "*", "" and anything else
+    contest_id,            // "~"
+    id_as_comment,         // "\"
+    extra_column,          // "^"
+    extra_column_comment,  // "="
+};
+Mode mode_from_token(std::string_view token);
+
+// One chosen column of the exchange area. Positions keep the typed fraction.
+struct ExtraColumn {
+    double start = 0;
+    double length = 0;
+    std::string tag;  // "<age:" ...
+};
+
+// What the exchange handling takes from the run settings.
+struct ExchangeSettings {
+    std::string contest_id;          // as typed, trailing spaces kept
+    std::string additional_comment;  // trailing spaces removed
+    int comment_column = 0;          // 1 or 2 puts the comment before that column
+    ExtraColumn column1;
+    ExtraColumn column2;
+    bool second_column = false;
+};
+
+}  // namespace korvel

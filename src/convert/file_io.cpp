@@ -1,0 +1,180 @@
+// POSIX files with the classic error numbers.
+#include "convert/file_io.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace korvel {
+
+namespace {
+
+constexpr std::size_t kOutputBuffer = 1 << 20;
+
+// Whether the directory that would hold `path` exists: it tells a missing
+// file (53) from a missing directory on the way (76).
+bool parent_is_directory(const std::string& path) {
+    std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    std::string dir = slash == 0 ? std::string("/") : path.substr(0, slash);
+    struct stat st;
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int open_error_code(int err, const std::string& path) {
+    if (err == ENOENT) return parent_is_directory(path) ? kFileNotFound : kPathNotFound;
+    return error_code_from_errno(err);
+}
+
+}  // namespace
+
+const char* error_text(int code) {
+    switch (code) {
+        case kOutOfMemory:
+            return "Out of memory";
+        case kFileNotFound:
+            return "File not found";
+        case kDeviceIoError:
+            return "Device I/O error";
+        case kDiskFull:
+            return "Disk full";
+        case kPathFileAccessError:
+            return "Path/File access error";
+        case kPathNotFound:
+            return "Path not found";
+        default:
+            return "Unknown error";
+    }
+}
+
+int error_code_from_errno(int err) {
+    switch (err) {
+        case ENOENT:
+            return kFileNotFound;
+        case ENOTDIR:
+            return kPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+            return kPathFileAccessError;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return kDiskFull;
+        case ENOMEM:
+            return kOutOfMemory;
+        default:
+            return kDeviceIoError;
+    }
+}
+
+IoError::IoError(int code, std::string file)
+    : std::runtime_error(std::string(error_text(code)) + ": " + file),
+      code_(code),
+      file_(std::move(file)) {}
+
+// Opened without blocking, so a FIFO is refused rather than waited on.
+InputFile::InputFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) throw IoError(open_error_code(errno, path), path);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+        int err = errno;
+        ::close(fd_);
+        throw IoError(error_code_from_errno(err), path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        throw IoError(kPathFileAccessError, path);
+    }
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t InputFile::read(char* buf, std::size_t n) {
+    for (;;) {
+        ssize_t got = ::read(fd_, buf, n);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw IoError(error_code_from_errno(errno), path_);
+    }
+}
+
+OutputFile::OutputFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw IoError(open_error_code(errno, path), path);
+    buf_.resize(kOutputBuffer);
+}
+
+OutputFile::~OutputFile() {
+    if (fd_ < 0) return;
+    try {
+        flush_buffer();
+    } catch (const IoError&) {
+    }
+    ::close(fd_);
+}
+
+namespace {
+
+void write_all(int fd, const char* data, std::size_t n, const std::string& path) {
+    while (n > 0) {
+        ssize_t put = ::write(fd, data, n);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            throw IoError(error_code_from_errno(errno), path);
+        }
+        data += put;
+        n -= static_cast<std::size_t>(put);
+    }
+}
+
+}  // namespace
+
+// The buffer counts as written even when writing it fails, so the destructor
+// does not try it again.
+void OutputFile::flush_buffer() {
+    std::size_t n = used_;
+    used_ = 0;
+    write_all(fd_, buf_.data(), n, path_);
+}
+
+void OutputFile::write(const char* data, std::size_t n) {
+    if (fd_ < 0) throw IoError(kDeviceIoError, path_);
+    if (used_ + n > buf_.size()) {
+        flush_buffer();
+        // A large piece goes straight to the file instead of through the buffer.
+        if (n >= buf_.size()) {
+            write_all(fd_, data, n, path_);
+            return;
+        }
+    }
+    std::memcpy(buf_.data() + used_, data, n);
+    used_ += n;
+}
+
+void OutputFile::close() {
+    if (fd_ < 0) return;
+    try {
+        flush_buffer();
+    } catch (...) {
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+    }
+    int rc = ::close(fd_);
+    fd_ = -1;
+    // After EINTR the descriptor is gone on Linux and the data was handed over.
+    if (rc != 0 && errno != EINTR) throw IoError(error_code_from_errno(errno), path_);
+}
+
+}  // namespace korvel

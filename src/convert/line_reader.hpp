@@ -1,0 +1,54 @@
+// Splits a byte stream into contest log lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/file_io.hpp"
+
+namespace korvel {
+
+// CR ends a line and an LF right after a CR belongs to it; an LF anywhere
+// else is an ordinary byte. 0x1A ends the input: the line it stands in ends
+// there and nothing from it on is ever handed out. The end of the source ends
+// the last line. Lines of any length are read whole; a caller that looks only
+// at the first positions of a line may ask to be handed just those (keep), so
+// a runaway line costs no memory.
+class LineReader {
+public:
+    static constexpr std::size_t kWholeLine = static_cast<std::size_t>(-1);
+
+    explicit LineReader(ByteSource& source, std::size_t buffer_size = 1 << 20,
+                        std::size_t keep = kWholeLine);
+
+    // No line left: the source is exhausted or the next byte is 0x1A.
+    bool at_end();
+
+    // The next line without its CR (LF): at most `keep` bytes of it. Valid
+    // until the next call. Empty when called at the end.
+    std::string_view next();
+
+    // The full length of the line last returned, whatever was kept of it.
+    std::uint64_t line_length() const { return line_length_; }
+
+private:
+    bool fill();  // refills the whole buffer; false at the end
+    std::size_t read_chunk(char* dst, std::size_t cap);  // 0 at the end
+    std::string_view end_line_at(std::size_t stop);  // line [pos_, stop) ended by the CR at stop
+    std::string_view read_long_line();
+
+    ByteSource& source_;
+    std::vector<char> buf_;
+    std::size_t keep_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool done_ = false;     // the source is exhausted or a 0x1A was seen
+    bool skip_lf_ = false;  // a CR ended the buffer; an LF starting the next belongs to it
+    std::uint64_t line_length_ = 0;
+    std::string long_line_;
+};
+
+}  // namespace korvel

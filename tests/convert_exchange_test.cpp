@@ -1,0 +1,103 @@
+// The pieces of exchange handling that the record tables reach only in part:
+// rounding of typed positions, comment normalisation, mode tokens, and how
+// far into a line the conversion has to look.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "convert/exchange.hpp"
+
+namespace korvel {
+namespace {
+
+TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
+    const struct {
+        double in;
+        long out;
+    } cases[] = {
+        {54, 54},
+        {54.5, 54},
+        {55.5, 56},
+        {54.49, 54},
+        {54.51, 55},
+        {2.5, 2},
+        {3.5, 4},
+        {0.5, 0},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {-2.6, -3},
+        {77.5, 78},
+        {23.5, 24},
+        {1e300, 1000000000000000L},
+        {-std::numeric_limits<double>::infinity(), -1000000000000000L},
+    };
+    for (const auto& c : cases) EXPECT_EQ(round_half_even(c.in), c.out) << c.in;
+    EXPECT_EQ(round_half_even(std::nan("")), 0);
+}
+
+TEST(NormaliseComment, TrimsCollapsesAndHalvesDashes) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"14  EU -- X           ", "14 EU - X"},
+        {"   599 001   ", "599 001"},
+        {"5                    X", "5 X"},
+        {"A  B   C    D", "A B C D"},
+        {"1-2--3---4----5-----6", "1-2-3--4--5---6"},
+        {"- 1 -", "- 1 -"},  // a lone dash at either end stays
+        {"--1--", "-1-"},
+        {"- -1", "- -1"},      // dashes split by a space are separate runs
+        {"\t1 \t", "\t1 \t"},  // a tab is no space: nothing trimmed around it
+        {"1\t\t2", "1\t\t2"},
+        {"  ", ""},
+    };
+    std::string reused = "left over from an earlier line";
+    for (const auto& c : cases) {
+        EXPECT_EQ(normalise_comment(c.in), c.out) << '"' << c.in << '"';
+        normalise_comment(c.in, reused);
+        EXPECT_EQ(reused, c.out) << '"' << c.in << '"';
+    }
+}
+
+TEST(ModeToken, MapsTheFunctionKeyTokens) {
+    EXPECT_EQ(mode_from_token("@"), Mode::automatic);
+    EXPECT_EQ(mode_from_token("*"), Mode::automatic);
+    EXPECT_EQ(mode_from_token(""), Mode::automatic);
+    EXPECT_EQ(mode_from_token("!"), Mode::automatic);
+    EXPECT_EQ(mode_from_token("~"), Mode::contest_id);
+    EXPECT_EQ(mode_from_token("\\"), Mode::id_as_comment);
+    EXPECT_EQ(mode_from_token("^"), Mode::extra_column);
+    EXPECT_EQ(mode_from_token("="), Mode::extra_column_comment);
+    EXPECT_EQ(mode_from_token("=="), Mode::automatic);
+}
+
+TEST(CutColumn, CutsTrimsAndClampsTheStart) {
+    const std::string line = std::string(53, ' ') + " AB  CD";  // A at 55, D at 60
+    EXPECT_EQ(cut_column(line, 54, 4), "AB");
+    EXPECT_EQ(cut_column(line, 58, 10), "CD");
+    EXPECT_EQ(cut_column(line, 61, 3), "");
+    EXPECT_EQ(cut_column(line, 55, 0), "");
+    EXPECT_EQ(cut_column(line, -5, 100), std::string_view(line).substr(54));
+    EXPECT_EQ(cut_column(line, ExtraColumn{54.5, 2.5, "<x:"}), "A");  // 54, 2
+}
+
+TEST(ExchangeHandler, LooksNoFurtherThanItsLastPosition) {
+    ExchangeSettings s;
+    s.column1 = {60, 30, "<a:"};  // to 89
+    s.column2 = {100, 5, "<b:"};  // to 104, but only with a second column
+    EXPECT_EQ(ExchangeHandler(Mode::automatic, s).last_position(), 77u);
+    EXPECT_EQ(ExchangeHandler(Mode::contest_id, s).last_position(), 77u);
+    EXPECT_EQ(ExchangeHandler(Mode::extra_column, s).last_position(), 89u);
+    s.second_column = true;
+    EXPECT_EQ(ExchangeHandler(Mode::extra_column_comment, s).last_position(), 104u);
+    s.column1 = {54, 4, "<a:"};
+    s.column2 = {66, 2, "<b:"};
+    EXPECT_EQ(ExchangeHandler(Mode::extra_column, s).last_position(), 77u);
+}
+
+}  // namespace
+}  // namespace korvel

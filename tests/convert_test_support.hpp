@@ -1,0 +1,68 @@
+// In-memory sources and sinks, and a line builder, for the engine's tests.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "convert/conversion.hpp"
+
+namespace korvel::testing {
+
+// Hands out the text at most `chunk` bytes per read.
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(std::string text, std::size_t chunk = static_cast<std::size_t>(-1))
+        : text_(std::move(text)), chunk_(chunk) {}
+    std::size_t read(char* buf, std::size_t n) override {
+        std::size_t k = std::min({n, chunk_, text_.size() - pos_});
+        std::memcpy(buf, text_.data() + pos_, k);
+        pos_ += k;
+        return k;
+    }
+
+private:
+    std::string text_;
+    std::size_t chunk_;
+    std::size_t pos_ = 0;
+};
+
+class StringSink : public ByteSink {
+public:
+    void write(const char* data, std::size_t n) override { text.append(data, n); }
+    std::string text;
+};
+
+inline constexpr std::string_view kAdifHeader =
+    "header <adif_ver:3>1.6\r\nFrom KORVEL conversion utility by VORAX.<eoh>\r\n";
+
+// A contest log line with each text at its 1-based position, spaces between.
+inline std::string line_with(
+    std::initializer_list<std::pair<std::size_t, std::string_view>> parts) {
+    std::string line;
+    for (const auto& [pos, text] : parts) {
+        if (line.size() < pos - 1 + text.size()) line.resize(pos - 1 + text.size(), ' ');
+        line.replace(pos - 1, text.size(), text);
+    }
+    return line;
+}
+
+// Converts the text and returns what follows the header.
+inline std::string convert_records(const std::string& input, Mode mode = Mode::automatic,
+                                   const ExchangeSettings& settings = {},
+                                   std::int64_t* counter = nullptr) {
+    MemorySource in(input);
+    StringSink out;
+    std::int64_t qso = 1;
+    convert(in, out, mode, settings, qso, nullptr);
+    if (counter) *counter = qso;
+    if (out.text.compare(0, kAdifHeader.size(), kAdifHeader) != 0)
+        return "header missing: " + out.text;
+    return out.text.substr(kAdifHeader.size());
+}
+
+}  // namespace korvel::testing

@@ -1,0 +1,188 @@
+// Files: byte-for-byte round trips and the classic error numbers of every
+// way opening, writing or closing can fail.
+#include "convert/file_io.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace korvel {
+namespace {
+
+class FileIoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/korvel_file_io_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void make_file(const std::string& name, const std::string& text) const {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+    std::string dir_;
+};
+
+int input_error(const std::string& path) {
+    try {
+        InputFile f(path);
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.file(), path);
+        return e.code();
+    }
+    return 0;
+}
+
+int output_error(const std::string& path) {
+    try {
+        OutputFile f(path);
+        f.close();
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.file(), path);
+        return e.code();
+    }
+    return 0;
+}
+
+TEST_F(FileIoTest, OpeningInputFailsWithTheClassicNumbers) {
+    make_file("plain.txt", "x");
+    ::mkdir(path("sub").c_str(), 0755);
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+
+    EXPECT_EQ(input_error(path("missing.DAT")), kFileNotFound);
+    EXPECT_EQ(input_error(path("sub/missing.DAT")), kFileNotFound);
+    EXPECT_EQ(input_error(path("nodir/log.DAT")), kPathNotFound);
+    EXPECT_EQ(input_error(path("nodir/deeper/log.DAT")), kPathNotFound);
+    EXPECT_EQ(input_error(path("plain.txt/log.DAT")), kPathNotFound);  // not a directory
+    EXPECT_EQ(input_error(path("sub")), kPathFileAccessError);
+    EXPECT_EQ(input_error(path("fifo")), kPathFileAccessError);  // refused, not waited on
+    EXPECT_EQ(input_error("/"), kPathFileAccessError);
+    EXPECT_EQ(input_error(path("plain.txt")), 0);
+}
+
+TEST_F(FileIoTest, UnreadableInputIsAnAccessError) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    make_file("locked.DAT", "x");
+    ::chmod(path("locked.DAT").c_str(), 0);
+    EXPECT_EQ(input_error(path("locked.DAT")), kPathFileAccessError);
+}
+
+TEST_F(FileIoTest, CreatingOutputFailsWithTheClassicNumbers) {
+    make_file("plain.txt", "x");
+    ::mkdir(path("sub").c_str(), 0755);
+    EXPECT_EQ(output_error(path("nodir/log.ADI")), kPathNotFound);
+    EXPECT_EQ(output_error(path("plain.txt/log.ADI")), kPathNotFound);
+    EXPECT_EQ(output_error(path("sub")), kPathFileAccessError);
+    EXPECT_EQ(output_error(path("sub/log.ADI")), 0);
+}
+
+TEST_F(FileIoTest, FullDeviceFailsOnCloseOrOnALargeWrite) {
+    {
+        OutputFile out("/dev/full");
+        out.write("header\r\n", 8);  // buffered: nothing reaches the device yet
+        try {
+            out.close();
+            FAIL() << "close() succeeded on a full device";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), kDiskFull);
+            EXPECT_EQ(e.file(), "/dev/full");
+        }
+        out.close();  // already closed: nothing more to report
+    }
+    {
+        OutputFile out("/dev/full");
+        std::string big(3 << 20, 'x');
+        try {
+            out.write(big.data(), big.size());
+            FAIL() << "write() succeeded on a full device";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), kDiskFull);
+        }
+    }  // the destructor swallows whatever is left
+}
+
+TEST_F(FileIoTest, RoundTripIsByteForByte) {
+    std::string data(3 * (1 << 20) + 12345, '\0');
+    std::mt19937 rng(7);
+    for (char& c : data) c = static_cast<char>(rng());
+    {
+        OutputFile out(path("data.bin"));
+        std::size_t pos = 0;
+        for (std::size_t piece : {1, 7, 4096, 1 << 20, 1 << 21}) {  // small, buffer-sized, big
+            std::size_t k = std::min(piece, data.size() - pos);
+            out.write(data.data() + pos, k);
+            pos += k;
+        }
+        out.write(data.data() + pos, data.size() - pos);
+        out.close();
+    }
+    InputFile in(path("data.bin"));
+    EXPECT_EQ(in.size(), data.size());
+    std::string back;
+    char buf[65537];
+    while (std::size_t n = in.read(buf, sizeof buf)) back.append(buf, n);
+    EXPECT_TRUE(back == data);
+}
+
+TEST_F(FileIoTest, CreatingEmptiesAnExistingFile) {
+    make_file("log.ADI", "old contents that must go");
+    {
+        OutputFile out(path("log.ADI"));
+        out.write("new", 3);
+        out.close();
+    }
+    InputFile in(path("log.ADI"));
+    EXPECT_EQ(in.size(), 3u);
+}
+
+TEST_F(FileIoTest, DestructorFlushesWhatWasWritten) {
+    {
+        OutputFile out(path("log.ADI"));
+        out.write("unclosed", 8);
+    }
+    InputFile in(path("log.ADI"));
+    char buf[16];
+    EXPECT_EQ(std::string(buf, in.read(buf, sizeof buf)), "unclosed");
+}
+
+TEST(ErrorCodes, ErrnoValuesMapToClassicNumbers) {
+    const struct {
+        int err;
+        int code;
+    } cases[] = {
+        {ENOENT, kFileNotFound},
+        {ENOTDIR, kPathNotFound},
+        {EACCES, kPathFileAccessError},
+        {EPERM, kPathFileAccessError},
+        {EISDIR, kPathFileAccessError},
+        {EROFS, kPathFileAccessError},
+        {ENOSPC, kDiskFull},
+        {EDQUOT, kDiskFull},
+        {ENOMEM, kOutOfMemory},
+        {EIO, kDeviceIoError},
+        {EBADF, kDeviceIoError},
+        {ELOOP, kDeviceIoError},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_code_from_errno(c.err), c.code) << c.err;
+}
+
+TEST(ErrorCodes, ClassicTexts) {
+    EXPECT_STREQ(error_text(7), "Out of memory");
+    EXPECT_STREQ(error_text(53), "File not found");
+    EXPECT_STREQ(error_text(57), "Device I/O error");
+    EXPECT_STREQ(error_text(61), "Disk full");
+    EXPECT_STREQ(error_text(75), "Path/File access error");
+    EXPECT_STREQ(error_text(76), "Path not found");
+    EXPECT_STREQ(error_text(0), "Unknown error");
+    EXPECT_STREQ(error_text(62), "Unknown error");
+}
+
+}  // namespace
+}  // namespace korvel
