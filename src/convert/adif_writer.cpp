@@ -23,8 +23,9 @@ char* put_literal(char* p, const char (&s)[N]) {
     return p + N - 1;
 }
 
+// An empty view may carry a null pointer, which memcpy must not see.
 char* put(char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
     return p + s.size();
 }
 

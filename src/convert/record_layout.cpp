@@ -19,8 +19,9 @@ constexpr std::uint32_t code3(const char (&s)[4]) {
     return code3(s[0], s[1], s[2]);
 }
 
+// An empty view may carry a null pointer, which memcpy must not see.
 char* put(char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
     return p + s.size();
 }
 
