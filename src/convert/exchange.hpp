@@ -42,8 +42,9 @@ std::string_view cut_column(std::string_view line, long start, long length);
 // The same with the typed positions, rounded half to even.
 std::string_view cut_column(std::string_view line, const ExtraColumn& column);
 
-// Decides the record shape of each accepted line for one conversion; the
-// settings are taken apart once, so the per-line work allocates nothing.
+// Decides the record shape of each accepted line for one conversion. The
+// settings are taken apart once, so the per-line work reuses its storage;
+// they must outlive the handler, which keeps views of their texts.
 class ExchangeHandler {
 public:
     ExchangeHandler(Mode mode, const ExchangeSettings& settings);
