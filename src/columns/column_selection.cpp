@@ -1,8 +1,13 @@
 #include "columns/column_selection.hpp"
 
-#include "shell/program.hpp"
+#include "columns/position_dialogue.hpp"
+#include "columns/selection_screen.hpp"
 
 namespace korvel {
-// Placeholder until the selection screen lands: behaves as an answer of 0.
-void column_selection(Program& program) { program.restart(); }
+
+void column_selection(Program& program) {
+    show_selection_screen(program);
+    run_column_dialogue(program);
+}
+
 }  // namespace korvel

@@ -1,0 +1,46 @@
+#include "columns/letter_table.hpp"
+
+namespace korvel {
+
+const std::array<ColumnLetter, 25>& column_letters() {
+    static constexpr std::array<ColumnLetter, 25> kLetters = {{
+        {'a', "Age", "<age:"},
+        {'b', "ARRL Section", "<arrl_sect:"},
+        {'c', "County", "<cnty:"},
+        {'d', "Comment", "<comment:"},
+        {'e', "Continent", "<cont:"},
+        {'f', "Contest identifier", "<contest_id:"},
+        {'g', "CQ Zone", "<cqz:"},
+        {'h', "DXCC", "<dxcc:"},
+        {'i', "Grid square", "<gridsquare:"},
+        {'j', "IOTA", "<iota:"},
+        {'k', "ITU Zone", "<ituz:"},
+        {'l', "Name", "<name:"},
+        {'m', "Notes", "<notes:"},
+        {'n', "Prefix", "<pfx:"},
+        {'o', "Propagation Mode", "<prop_mode:"},
+        {'p', "QSL MSG", "<qslmsg:"},
+        {'q', "QSL via", "<qsl_via:"},
+        {'r', "QTH", "<qth:"},
+        {'s', "Power received", "<rx_pwr:"},
+        {'t', "SAT. Mode", "<sat_mode:"},
+        {'u', "SAT. Name", "<sat_name:"},
+        {'v', "Serial # received", "<srx:"},
+        {'w', "State", "<state:"},
+        {'x', "TEN TEN Nr.", "<ten_ten:"},
+        {'y', "VE Province", "<ve_prov:"},
+    }};
+    return kLetters;
+}
+
+std::optional<std::string_view> lookup_tag(std::string_view answer) {
+    if (answer.size() != 1) return std::nullopt;
+    char c = answer[0];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const ColumnLetter& l : column_letters()) {
+        if (l.letter == c) return l.tag;
+    }
+    return std::nullopt;
+}
+
+}  // namespace korvel

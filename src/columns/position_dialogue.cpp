@@ -1,0 +1,184 @@
+// Positions are kept as typed, fraction and all; the cut rounds them the way
+// the conversion does, so the example shows what the records will hold.
+#include "columns/position_dialogue.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "columns/letter_table.hpp"
+#include "columns/selection_screen.hpp"
+#include "convert/exchange.hpp"
+#include "convert/line_reader.hpp"
+#include "shell/program.hpp"
+
+namespace korvel {
+
+namespace {
+
+constexpr const char* kStartPrompt = " Select start position [>=54]: ";
+constexpr const char* kEndPrompt = " Select end position [>start]: ";
+constexpr const char* kExampleLabel = " Here is an example of your selected exchange: ";
+constexpr const char* kLetterPrompt = " Select ADIF column (see ADIF Selection menu): ";
+constexpr const char* kMoreColumnsQuestion =
+    " Do you want to convert more columns? [Y/N]           ";
+constexpr const char* kSecondPositionBar =
+    " Select position: (0 means no other column)            |.....................|  ";
+constexpr const char* kRangeWarning =
+    "      WARNING! Check position - the start position must be >= 54 and =<77 !!  ";
+constexpr const char* kOrderWarning =
+    "      WARNING! Check position - the end position must be higher than start!!  ";
+
+constexpr int kWarningRow = 23;
+constexpr int kAnswerFieldCol = 32;
+constexpr int kExampleLineNumber = 7;
+constexpr int kQuestionRow = 16;
+// The example cut never reaches past position 100.
+constexpr std::size_t kKeptPositions = 128;
+
+bool in_range(double position) {
+    return position >= 54 && position <= 77;
+}
+
+// Where one column's dialogue writes; column 2 sits five rows lower.
+struct ColumnRows {
+    int number;
+    int start, end, example, letter;
+};
+
+ColumnRows rows_of(int number) {
+    const int off = number == 1 ? 0 : 5;
+    return {number, 12 + off, 13 + off, 14 + off, 15 + off};
+}
+
+void blank_answer_field(Console& con, int row) {
+    con.move_cursor(row, kAnswerFieldCol);
+    con.set_colour(7, 0);
+    con.write_text("  ");
+    con.end_line();
+}
+
+// The message blinks over the standing line for five seconds; keys typed
+// meanwhile stay queued for the next prompt.
+void show_warning(Console& con, const char* message) {
+    con.move_cursor(kWarningRow, 1);
+    con.set_colour(28, 7);
+    con.write_text(message);
+    con.beep(2);
+    con.wait_seconds(5);
+    con.move_cursor(kWarningRow, 1);
+    con.set_colour(1, 7);
+    con.write_text(kStandingWarning);
+}
+
+// The end counts as 0 until its prompt has been answered, so a warning for
+// the start blanks both fields.
+void range_warning(Console& con, const ColumnRows& rows, double start, double end) {
+    show_warning(con, kRangeWarning);
+    if (!in_range(start)) blank_answer_field(con, rows.start);
+    if (!in_range(end)) blank_answer_field(con, rows.end);
+    con.set_colour(7, 0);
+}
+
+void order_warning(Console& con, const ColumnRows& rows) {
+    show_warning(con, kOrderWarning);
+    blank_answer_field(con, rows.end);
+    con.set_colour(7, 0);
+}
+
+// The 7th line of the log cut as the records will be, with the additional
+// comment in front when it belongs to this column.
+void show_example(Program& program, const ColumnRows& rows, const ExtraColumn& column) {
+    Console& con = program.con;
+    program.open_input();
+    LineReader reader(*program.input(), 1 << 16, kKeptPositions);
+    std::string_view line;
+    for (int i = 0; i < kExampleLineNumber; ++i) line = reader.next();
+    std::string value;
+    if (program.settings.comment_column == rows.number) {
+        value = program.settings.additional_comment + " ";
+    }
+    value += cut_column(line, column);
+    con.move_cursor(rows.example, 1);
+    con.write_text(kExampleLabel);
+    con.write_text(value);
+    con.end_line();
+}
+
+// One column's positions, example and letter. False when the operator
+// answered 0 at a position prompt (the caller decides what that means).
+bool enter_column(Program& program, int number, ExtraColumn& column) {
+    Console& con = program.con;
+    const ColumnRows rows = rows_of(number);
+    double start = 0;
+    double end = 0;
+    for (;;) {
+        con.move_cursor(rows.start, 1);
+        if (number == 2) con.set_colour(7, 0);
+        start = con.prompt_number(kStartPrompt);
+        if (start == 0) return false;
+        if (in_range(start)) break;
+        range_warning(con, rows, start, end);
+    }
+    for (;;) {
+        con.move_cursor(rows.end, 1);
+        end = con.prompt_number(kEndPrompt);
+        if (end == 0) return false;
+        if (end <= start) {
+            order_warning(con, rows);
+        } else if (!in_range(end)) {
+            range_warning(con, rows, start, end);
+        } else {
+            break;
+        }
+    }
+    column.start = start;
+    column.length = end - start + 1;
+
+    show_example(program, rows, column);
+    for (;;) {
+        con.move_cursor(rows.letter, 1);
+        const std::string answer = con.prompt_text(kLetterPrompt, true);
+        if (auto tag = lookup_tag(answer)) {
+            column.tag = std::string(*tag);
+            break;
+        }
+    }
+    program.close_input();
+    return true;
+}
+
+bool wants_second_column(Console& con) {
+    con.move_cursor(kQuestionRow, 1);
+    con.set_colour(1, 7);
+    con.write_text(kMoreColumnsQuestion);
+    con.end_line();
+    for (;;) {
+        const std::string key = con.wait_key();
+        if (key == "N" || key == "n") return false;
+        if (key == "Y" || key == "y") return true;
+    }
+}
+
+void finish(Console& con) {
+    con.set_colour(7);
+    con.set_text_mode();
+    con.clear_screen();
+}
+
+}  // namespace
+
+void run_column_dialogue(Program& program) {
+    Console& con = program.con;
+    RunSettings& s = program.settings;
+    if (!enter_column(program, 1, s.column1)) program.restart();
+    s.second_column = false;
+    if (wants_second_column(con)) {
+        con.move_cursor(11, 1);
+        con.set_colour(1, 7);
+        con.write_text(kSecondPositionBar);
+        s.second_column = enter_column(program, 2, s.column2);
+    }
+    finish(con);
+}
+
+}  // namespace korvel
