@@ -1,3 +1,5 @@
+// Curses key codes as PC key codes: one pure function, so every key is a
+// table test.
 #include "console/keys.hpp"
 
 #include <curses.h>
@@ -8,6 +10,8 @@ namespace korvel {
 
 std::optional<Key> decode_curses_key(bool is_code, int value, const DynamicKeyCodes& dyn) {
     if (!is_code) {
+        // NUL (Ctrl+Space) is no PC key code: an extended key needs its scan code.
+        if (value == 0) return std::nullopt;
         if (value == 127 || value == 8) return Key{8, 0};
         if (value == '\n' || value == '\r') return Key{13, 0};
         if (value >= 0 && value < 0x80) return Key{static_cast<std::uint8_t>(value), 0};
@@ -20,11 +24,16 @@ std::optional<Key> decode_curses_key(bool is_code, int value, const DynamicKeyCo
     if (dyn.ctrl_left >= 0 && value == dyn.ctrl_left) return Key{0, scan::kCtrlLeft};
     if (dyn.ctrl_right >= 0 && value == dyn.ctrl_right) return Key{0, scan::kCtrlRight};
     switch (value) {
+        // Find and Select sit where Home and End are on a VT220 keyboard, and
+        // some descriptions give those names to the Home and End sequences.
         case KEY_HOME:
         case KEY_A1:
+        case KEY_FIND:
             return Key{0, scan::kHome};
         case KEY_END:
         case KEY_C1:
+        case KEY_LL:
+        case KEY_SELECT:
             return Key{0, scan::kEnd};
         case KEY_PPAGE:
         case KEY_A3:
