@@ -1,5 +1,6 @@
 #include "shell/program.hpp"
 
+#include <new>
 #include <utility>
 
 #include "shell/file_names.hpp"
@@ -29,6 +30,8 @@ void Program::run_top_loop() {
             close_all();
         } catch (const IoError& e) {
             report(e);
+        } catch (const std::bad_alloc&) {
+            report(IoError(kOutOfMemory, ""));
         }
     }
 }
