@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -73,9 +74,24 @@ int main(int argc, char** argv) {
     }
     if (!backend) backend = std::make_unique<korvel::PlainBackend>();
 
-    korvel::AppResult r = korvel::run_app(*backend, cmd);
+    korvel::AppResult r;
+    try {
+        r = korvel::run_app(*backend, cmd);
+    } catch (const std::exception& e) {
+        // Nothing should get here; if something does, the terminal is given
+        // back before the message, so that the message can be read.
+        backend.reset();
+        std::fprintf(stderr, "korvel: internal error: %s\n", e.what());
+        return 1;
+    } catch (...) {
+        backend.reset();
+        std::fputs("korvel: internal error\n", stderr);
+        return 1;
+    }
     backend.reset();
     if (r.signal) {
+        // Ended by the signal's default action, so the parent sees what
+        // happened (a shell then stops a script, for instance).
         std::signal(r.signal, SIG_DFL);
         std::raise(r.signal);
     }

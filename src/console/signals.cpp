@@ -1,3 +1,8 @@
+// Signal handlers that only record: the console notices the record at its
+// next look and ends the program, or puts the terminal back, outside the
+// handler.
+#include "console/signals.hpp"
+
 #include <csignal>
 
 #include "console/backend.hpp"
@@ -6,14 +11,24 @@ namespace korvel {
 
 namespace {
 volatile std::sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_continued = 0;
 
 extern "C" void record_signal(int sig) { g_signal = sig; }
+extern "C" void record_continue(int) { g_continued = 1; }
 }  // namespace
 
 int pending_signal() { return g_signal; }
 
+bool take_continued() {
+    if (!g_continued) return false;
+    g_continued = 0;
+    return true;
+}
+
 // Installed before curses starts, so that curses leaves these signals to us
-// and an interrupted run can close its files and give the terminal back.
+// (it takes over only those still at their default) and an interrupted run
+// can close its files and give the terminal back. SIGTSTP stays with curses,
+// which leaves and re-enters full-screen mode around the stop.
 void install_signal_handlers() {
     struct sigaction sa {};
     sa.sa_handler = record_signal;
@@ -22,6 +37,8 @@ void install_signal_handlers() {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    sa.sa_handler = record_continue;
+    sigaction(SIGCONT, &sa, nullptr);
 }
 
 }  // namespace korvel

@@ -1,6 +1,8 @@
 // Draws the screen model on a curses terminal: CP437 glyphs as Unicode (or
 // line drawing and ASCII stand-ins without UTF-8), PC colours mapped to
-// curses colours, escape sequences decoded to PC key codes.
+// curses colours, escape sequences decoded to PC key codes. The terminal is
+// given back in its own state whenever the program leaves, and put back into
+// ours when the program is continued after a stop.
 #include "console/terminal_backend.hpp"
 
 #include <curses.h>
@@ -12,10 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
+#include <string>
 
 #include "console/cp437.hpp"
 #include "console/keys.hpp"
 #include "console/plain_backend.hpp"
+#include "console/signals.hpp"
 
 namespace korvel {
 
@@ -25,6 +30,14 @@ namespace {
 // green, yellow, blue ...).
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// ASCII look-alikes for codes 128-255 without a line-drawing character; the
+// codes acs_for draws as line drawing are never looked up here.
+constexpr char kHighStandIns[] =
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>"  // 128-175
+    "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"  // 176-223: lines, shades, blocks
+    "aBG~SsutFOOd8fen=~~~()/~~~~vn2~ ";                // 224-255
+static_assert(sizeof kHighStandIns == 128 + 1);
 
 chtype acs_for(std::uint8_t ch) {
     switch (ch) {
@@ -41,7 +54,7 @@ chtype acs_for(std::uint8_t ch) {
         case 197: case 206: case 215: case 216: return ACS_PLUS;
         case 176: return ACS_BOARD;
         case 177: case 178: return ACS_CKBOARD;
-        case 219: case 220: case 223: case 221: case 222: case 254: return ACS_BLOCK;
+        case 219: case 220: case 221: case 222: case 223: case 254: return ACS_BLOCK;
         case 24: case 30: return ACS_UARROW;
         case 25: case 31: return ACS_DARROW;
         case 26: case 16: return ACS_RARROW;
@@ -57,41 +70,99 @@ chtype acs_for(std::uint8_t ch) {
         default: break;
     }
     if (ch >= 0x20 && ch < 0x7F) return ch;
-    if (ch == 0) return ' ';
-    return '?';
+    if (ch >= 0x80) return static_cast<unsigned char>(kHighStandIns[ch - 0x80]);
+    switch (ch) {
+        case 0: return ' ';
+        case 9: case 10: return 'o';
+        case 18: case 23: return '|';
+        case 19: return '!';
+        case 28: return 'L';
+        case 29: return '-';
+        case 127: return '^';
+        default: return '*';
+    }
 }
+
+// A code curses gives to no key yet, for a key we bind ourselves.
+int unused_key_code() {
+    int code = KEY_MAX + 1;
+    while (has_key(code)) ++code;
+    return code;
+}
+
+// Binds seq to code unless some key already has it (or it would clash with
+// a longer sequence): the terminal's own description always wins.
+void bind_if_free(const char* seq, int code) {
+    if (key_defined(seq) == 0) define_key(seq, code);
+}
+
+// The code of a key the description may name by an extended capability
+// (kLFT5 ...), else of the first of the usual sequences already bound, else
+// a fresh one; the usual sequences are bound to it where free.
+int extended_key_code(const char* cap, std::initializer_list<const char*> seqs) {
+    int code = 0;
+    char* s = tigetstr(const_cast<char*>(cap));
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) code = key_defined(s);
+    for (const char* seq : seqs) {
+        if (code > 0) break;
+        code = key_defined(seq);
+    }
+    if (code <= 0) code = unused_key_code();
+    for (const char* seq : seqs) bind_if_free(seq, code);
+    return code;
+}
+
+bool has_string(const char* cap) {
+    char* s = tigetstr(const_cast<char*>(cap));
+    return s != nullptr && s != reinterpret_cast<char*>(-1) && *s != '\0';
+}
+
+// tputs wants a plain function; the terminal's stream is set just before.
+std::FILE* g_tputs_out = stdout;
+int write_to_terminal(int c) { return std::putc(c, g_tputs_out); }
 
 class TerminalBackend : public Backend {
 public:
-    TerminalBackend(SCREEN* scr, std::FILE* in, const TerminalOptions& options)
-        : scr_(scr), in_(in) {
+    TerminalBackend(SCREEN* scr, std::FILE* out, std::FILE* in, bool own_in,
+                    const TerminalOptions& options)
+        : scr_(scr), out_(out), in_(in), own_in_(own_in) {
         const char* cs = nl_langinfo(CODESET);
         utf8_ = cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+        alternate_screen_ = has_string("smcup");
         cbreak();
         noecho();
         nonl();
         keypad(stdscr, TRUE);
         intrflush(stdscr, FALSE);
+        // Draw every frame even while keys wait: the screen must show what
+        // the program did before it reads them.
+        typeahead(-1);
         if (!std::getenv("ESCDELAY")) set_escdelay(25);
         setup_colours(options.colour);
         setup_keys();
     }
 
     ~TerminalBackend() override {
+        // Reached without finish() when the program is left by an exception:
+        // the terminal is given back all the same.
+        set_term(scr_);
         if (!ended_) endwin();
         delscreen(scr_);
-        if (in_ && in_ != stdin) std::fclose(in_);
+        if (own_in_) std::fclose(in_);
     }
 
     void present(const Screen& screen) override {
         last_ = screen;
         have_last_ = true;
+        if (take_continued()) resume();
         draw(screen);
     }
 
     std::optional<Key> read_key(int timeout_ms) override {
         const std::int64_t deadline = timeout_ms < 0 ? -1 : monotonic_ms() + timeout_ms;
         for (;;) {
+            // Waits in slices, so that a signal is noticed even where curses
+            // goes back to waiting after it.
             int slice = 500;
             if (deadline >= 0) {
                 std::int64_t left = deadline - monotonic_ms();
@@ -102,8 +173,12 @@ public:
             wint_t wch = 0;
             int r = wget_wch(stdscr, &wch);
             if (pending_signal()) return std::nullopt;
+            if (take_continued()) {
+                resume();
+                continue;
+            }
             if (r == KEY_CODE_YES && wch == KEY_RESIZE) {
-                if (have_last_) draw(last_);
+                redraw();
                 continue;
             }
             if (r != ERR) {
@@ -124,10 +199,17 @@ public:
         if (ended_) return;
         ended_ = true;
         endwin();
-        // The last screen stays readable above the shell prompt.
+        // The last screen stays readable above the shell prompt, as it did on
+        // the PC. A terminal without an alternate screen still shows our
+        // drawing, with the cursor at its bottom: clear it first, so that the
+        // rows appear once and the prompt follows them.
+        if (!alternate_screen_ && has_string("clear")) {
+            g_tputs_out = out_;
+            tputs(tigetstr(const_cast<char*>("clear")), 1, write_to_terminal);
+        }
         std::string text = screen_as_text(screen);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        std::fwrite(text.data(), 1, text.size(), out_);
+        std::fflush(out_);
     }
 
 private:
@@ -135,6 +217,8 @@ private:
         colour_ = want_colour && has_colors();
         if (!colour_) return;
         start_color();
+        // Pair 0 is light grey on black, like every other pair explicit, so
+        // the screen looks the same on a light terminal.
         assume_default_colors(COLOR_WHITE, COLOR_BLACK);
         bright_ = COLORS >= 16;
         if (bright_ && COLOR_PAIRS >= 128) {
@@ -159,30 +243,45 @@ private:
         }
     }
 
+    // The description's own key strings come first (keypad mode). Where it
+    // lacks one, the sequences other common terminals send are bound too:
+    // TERM often names a different terminal than the one typing (linux over
+    // ssh from an xterm, an xterm description inside a multiplexer).
     void setup_keys() {
-        // Ctrl+arrow codes are assigned when the terminal description is
-        // read, and differ between terminals: look them up by name.
-        auto lookup = [](const char* cap) -> int {
-            char* s = tigetstr(const_cast<char*>(cap));
-            if (s == nullptr || s == reinterpret_cast<char*>(-1)) return -1;
-            int code = key_defined(s);
-            return code > 0 ? code : -1;
+        // Ctrl+arrow codes are assigned when the description is read and
+        // differ between terminals: look them up by name.
+        dyn_.ctrl_left = extended_key_code("kLFT5", {"\x1b[1;5D", "\x1bOd", "\x1b[5D"});
+        dyn_.ctrl_right = extended_key_code("kRIT5", {"\x1b[1;5C", "\x1bOc", "\x1b[5C"});
+        struct Fallback {
+            int code;
+            std::initializer_list<const char*> seqs;
         };
-        dyn_.ctrl_left = lookup("kLFT5");
-        dyn_.ctrl_right = lookup("kRIT5");
-        auto fallback = [](const char* seq, int code) {
-            if (key_defined(seq) == 0) define_key(seq, code);
+        const Fallback fallbacks[] = {
+            {KEY_F(1), {"\x1bOP", "\x1b[11~", "\x1b[[A"}},
+            {KEY_F(2), {"\x1bOQ", "\x1b[12~", "\x1b[[B"}},
+            {KEY_F(3), {"\x1bOR", "\x1b[13~", "\x1b[[C"}},
+            {KEY_F(4), {"\x1bOS", "\x1b[14~", "\x1b[[D"}},
+            {KEY_F(5), {"\x1b[15~", "\x1b[[E"}},
+            {KEY_F(6), {"\x1b[17~"}},
+            {KEY_F(7), {"\x1b[18~"}},
+            {KEY_F(8), {"\x1b[19~"}},
+            {KEY_F(9), {"\x1b[20~"}},
+            {KEY_F(10), {"\x1b[21~"}},
+            {KEY_HOME, {"\x1b[1~", "\x1b[7~", "\x1b[H", "\x1bOH"}},
+            {KEY_END, {"\x1b[4~", "\x1b[8~", "\x1b[F", "\x1bOF"}},
+            {KEY_PPAGE, {"\x1b[5~"}},
+            {KEY_NPAGE, {"\x1b[6~"}},
+            {KEY_IC, {"\x1b[2~"}},
+            {KEY_DC, {"\x1b[3~"}},
+            // Both cursor-key modes: a shell may have switched the keypad
+            // back while we were stopped.
+            {KEY_UP, {"\x1b[A", "\x1bOA"}},
+            {KEY_DOWN, {"\x1b[B", "\x1bOB"}},
+            {KEY_RIGHT, {"\x1b[C", "\x1bOC"}},
+            {KEY_LEFT, {"\x1b[D", "\x1bOD"}},
         };
-        if (dyn_.ctrl_left < 0) {
-            dyn_.ctrl_left = KEY_MAX + 1;
-            fallback("\x1b[1;5D", dyn_.ctrl_left);
-        }
-        if (dyn_.ctrl_right < 0) {
-            dyn_.ctrl_right = KEY_MAX + 2;
-            fallback("\x1b[1;5C", dyn_.ctrl_right);
-        }
-        for (const char* s : {"\x1b[1~", "\x1b[7~", "\x1b[H", "\x1bOH"}) fallback(s, KEY_HOME);
-        for (const char* s : {"\x1b[4~", "\x1b[8~", "\x1b[F", "\x1bOF"}) fallback(s, KEY_END);
+        for (const Fallback& f : fallbacks)
+            for (const char* seq : f.seqs) bind_if_free(seq, f.code);
     }
 
     attr_t attrs_for(std::uint8_t a, short& pair) const {
@@ -203,10 +302,28 @@ private:
         return at;
     }
 
+    // After a stop that curses did not handle (SIGSTOP, then fg), the shell
+    // has had the terminal in its own modes and written over our screen.
+    void resume() {
+        reset_prog_mode();
+        clearok(curscr, TRUE);
+        redraw();
+    }
+
+    void redraw() {
+        if (have_last_)
+            draw(last_);
+        else
+            wrefresh(stdscr);
+    }
+
     void draw(const Screen& screen) {
         if (LINES < kRows || COLS < kCols) {
+            // The program goes on; the screen comes back when there is room.
             werase(stdscr);
-            mvaddnstr(0, 0, "KORVEL needs a terminal of at least 80 x 25", COLS);
+            std::string notice = "KORVEL needs a terminal of at least 80 x 25 (this one is " +
+                                 std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
+            mvaddnstr(0, 0, notice.c_str(), COLS);
             wrefresh(stdscr);
             return;
         }
@@ -230,8 +347,11 @@ private:
     }
 
     SCREEN* scr_;
+    std::FILE* out_;
     std::FILE* in_;
+    bool own_in_;
     bool utf8_ = false;
+    bool alternate_screen_ = false;
     bool colour_ = false;
     bool bright_ = false;
     bool ended_ = false;
@@ -240,21 +360,34 @@ private:
     DynamicKeyCodes dyn_;
 };
 
+std::unique_ptr<Backend> open_terminal(const char* term, std::FILE* out, std::FILE* in,
+                                       bool own_in, const TerminalOptions& options) {
+    SCREEN* scr = newterm(term, out, in);
+    if (!scr) {
+        if (own_in) std::fclose(in);
+        return nullptr;
+    }
+    set_term(scr);
+    return std::make_unique<TerminalBackend>(scr, out, in, own_in, options);
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> make_terminal_backend(const TerminalOptions& options) {
     std::FILE* in = stdin;
+    bool own_in = false;
     if (!isatty(STDIN_FILENO)) {
-        in = std::fopen("/dev/tty", "r");
-        if (!in) in = stdin;
+        if (std::FILE* tty = std::fopen("/dev/tty", "r")) {
+            in = tty;
+            own_in = true;
+        }
     }
-    SCREEN* scr = newterm(nullptr, stdout, in);
-    if (!scr) {
-        if (in != stdin) std::fclose(in);
-        return nullptr;
-    }
-    set_term(scr);
-    return std::make_unique<TerminalBackend>(scr, in, options);
+    return open_terminal(nullptr, stdout, in, own_in, options);
+}
+
+std::unique_ptr<Backend> make_terminal_backend_on(const char* term, std::FILE* out,
+                                                  std::FILE* in, const TerminalOptions& options) {
+    return open_terminal(term, out, in, false, options);
 }
 
 }  // namespace korvel
