@@ -37,6 +37,7 @@ public:
     std::int64_t now_ms() override { return inner_.now_ms(); }
     void sleep_ms(int ms) override { inner_.sleep_ms(ms); }
     std::tm local_time() override { return inner_.local_time(); }
+    int ms_into_second() override { return inner_.ms_into_second(); }
     void finish(const Screen& s) override {
         out_ = s;
         inner_.finish(s);

@@ -1,6 +1,7 @@
 // A device the screen model is shown on and keys come from.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -50,6 +51,13 @@ public:
     // Pauses; keys typed meanwhile stay queued.
     virtual void sleep_ms(int ms) = 0;
     virtual std::tm local_time() = 0;
+    // Milliseconds past the second of local_time(), so a clock on the screen
+    // can be rewritten right when its second changes.
+    virtual int ms_into_second() {
+        using namespace std::chrono;
+        return static_cast<int>(
+            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000);
+    }
     // Leaves the device; the final screen stays readable where the device allows.
     virtual void finish(const Screen& screen) = 0;
 };

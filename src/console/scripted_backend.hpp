@@ -22,6 +22,7 @@ public:
     std::int64_t now_ms() override { return clock_ms; }
     void sleep_ms(int ms) override { clock_ms += ms; }
     std::tm local_time() override;
+    int ms_into_second() override { return static_cast<int>(clock_ms % 1000); }
     void finish(const Screen&) override { ++finishes; }
 
     std::size_t keys_left() const { return keys_.size(); }
