@@ -1,0 +1,121 @@
+// The memory guard counts the bytes of text held: the stored entries and,
+// while a line is being cut, what is left of it. Free memory is the budget
+// less that figure, tested after every stored entry and after every cut.
+#include "help/help_loader.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "convert/file_io.hpp"
+#include "convert/line_reader.hpp"
+
+namespace korvel {
+
+namespace {
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string current_directory() {
+    std::string dir(256, '\0');
+    while (::getcwd(dir.data(), dir.size()) == nullptr) {
+        if (errno != ERANGE) throw IoError(error_code_from_errno(errno), ".");
+        dir.resize(dir.size() * 2);
+    }
+    dir.resize(dir.find('\0'));
+    return dir;
+}
+
+class Loader {
+  public:
+    Loader(HelpText& text, std::size_t budget) : text_(text), budget_(budget) {}
+
+    // The table is full: the marker takes its last entry.
+    bool table_full() {
+        if (text_.last_line < kHelpLastEntry) return false;
+        text_.truncated = true;
+        return true;
+    }
+
+    bool memory_short(std::size_t held) {
+        if (held <= budget_ && budget_ - held >= kHelpMemoryThreshold) return false;
+        text_.truncated = true;
+        return true;
+    }
+
+    // Returns false when loading must stop.
+    bool store_line(std::string_view line) {
+        if (table_full()) return false;
+        text_.lines[++text_.last_line].assign(line);
+        stored_ += line.size();
+        return !memory_short(stored_);
+    }
+
+    bool store_pieces(std::string_view line) {
+        if (line.empty()) line = " ";
+        while (!line.empty()) {
+            if (table_full()) return false;
+            std::string_view piece = line.substr(0, kHelpPieceWidth);
+            text_.lines[++text_.last_line].assign(piece);
+            stored_ += piece.size();
+            if (memory_short(stored_ + line.size())) return false;
+            line.remove_prefix(piece.size());
+            if (memory_short(stored_ + line.size())) return false;
+        }
+        return true;
+    }
+
+  private:
+    HelpText& text_;
+    std::size_t budget_;
+    std::size_t stored_ = 0;
+};
+
+}  // namespace
+
+std::string complete_help_name(const std::string& name, const std::string& current_directory) {
+    if (name.find('/') != std::string::npos) return name;
+    std::string full = current_directory + "/" + name;
+    std::string out;
+    for (char c : full) {
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out += c;
+    }
+    return out;
+}
+
+std::string help_file_path(const std::string& name) {
+    std::string path = complete_help_name(name, current_directory());
+#ifdef KORVEL_HELP_DIR
+    if (name.find('/') == std::string::npos && !file_exists(path)) {
+        std::string installed = std::string(KORVEL_HELP_DIR) + "/" + name;
+        if (file_exists(installed)) return installed;
+    }
+#endif
+    return path;
+}
+
+void load_help_file(HelpText& text, const std::string& path, bool word_wrap, std::size_t budget) {
+    text = HelpText{};
+    text.lines.resize(kHelpLastEntry + 1);
+    InputFile file(path);
+    // No line is kept longer than the whole budget: the guard trips on it
+    // anyway, and a file without line ends cannot take all memory.
+    LineReader reader(file, std::size_t{1} << 20, budget);
+    Loader loader(text, budget);
+    while (!reader.at_end()) {
+        std::string_view line = reader.next();
+        if (!(word_wrap ? loader.store_pieces(line) : loader.store_line(line))) break;
+    }
+    if (text.truncated) {
+        if (text.last_line < kHelpLastEntry) ++text.last_line;
+        text.lines[text.last_line] = kTruncationMarker;
+    }
+}
+
+}  // namespace korvel

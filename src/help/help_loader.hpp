@@ -1,0 +1,42 @@
+// The help file in memory: a fixed table of lines, filled from the file
+// whole or cut into pieces, with a guard that stops a runaway file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace korvel {
+
+// Entries 0 to 32000; the first line goes into entry 2, so that with the
+// window at the start entry n shows on screen row n.
+inline constexpr int kHelpFirstEntry = 2;
+inline constexpr int kHelpLastEntry = 32000;
+inline constexpr std::size_t kHelpPieceWidth = 74;
+// Loading stops when less than this is left of the budget.
+inline constexpr std::size_t kHelpMemoryThreshold = 15002;
+// What the loaded text may take; the guard keeps the threshold of it free.
+inline constexpr std::size_t kHelpMemoryBudget = std::size_t{64} << 20;
+inline constexpr const char* kTruncationMarker = "..... File can't be showed in the whole .....";
+
+struct HelpText {
+    std::vector<std::string> lines;  // entries 0..kHelpLastEntry
+    int last_line = 1;               // 1 when nothing was loaded
+    bool truncated = false;          // the guard or the table's end stopped loading
+};
+
+// A name without "/" is taken from the current directory; every "//" then
+// collapses to "/". A name holding "/" is used as given.
+std::string complete_help_name(const std::string& name, const std::string& current_directory);
+
+// The completed name; for a name without "/" that is not in the current
+// directory, the installed copy when there is one.
+std::string help_file_path(const std::string& name);
+
+// Reads the file into a fresh table: whole lines, or with word wrap pieces
+// of 74 characters (an empty line then a single space). Throws IoError when
+// the file cannot be read.
+void load_help_file(HelpText& text, const std::string& path, bool word_wrap,
+                    std::size_t budget = kHelpMemoryBudget);
+
+}  // namespace korvel
