@@ -198,6 +198,9 @@ public:
     void finish(const Screen& screen) override {
         if (ended_) return;
         ended_ = true;
+        // The final state is drawn too, for terminals that keep the
+        // full-screen picture (no alternate screen, or one switched off).
+        draw(screen);
         endwin();
         // The last screen stays readable above the shell prompt, as it did on
         // the PC. A terminal without an alternate screen still shows our
@@ -213,31 +216,31 @@ public:
     }
 
 private:
+    // Every PC colour pair gets a curses pair of its own, with both colours
+    // explicit: the terminal's default colours (pair 0) are never trusted to
+    // be light grey on black, since on a light terminal they are not, and
+    // curses then mixes a default foreground with an explicit black.
     void setup_colours(bool want_colour) {
         colour_ = want_colour && has_colors();
         if (!colour_) return;
         start_color();
-        // Pair 0 is light grey on black, like every other pair explicit, so
-        // the screen looks the same on a light terminal.
-        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-        bright_ = COLORS >= 16;
-        if (bright_ && COLOR_PAIRS >= 128) {
+        if (COLORS >= 16 && COLOR_PAIRS > 128) {
+            bright_ = true;
             for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < 16; ++fg) {
-                    int p = bg * 16 + (fg ^ 7);
-                    if (p == 0) continue;
-                    init_pair(static_cast<short>(p),
+                for (int fg = 0; fg < 16; ++fg)
+                    init_pair(static_cast<short>(1 + bg * 16 + fg),
                               static_cast<short>(kPcToCurses[fg & 7] + (fg & 8)),
                               kPcToCurses[bg]);
-                }
         } else if (COLOR_PAIRS >= 64) {
+            // 64 pairs (the linux console, xterm): black on black takes
+            // pair 0, where the terminal's defaults can do no harm to text
+            // nobody can read anyway.
             bright_ = false;
             for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < 8; ++fg) {
-                    int p = bg * 8 + (fg ^ 7);
-                    if (p == 0) continue;
-                    init_pair(static_cast<short>(p), kPcToCurses[fg], kPcToCurses[bg]);
-                }
+                for (int fg = 0; fg < 8; ++fg)
+                    if (bg * 8 + fg != 0)
+                        init_pair(static_cast<short>(bg * 8 + fg), kPcToCurses[fg],
+                                  kPcToCurses[bg]);
         } else {
             colour_ = false;
         }
@@ -294,9 +297,9 @@ private:
             return at;
         }
         if (bright_) {
-            pair = static_cast<short>(bg * 16 + (fg ^ 7));
+            pair = static_cast<short>(1 + bg * 16 + fg);
         } else {
-            pair = static_cast<short>(bg * 8 + ((fg & 7) ^ 7));
+            pair = static_cast<short>(bg * 8 + (fg & 7));
             if (fg >= 8) at |= A_BOLD;
         }
         return at;

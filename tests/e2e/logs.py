@@ -1,0 +1,162 @@
+"""Contest logs for the end-to-end tests, and what the screens and the
+converted files must show for them, worked out here from the program's rules
+rather than taken from the program."""
+
+import math
+import re
+import struct
+
+BANNER = [
+    "KORVEL v. 1.6",
+    "MIRA LOG (.dat) to ADIF (.adi) conversion utility",
+    "Copyright (C) 2026 The KORVEL developers",
+]
+
+MENU = BANNER + [
+    "",
+    "",
+    "Press: [F1] - automatic NAME/QTH or COMMENTS mode",
+    "       [F2] - CONTEST_ID mode",
+    "       [F3] - CONTEST IDENTIFIER into COMMENTS field",
+    "       [F4] - Choose more columns",
+    "       [F5] - Choose more columns with additional comment",
+    "       [F6] - Quit",
+    "",
+    "",
+    "       [F10] - help",
+    "",
+    "       *** Empty filename means QUIT! ***",
+]
+# Foreground of each menu row's text (None: an empty row).
+MENU_COLOURS = [11, 11, 11, None, None, 14, 14, 14, 14, 14, 14, None, None, 14, None, 11]
+
+HEADER = b"header <adif_ver:3>1.6\r\nFrom KORVEL conversion utility by VORAX.<eoh>\r\n"
+
+
+def qso_line(serial, call="Q1ABC", exchange="ANNA        TX", band=" 20", time="12:34"):
+    """A contest log line in the fixed-column layout (without its CR LF)."""
+    return "%sCW  05-Jan-03 %s%5d  %-15s599  599 %s" % (band, time, serial, call, exchange)
+
+
+def small_log(n=3):
+    lines = [qso_line(i + 1) for i in range(n)]
+    lines.append(qso_line(99, band=" 6m"))  # no such band: rejected
+    return ("\r\n".join(lines) + "\r\n").encode("latin-1")
+
+
+def generated_log(accepted=100, rejected=100):
+    """A log of at least 8000 bytes whose bar stops about half way: the
+    rejected lines at the end make the size grow but not the QSO counter."""
+    lines = [qso_line(i + 1, call="Q%dX%s" % (i % 10, chr(65 + i % 26) * 2)) for i in range(accepted)]
+    lines += [qso_line(500 + i, band=" 6m") for i in range(rejected)]
+    data = ("\r\n".join(lines) + "\r\n").encode("latin-1")
+    assert len(data) >= 8000
+    return data, accepted, rejected
+
+
+def _f32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def progress_bar(size, counters):
+    """The 40 cells of the bar (columns 12-51) after progress steps at the
+    given QSO counter values: True where a block is drawn."""
+    cells = [False] * 40
+    expected = _f32(size / 78)
+    for counter in counters:
+        q = _f32(counter / expected)
+        step = math.floor(q * 50) - 6
+        if 1 <= step <= 40:
+            c = 39 if step == 40 else step
+            for col in (c + 11, c + 12):
+                cells[col - 12] = True
+    return cells
+
+
+def progress_rows(input_base, output_base, bar):
+    """Rows 9 to 13 of a run with the progress display."""
+    return [
+        " " * 9 + "Converting %s.dat to %s.adi" % (input_base, output_base),
+        " " * 9 + "\u250c" + "\u2500" * 42 + "\u2510",
+        " " * 9 + "\u2502 " + "".join("\u2588" if b else "\u2591" for b in bar) + " \u2502",
+        " " * 9 + "\u2514" + "\u2500" * 42 + "\u2518",
+        " " * 9 + "0\u25cb" + " " * 14 + "50" + " " * 19 + "100%",
+    ]
+
+
+def summary(n):
+    return "Number of converted QSOs  %d " % n
+
+
+# ----- records in other modes, derived from the automatic mode's -----------
+
+_RECORD = re.compile(rb"^(?P<fixed>.*?<call:\d+>[^<]*)(?P<rest>.*)<eor>\r\n$", re.S)
+_RST = re.compile(rb"<rst_sent:\d+>[^<]*<rst_rcvd:\d+>[^<]*")
+
+
+def records(adi):
+    """The record lines of an ADIF file (after the two header lines)."""
+    assert adi.startswith(HEADER), adi[:120]
+    body = adi[len(HEADER):]
+    return [l + b"\r\n" for l in body.split(b"\r\n")[:-1]]
+
+
+def split_record(rec):
+    """(fixed fields up to the call, the two signal report specifiers)."""
+    m = _RECORD.match(rec)
+    assert m, rec
+    rst = _RST.search(m.group("rest"))
+    assert rst, rec
+    return m.group("fixed"), rst.group(0)
+
+
+def field(tag, value):
+    return b"%s%d>%s" % (tag, len(value), value)
+
+
+def contest_id_records(auto_adi, identifier):
+    """The same log in the contest-id mode: fixed fields, signal reports,
+    the identifier as typed."""
+    out = HEADER
+    for rec in records(auto_adi):
+        fixed, rst = split_record(rec)
+        out += fixed + rst + field(b"<contest_id:", identifier) + b"<eor>\r\n"
+    return out
+
+
+def accepted_lines(dat, auto_adi):
+    """The log lines that became records, in order, matched to the records
+    of the automatic run by their time and call."""
+    lines = dat.split(b"\x1a")[0].replace(b"\r\n", b"\r").split(b"\r")
+    out = []
+    recs = records(auto_adi)
+    i = 0
+    for line in lines:
+        if i == len(recs):
+            break
+        m = re.search(rb"<time_on:4>(\d{4}).*<call:\d+>([^<]*)", recs[i])
+        time, call = m.group(1), m.group(2)
+        if line[17:22].replace(b":", b"") == time and line[29:].lstrip(b" ").startswith(call):
+            out.append(line)
+            i += 1
+    assert i == len(recs), "matched %d of %d records" % (i, len(recs))
+    return out
+
+
+def column_cut(line, start, end):
+    return line[start - 1:end].strip(b" ")
+
+
+def two_column_records(dat, auto_adi, col1, col2, comment=b"", comment_column=0):
+    """The extra-column modes with two columns: col = (start, end, tag)."""
+    out = HEADER
+    for rec, line in zip(records(auto_adi), accepted_lines(dat, auto_adi)):
+        fixed, rst = split_record(rec)
+        values = []
+        for n, (start, end, tag) in enumerate((col1, col2), 1):
+            v = column_cut(line, start, end)
+            if comment_column == n:
+                v = comment + b" " + v
+            values.append(field(tag, v))
+        out += fixed + rst + b"".join(values) + b"<eor>\r\n"
+    return out
