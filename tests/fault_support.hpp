@@ -47,7 +47,7 @@ inline void write_repeated_log(const std::string& path, std::string_view line, l
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();
     std::string block;
-    const long per_block = 4096;
+    const long per_block = line.size() > 4096 ? 1 : 4096;
     for (long i = 0; i < per_block; ++i) {
         block += line;
         block += "\r\n";
@@ -64,11 +64,34 @@ inline long file_size(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
+// The peak resident memory of a running process since its exec, in KiB
+// (VmHWM); 0 once it is gone. The kernel's figure for a child that has
+// ended also counts the copy of this process it began as, so the fault
+// tests watch this one while the child runs.
+inline long peak_since_exec_kib(pid_t pid) {
+    // Before its exec the child is still a copy of this process.
+    char exe[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = ::readlink(link.c_str(), exe, sizeof exe - 1);
+    if (n <= 0) return 0;
+    exe[n] = '\0';
+    char want[4096];
+    if (!::realpath(korvel_binary(), want) || std::strcmp(exe, want) != 0) return 0;
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
+}
+
 // How a child ended and what it printed.
 struct ChildResult {
     int wait_status = 0;
     std::string output;  // stdout and stderr together
-    long peak_rss_kib = 0;
+    long peak_rss_kib = 0;  // since its exec, as last seen while it ran
 
     bool exited() const { return WIFEXITED(wait_status); }
     int exit_status() const { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
@@ -105,10 +128,9 @@ inline ChildResult run_korvel(const std::vector<std::string>& args, const std::s
     for (;;) {
         ssize_t n;
         while ((n = ::read(out[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
-        rusage ru{};
-        const pid_t w = ::wait4(pid, &r.wait_status, WNOHANG, &ru);
+        if (const long kib = peak_since_exec_kib(pid); kib > r.peak_rss_kib) r.peak_rss_kib = kib;
+        const pid_t w = ::waitpid(pid, &r.wait_status, WNOHANG);
         if (w == pid) {
-            r.peak_rss_kib = ru.ru_maxrss;
             while ((n = ::read(out[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
             break;
         }
@@ -162,6 +184,7 @@ public:
         for (;;) {
             ssize_t n;
             while ((n = ::read(master_, buf, sizeof buf)) > 0) output_.append(buf, static_cast<std::size_t>(n));
+            if (!ended_) note_peak();
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 end - std::chrono::steady_clock::now());
             if (left.count() <= 0) return;
@@ -211,16 +234,23 @@ public:
     }
     const termios& initial_settings() const { return initial_; }
     pid_t pid() const { return pid_; }
+    // The child's peak resident memory since its exec, as last seen.
+    long peak_rss_kib() const { return peak_rss_kib_; }
 
 private:
+    void note_peak() {
+        if (const long kib = peak_since_exec_kib(pid_); kib > peak_rss_kib_) peak_rss_kib_ = kib;
+    }
     void poll_end() {
         if (ended_) return;
+        note_peak();
         if (::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
     }
     int master_ = -1;
     pid_t pid_ = -1;
     int status_ = 0;
     bool ended_ = false;
+    long peak_rss_kib_ = 0;
     std::string output_;
     termios initial_{};
 };
