@@ -324,8 +324,8 @@ private:
         if (LINES < kRows || COLS < kCols) {
             // The program goes on; the screen comes back when there is room.
             werase(stdscr);
-            std::string notice = "KORVEL needs a terminal of at least 80 x 25 (this one is " +
-                                 std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
+            std::string notice = "KORVEL needs 80 x 25, this terminal is " +
+                                 std::to_string(COLS) + " x " + std::to_string(LINES);
             mvaddnstr(0, 0, notice.c_str(), COLS);
             wrefresh(stdscr);
             return;

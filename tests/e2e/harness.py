@@ -163,12 +163,16 @@ class Session:
     def wait_text(self, needle, timeout=10.0):
         return self.wait_for(lambda s: needle in s, timeout, repr(needle))
 
-    def wait_row(self, row, text, timeout=10.0):
-        """Waits until row (1-based) reads exactly text (trailing blanks cut)."""
+    def wait_row(self, row, text, timeout=10.0, prefix=False):
+        """Waits until row (1-based) reads exactly text (trailing blanks cut),
+        or with prefix=True until it begins with text."""
         def ok(s):
             lines = s.split("\n")
-            return len(lines) >= row and lines[row - 1].rstrip(" ") == text
-        return self.wait_for(ok, timeout, "row %d = %r" % (row, text))
+            if len(lines) < row:
+                return False
+            line = lines[row - 1]
+            return line.startswith(text) if prefix else line.rstrip(" ") == text.rstrip(" ")
+        return self.wait_for(ok, timeout, "row %d %s %r" % (row, "starting" if prefix else "=", text))
 
     # ----- the shell ------------------------------------------------------
 

@@ -2,7 +2,7 @@
 // end-to-end tests where the program itself has no screen for the purpose:
 //   term_probe glyphs   every CP437 code 0-255, the 16 foregrounds, the 8
 //                       backgrounds and blink; ends at the first key
-//   term_probe keys     shows the PC code of every key read; ends at "q"
+//   term_probe keys     shows the PC code of each key read; ends at "q"
 //   term_probe throw    leaves the backend by an exception
 // It starts the terminal exactly as korvel's main does.
 #include <unistd.h>
@@ -59,11 +59,12 @@ int glyphs() {
     return 0;
 }
 
+// Row 2 shows how many keys were read and the last one: "3: ch=0 scan=61".
 int keys() {
     auto backend = open_backend();
     Screen s;
     s.write("keys:");
-    s.end_line();
+    int count = 0;
     for (;;) {
         backend->present(s);
         auto k = backend->read_key(-1);
@@ -72,8 +73,12 @@ int keys() {
             continue;
         }
         if (k->ch == 'q') break;
-        s.write("ch=" + std::to_string(k->ch) + " scan=" + std::to_string(k->scan));
-        s.end_line();
+        std::string line = std::to_string(++count) + ": ch=" + std::to_string(k->ch) +
+                           " scan=" + std::to_string(k->scan);
+        line.resize(korvel::kCols, ' ');
+        s.move(2, 1);
+        s.write(line);
+        s.move(3, 1);
     }
     backend->finish(s);
     return 0;
