@@ -48,12 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!num.empty() && (num[0] == '+' || num[0] == '-')) num.remove_prefix(1);
     if (!num.empty() && num[0] == '.') num.remove_prefix(1);
     if (num.empty() || num[0] < '0' || num[0] > '9') fuzz::check(v == 0, "no digit gives 0");
-    if (!rest.empty() && rest[0] == '-') fuzz::check(v <= 0, "a minus sign gives no positive value");
+    if (!rest.empty() && rest[0] == '-')
+        fuzz::check(v <= 0, "a minus sign gives no positive value");
     // Plain digits followed by something that is no part of a number give
     // their whole number.
     std::size_t k = 0;
     while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9') ++k;
-    if (k >= 1 && k <= 15 && (k == rest.size() || std::string_view(".eEdD").find(rest[k]) == std::string_view::npos)) {
+    if (k >= 1 && k <= 15 &&
+        (k == rest.size() || std::string_view(".eEdD").find(rest[k]) == std::string_view::npos)) {
         double whole = 0;
         for (std::size_t i = 0; i < k; ++i) whole = whole * 10 + (rest[i] - '0');
         fuzz::check(v == whole, "plain digits give their number");

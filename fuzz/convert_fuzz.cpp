@@ -21,17 +21,17 @@ namespace {
 
 using namespace korvel;
 
-constexpr std::string_view kTags[8] = {"<age:",  "<name:",  "<state:", "<comment:",
-                                       "<cqz:",  "<srx:",   "<qth:",   "<gridsquare:"};
+constexpr std::string_view kTags[8] = {
+    "<age:", "<name:", "<state:", "<comment:", "<cqz:", "<srx:", "<qth:", "<gridsquare:"};
 
 // Mostly positions of the exchange area with their typed fractions; now and
 // then a value no screen would hand over, which the engine must survive.
 double position_from(std::uint8_t b, double base) {
     if (b < 224) return base + (b % 64) * 0.5;
-    static constexpr double kOdd[32] = {-1e300, -1e16, -3.5, -1, -0.5, 0, 0.5, 1,
-                                        1.5,    2.5,   76.5, 77, 77.5, 78, 100, 1e6,
-                                        1e15,   1e16,  1e300, 4e9, -4e9, 9.5e18, 1, 2,
-                                        3,      23.5,  24,   24.5, 53.5, 54, 54.5, 0.49};
+    static constexpr double kOdd[32] = {-1e300, -1e16, -3.5,  -1,   -0.5, 0,      0.5,  1,
+                                        1.5,    2.5,   76.5,  77,   77.5, 78,     100,  1e6,
+                                        1e15,   1e16,  1e300, 4e9,  -4e9, 9.5e18, 1,    2,
+                                        3,      23.5,  24,    24.5, 53.5, 54,     54.5, 0.49};
     const std::size_t i = b - 224u;
     if (i == 18) return std::numeric_limits<double>::infinity();
     if (i == 19) return std::numeric_limits<double>::quiet_NaN();
@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                        Mode::extra_column, Mode::extra_column_comment};
     const Mode mode = kModes[b(0) % 5];
     ExchangeSettings settings;
-    settings.column1 = {position_from(b(1), 54), position_from(b(2), 0), std::string(kTags[b(5) >> 5])};
+    settings.column1 = {position_from(b(1), 54), position_from(b(2), 0),
+                        std::string(kTags[b(5) >> 5])};
     settings.column2 = {position_from(b(3), 54), position_from(b(4), 0),
                         std::string(kTags[(b(5) >> 2) & 7])};
     settings.second_column = (b(5) & 1) != 0;
@@ -137,10 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             stopped = true;
         }
         fuzz::check(stopped, "the stop passes through");
-        fuzz::check(whole.compare(0, out.text.size(), out.text) == 0, "a stopped output is a prefix");
+        fuzz::check(whole.compare(0, out.text.size(), out.text) == 0,
+                    "a stopped output is a prefix");
         std::size_t before = 0;
         for (std::size_t i = 0; i + 1 < stop; ++i) before += !fuzz::band_of(lines[i]).empty();
-        fuzz::check(fuzz::parse_adif(out.text).size() == before, "records of the lines before the stop");
+        fuzz::check(fuzz::parse_adif(out.text).size() == before,
+                    "records of the lines before the stop");
         fuzz::check(counter - 1 == static_cast<std::int64_t>(before), "counted before the stop");
     }
     // A sink that fills up: the failure passes through, never a success.
@@ -180,9 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             case Mode::extra_column_comment:
                 fuzz::check(after == (settings.second_column ? 2u : 1u), "the extra columns last");
                 if (settings.comment_column == 1) {
-                    fuzz::check(r[rst + 1].value.substr(0, settings.additional_comment.size() + 1) ==
-                                    settings.additional_comment + " ",
-                                "the comment before column 1");
+                    fuzz::check(
+                        r[rst + 1].value.substr(0, settings.additional_comment.size() + 1) ==
+                            settings.additional_comment + " ",
+                        "the comment before column 1");
                 }
                 break;
             case Mode::automatic:

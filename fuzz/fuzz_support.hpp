@@ -106,8 +106,8 @@ inline std::vector<std::string_view> log_lines(std::string_view data) {
 // band code.
 inline std::string_view band_of(std::string_view line) {
     static constexpr std::string_view kCodes[11][2] = {
-        {"160", "160m"}, {" 80", "80m"}, {" 40", "40m"}, {" 30", "30m"},
-        {" 20", "20m"},  {" 17", "17m"}, {" 15", "15m"}, {" 12", "12m"},
+        {"160", "160m"}, {" 80", "80m"}, {" 40", "40m"},  {" 30", "30m"},
+        {" 20", "20m"},  {" 17", "17m"}, {" 15", "15m"},  {" 12", "12m"},
         {" 10", "10m"},  {"  2", "2m"},  {"70C", "70Cm"},
     };
     if (line.size() < 3) return {};
@@ -137,7 +137,9 @@ inline std::vector<Record> parse_adif(std::string_view out) {
     std::vector<Record> records;
     std::size_t p = kAdifHeader.size();
     Record rec;
-    auto is_name_char = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+    auto is_name_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
     while (p < out.size()) {
         check(out[p] == '<', "a specifier starts with <", p);
         if (out.compare(p, 7, "<eor>\r\n") == 0) {
@@ -207,7 +209,8 @@ inline std::vector<Record> check_conversion(std::string_view log, std::string_vi
         check(r[4].value == band_of(accepted[i]), "band of its line", i);
         check(find_field(r, "rst_sent") && find_field(r, "rst_rcvd"), "reports", i);
         // What is cut from the line never holds the line's end.
-        for (const Specifier& s : r) check(s.value.find('\r') == std::string_view::npos, "no CR in a value", i);
+        for (const Specifier& s : r)
+            check(s.value.find('\r') == std::string_view::npos, "no CR in a value", i);
     }
     return records;
 }

@@ -25,7 +25,8 @@ const std::string& file_with(std::string_view data) {
     static int fd = ::memfd_create("korvel-help", 0);
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);
     if (fd < 0 || ::ftruncate(fd, 0) != 0) fuzz::fail("memfd");
-    if (!data.empty() && ::pwrite(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size()))
+    if (!data.empty() &&
+        ::pwrite(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size()))
         fuzz::fail("memfd write");
     return path;
 }
@@ -60,14 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     HelpText text;
     load_help_file(text, path, word_wrap, budget);
     fuzz::check(text.lines.size() == kHelpLastEntry + 1u, "a table of 32001 entries");
-    fuzz::check(text.last_line >= 1 && text.last_line <= kHelpLastEntry, "last line inside the table");
+    fuzz::check(text.last_line >= 1 && text.last_line <= kHelpLastEntry,
+                "last line inside the table");
     fuzz::check(text.lines[0].empty() && text.lines[1].empty(), "entries 0 and 1 unused");
     for (std::size_t i = static_cast<std::size_t>(text.last_line) + 1; i < text.lines.size(); ++i)
         fuzz::check(text.lines[i].empty(), "nothing after the last line", i);
 
-    const std::size_t stored = static_cast<std::size_t>(text.last_line) - 1 - (text.truncated ? 1 : 0);
+    const std::size_t stored =
+        static_cast<std::size_t>(text.last_line) - 1 - (text.truncated ? 1 : 0);
     if (text.truncated) {
-        fuzz::check(text.lines[text.last_line] == kTruncationMarker, "the marker closes a cut text");
+        fuzz::check(text.lines[text.last_line] == kTruncationMarker,
+                    "the marker closes a cut text");
         // Only the guard or the table's end stops a load early. While a line
         // is being cut, what is left of it counts as held too.
         std::size_t held = 0;
@@ -87,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const std::string& got = text.lines[2 + i];
         if (i + 1 == stored && text.truncated && !word_wrap) {
             // A line longer than the whole budget is kept only that far.
-            fuzz::check(want[i].substr(0, got.size()) == got, "a cut last line is the line's start", i);
+            fuzz::check(want[i].substr(0, got.size()) == got, "a cut last line is the line's start",
+                        i);
         } else {
             fuzz::check(got == want[i], "entry in file order", i);
         }

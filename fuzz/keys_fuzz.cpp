@@ -14,9 +14,18 @@ namespace {
 bool known_scan(std::uint8_t s) {
     if (s >= scan::kF1 && s < scan::kF1 + 10) return true;
     switch (s) {
-        case scan::kHome: case scan::kUp: case scan::kPgUp: case scan::kLeft: case scan::kRight:
-        case scan::kEnd: case scan::kDown: case scan::kPgDn: case scan::kIns: case scan::kDel:
-        case scan::kCtrlLeft: case scan::kCtrlRight:
+        case scan::kHome:
+        case scan::kUp:
+        case scan::kPgUp:
+        case scan::kLeft:
+        case scan::kRight:
+        case scan::kEnd:
+        case scan::kDown:
+        case scan::kPgDn:
+        case scan::kIns:
+        case scan::kDel:
+        case scan::kCtrlLeft:
+        case scan::kCtrlRight:
             return true;
         default:
             return false;
@@ -49,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // The same code decodes the same way every time.
     const std::optional<Key> again = decode_curses_key(is_code, value, dyn);
     fuzz::check(again && *again == *k, "decoding is a function of the code");
-    if (!is_code && value >= 0x20 && value < 0x7F) fuzz::check(k->ch == value, "ASCII stays itself");
+    if (!is_code && value >= 0x20 && value < 0x7F)
+        fuzz::check(k->ch == value, "ASCII stays itself");
     return 0;
 }

@@ -2,6 +2,7 @@
 // hostile logs: empty, one runaway line, NUL bytes only, random binary. The
 // program either converts by the log's rules or ends in a report; it never
 // hangs, crashes or reports a failure as a success.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <functional>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "../fuzz/fuzz_support.hpp"
 #include "console/console.hpp"
@@ -54,7 +53,7 @@ struct ActingRun {
 
 void run_acting(ActingRun& run, const std::string& command_line) {
     class Acting : public Backend {
-    public:
+      public:
         explicit Acting(ActingRun& r) : r_(r) {}
         void present(const Screen& s) override {
             r_.screen = s;
@@ -71,7 +70,7 @@ void run_acting(ActingRun& run, const std::string& command_line) {
         std::tm local_time() override { return r_.keys.local_time(); }
         void finish(const Screen& s) override { r_.screen = s; }
 
-    private:
+      private:
         ActingRun& r_;
         int presents_ = 0;
         int keys_ = 0;
@@ -182,8 +181,8 @@ TEST(FaultInput, HostileLogsConvertByTheLogRules) {
     for (std::size_t i = 1000; i + 80 < random.size(); i += 9973) {
         random.replace(i, 4, "\r 20");
     }
-    std::string runaway = std::string(test::kExampleLine) + std::string(10 << 20, 'x') + "\r\n" +
-                          log_of(1);
+    std::string runaway =
+        std::string(test::kExampleLine) + std::string(10 << 20, 'x') + "\r\n" + log_of(1);
     struct Case {
         const char* base;
         std::string log;
@@ -194,7 +193,8 @@ TEST(FaultInput, HostileLogsConvertByTheLogRules) {
         {"runaway", runaway, 2},
         {"random", random, -1},
         {"eof_first", std::string(1, '\x1a').append(log_of(5)), 0},
-        {"lf_only", std::string(test::kExampleLine) + "\n" + std::string(test::kExampleLine) + "\n", 1},
+        {"lf_only", std::string(test::kExampleLine) + "\n" + std::string(test::kExampleLine) + "\n",
+         1},
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.base) + ".DAT";
@@ -204,7 +204,8 @@ TEST(FaultInput, HostileLogsConvertByTheLogRules) {
         EXPECT_EQ(run.result.status, 0) << c.base;
         const std::string out = test::read_file(std::string(c.base) + ".ADI");
         std::int64_t accepted = 0;
-        for (std::string_view line : fuzz::log_lines(c.log)) accepted += !fuzz::band_of(line).empty();
+        for (std::string_view line : fuzz::log_lines(c.log))
+            accepted += !fuzz::band_of(line).empty();
         fuzz::check_conversion(c.log, out, accepted);
         if (c.records >= 0) {
             EXPECT_EQ(accepted, c.records) << c.base;

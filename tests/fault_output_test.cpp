@@ -3,6 +3,7 @@
 // regular file, a file that opens but refuses every write. Whatever the
 // way, the run ends in a report and status 1, never in the summary line.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -11,8 +12,6 @@
 
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "convert/conversion.hpp"
 #include "fault_support.hpp"
@@ -71,7 +70,7 @@ void expect_file_not_found_report(const test::AppRun& run, const std::string& wh
 
 // A directory that even root cannot change while the flag is set.
 class ImmutableDir {
-public:
+  public:
     explicit ImmutableDir(const std::string& path) : path_(path) {
         fs::create_directory(path);
         fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
@@ -91,7 +90,7 @@ public:
     }
     bool ok() const { return set_; }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
     bool set_ = false;
@@ -212,7 +211,8 @@ TEST(FaultOutput, FullFileSystemLeavesTheRecordsThatFittedAndReports) {
         test::ChildResult r = test::run_korvel({"log"}, small);
         const std::string left = test::read_file(small + "/log.ADI");
         const bool prefix = full.compare(0, left.size(), left) == 0;
-        const bool whole_records = left.size() >= 2 && left.compare(left.size() - 2, 2, "\r\n") == 0;
+        const bool whole_records =
+            left.size() >= 2 && left.compare(left.size() - 2, 2, "\r\n") == 0;
         say("status=" + std::to_string(r.shell_status()) + " size=" + std::to_string(left.size()) +
             " prefix=" + std::to_string(prefix) + " whole=" + std::to_string(whole_records) +
             " log_same=" + std::to_string(test::read_file(small + "/log.DAT") == log) + "\n" +
@@ -221,7 +221,8 @@ TEST(FaultOutput, FullFileSystemLeavesTheRecordsThatFittedAndReports) {
     ::close(report[1]);
     std::string said;
     char buf[4096];
-    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<std::size_t>(n));
     ::close(report[0]);
     ::waitpid(pid, nullptr, 0);
     if (said.rfind("skip:", 0) == 0) GTEST_SKIP() << said;

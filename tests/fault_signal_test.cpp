@@ -2,12 +2,11 @@
 // the signal (status 130 in a shell), the output file is closed holding a
 // prefix of the full output that ends at a record's end, no summary line
 // is shown, and a terminal is given back as it was.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "../fuzz/fuzz_support.hpp"
 #include "fault_support.hpp"
@@ -71,7 +70,8 @@ TEST(FaultSignal, InterruptedConversionInATerminalGivesTheTerminalBack) {
     // The modes of the terminal are those it had before the program.
     const termios now = run.settings();
     const termios& before = run.initial_settings();
-    EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), before.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN),
+              before.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
     EXPECT_EQ(now.c_iflag & (ICRNL | IXON), before.c_iflag & (ICRNL | IXON));
     EXPECT_EQ(now.c_oflag & OPOST, before.c_oflag & OPOST);
     // The full-screen mode was left after it was entered.

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,7 +37,9 @@ inline constexpr bool kUnderAsan = false;
 inline constexpr bool kUnderAsan = false;
 #endif
 
-inline const char* korvel_binary() { return KORVEL_BINARY; }
+inline const char* korvel_binary() {
+    return KORVEL_BINARY;
+}
 
 // The well-formed line of the worked example: " 20CW  05-Jan-03 12:34 ...".
 inline constexpr std::string_view kExampleLine =
@@ -90,7 +93,7 @@ inline long peak_since_exec_kib(pid_t pid) {
 // How a child ended and what it printed.
 struct ChildResult {
     int wait_status = 0;
-    std::string output;  // stdout and stderr together
+    std::string output;     // stdout and stderr together
     long peak_rss_kib = 0;  // since its exec, as last seen while it ran
 
     bool exited() const { return WIFEXITED(wait_status); }
@@ -127,11 +130,13 @@ inline ChildResult run_korvel(const std::vector<std::string>& args, const std::s
     char buf[65536];
     for (;;) {
         ssize_t n;
-        while ((n = ::read(out[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
+        while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+            r.output.append(buf, static_cast<std::size_t>(n));
         if (const long kib = peak_since_exec_kib(pid); kib > r.peak_rss_kib) r.peak_rss_kib = kib;
         const pid_t w = ::waitpid(pid, &r.wait_status, WNOHANG);
         if (w == pid) {
-            while ((n = ::read(out[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
+            while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+                r.output.append(buf, static_cast<std::size_t>(n));
             break;
         }
         if (while_running) while_running(pid);
@@ -146,7 +151,7 @@ inline ChildResult run_korvel(const std::vector<std::string>& args, const std::s
 // the terminal is kept byte for byte, and the terminal's settings after the
 // end can be read from the master side.
 class PtyRun {
-public:
+  public:
     PtyRun(const std::vector<std::string>& args, const std::string& dir, int rows, int cols,
            const std::vector<std::string>& env = {"TERM=xterm-256color", "LANG=C.UTF-8"}) {
         winsize ws{};
@@ -183,7 +188,8 @@ public:
         char buf[65536];
         for (;;) {
             ssize_t n;
-            while ((n = ::read(master_, buf, sizeof buf)) > 0) output_.append(buf, static_cast<std::size_t>(n));
+            while ((n = ::read(master_, buf, sizeof buf)) > 0)
+                output_.append(buf, static_cast<std::size_t>(n));
             if (!ended_) note_peak();
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 end - std::chrono::steady_clock::now());
@@ -206,12 +212,21 @@ public:
         std::size_t off = 0;
         while (off < keys.size()) {
             ssize_t n = ::write(master_, keys.data() + off, keys.size() - off);
-            if (n > 0) off += static_cast<std::size_t>(n);
-            else pump(5);
+            if (n > 0)
+                off += static_cast<std::size_t>(n);
+            else
+                pump(5);
         }
         pump(60);  // lets a lone Esc stand apart from what follows
     }
     void interrupt() { ::kill(pid_, SIGINT); }
+    // New size; the kernel tells the program by SIGWINCH.
+    void resize(int rows, int cols) {
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ::ioctl(master_, TIOCSWINSZ, &ws);
+    }
     // Waits for the end; false when the program is still running after timeout_ms.
     bool wait_end(int timeout_ms = 20000) {
         for (int waited = 0; waited < timeout_ms && !ended_; waited += 20) {
@@ -221,7 +236,10 @@ public:
         pump(50);
         return ended_;
     }
-    bool ended() { poll_end(); return ended_; }
+    bool ended() {
+        poll_end();
+        return ended_;
+    }
     int shell_status() const {
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
     }
@@ -237,7 +255,7 @@ public:
     // The child's peak resident memory since its exec, as last seen.
     long peak_rss_kib() const { return peak_rss_kib_; }
 
-private:
+  private:
     void note_peak() {
         if (const long kib = peak_since_exec_kib(pid_); kib > peak_rss_kib_) peak_rss_kib_ = kib;
     }
