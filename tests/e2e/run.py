@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs end-to-end tests by name: run.py --korvel BIN --probe BIN --source DIR
-module.test_name ... (CTest runs one name per test). Without names, runs all.
+[--build DIR] module.test_name ... (CTest runs one name per test). Without
+names, runs all.
 Exit status 0 when every test passed."""
 
 import argparse
@@ -22,6 +23,7 @@ class Context:
         self.source = os.path.abspath(args.source)
         self.data = os.path.join(self.source, "tests", "data")
         self.examples = os.path.join(self.source, "examples")
+        self.build = os.path.abspath(args.build) if args.build else None
 
 
 def all_tests():
@@ -38,6 +40,7 @@ def main():
     ap.add_argument("--korvel", required=True)
     ap.add_argument("--probe", required=True)
     ap.add_argument("--source", required=True)
+    ap.add_argument("--build", help="the build directory, for the install test")
     ap.add_argument("tests", nargs="*")
     args = ap.parse_args()
     ctx = Context(args)

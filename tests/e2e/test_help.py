@@ -1,0 +1,91 @@
+"""The help viewer with real keys: paging, the end, the key summary, the
+watch and what it costs, Esc back to the menu exactly as at start."""
+
+import os
+import re
+import shutil
+import time
+
+import logs
+from harness import Session, check, expect_rows, idle_cpu_share, styled_rows
+from test_menu import check_menu_colours, check_menu_text, sixteen_colours
+
+TITLE = " " * 29 + " KORVEL v. 1.6. Help"
+STATUS = "  F1 Help for help" + " " * 41 + "ESC=Return to KORVEL"
+
+
+def help_lines(data):
+    """The help file's lines as the viewer reads them (CR ends a line, an LF
+    after it belongs to the line end, Ctrl-Z ends the text)."""
+    data = data.split(b"\x1a")[0]
+    lines = data.replace(b"\r\n", b"\r").split(b"\r")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    return [l.decode("cp437") for l in lines]
+
+
+def window(lines, first):
+    """Rows 2-24 with file line `first` (1-based) on row 2."""
+    return [(lines[i - 1][:79] if i <= len(lines) else "") for i in range(first, first + 23)]
+
+
+def test_help_viewer_keys(ctx):
+    src = os.path.join(ctx.source, "korvel.hlp")
+    lines = help_lines(open(src, "rb").read())
+    check(len(lines) > 60, "the help file is longer than two pages")
+    with Session(ctx.korvel, name="help") as s:
+        shutil.copy(src, s.path("korvel.hlp"))
+        s.clear()
+        s.start_korvel()
+        s.wait_row(16, logs.MENU[15])
+        s.send("F10")
+        s.wait_row(25, STATUS)
+        rows = s.rows()
+        expect_rows(rows, [TITLE] + window(lines, 1) + [STATUS], what="help at its start")
+        styled = styled_rows(s)
+        # Scheme 1: bright white on blue, the bars blue on light grey.
+        check(all((st["fg"], st["bg"]) == (4, 7) for _, st in styled[0][:80]), "title bar colours")
+        check(all(st["bg"] == 4 for _, st in styled[1][:79]), "text on blue")
+        check(all(st["fg"] == 15 for ch, st in styled[1][:79] if ch != " "), "bright white text")
+
+        s.send("NPage")
+        s.wait_row(2, window(lines, 23)[0])
+        expect_rows(s.rows(), window(lines, 23), first=2, what="after PgDn")
+
+        s.send("End")
+        s.wait_row(24, lines[-1][:79])
+        expect_rows(s.rows(), window(lines, len(lines) - 22), first=2, what="after End")
+
+        s.send("F1")
+        s.wait_text("press any key")
+        rows = s.rows()
+        check("HELP for KORVEL Help" in rows[2], "the key summary's title on row 3")
+        check(rows[4][16:].startswith("PAGE \u2193 / PAGE \u2191 : next page / last page"),
+              "row 5: %r" % rows[4])
+        s.send("x")  # any key closes it
+        s.wait_row(25, STATUS)
+        expect_rows(s.rows(), [TITLE] + window(lines, len(lines) - 22) + [STATUS],
+                    what="the viewer back after the key summary")
+
+        # The watch: the time on the status bar follows the clock, and the
+        # viewer still sleeps between seconds.
+        s.send("F4")
+        s.wait_for(lambda t: re.match(r"\d\d:\d\d:\d\d", t.split("\n")[24][44:52]),
+                   what="the time on the status bar")
+        first = s.rows()[24][44:52]
+        s.wait_for(lambda t: t.split("\n")[24][44:52] != first, timeout=3,
+                   what="the time to move on")
+        with_watch = idle_cpu_share(s.korvel_pid(), 3.0)
+        print("idle CPU in the help viewer with the watch on: %.2f%% of one core"
+              % (with_watch * 100))
+        check(with_watch < 0.02, "watch on: %.2f%% of a core" % (with_watch * 100))
+
+        s.send("Escape")
+        s.wait_row(16, logs.MENU[15])
+        time.sleep(0.1)
+        check_menu_text(s)
+        check_menu_colours(s, sixteen_colours)
+        # The menu's keys are in force again.
+        s.send("F6")
+        s.wait_prompt()
+        check(s.last_status() == 0, "exit status 0")
