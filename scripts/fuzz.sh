@@ -15,9 +15,23 @@ seconds="${1:-10}"
 build_dir="${KORVEL_FUZZ_BUILD_DIR:-build-fuzz}"
 workers="${FUZZ_WORKERS:-1}"
 
-if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz: clang++ is needed (apt-get install clang libclang-rt-14-dev)" >&2
-  exit 1
+# clang++ and its libFuzzer runtime (a package of its own, only recommended
+# by clang); installed when missing and run as root, as scripts/build.sh does.
+fuzzer_runtime() {
+  command -v clang++ >/dev/null 2>&1 &&
+    [ -n "$(find "$(clang++ -print-resource-dir)/lib" -name 'libclang_rt.fuzzer-*.a' 2>/dev/null | head -1)" ]
+}
+if ! fuzzer_runtime; then
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "Installing: clang libclang-rt-dev" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >/dev/null
+    apt-get install -y -qq clang libclang-rt-dev >/dev/null
+  fi
+  if ! fuzzer_runtime; then
+    echo "fuzz: clang++ with libFuzzer is needed (apt-get install clang libclang-rt-dev)" >&2
+    exit 1
+  fi
 fi
 
 generator=()

@@ -9,3 +9,7 @@ jobs="$(nproc)"
 
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+scripts/sanitize.sh
+# Every fuzz target briefly, from the committed seeds.
+scripts/fuzz.sh "${KORVEL_FUZZ_SECONDS:-8}"
