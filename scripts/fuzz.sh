@@ -55,6 +55,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16:abort_
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 status=0
+passed=0
 for t in "${targets[@]}"; do
   bin="$build_dir/fuzz/${t}_fuzz"
   corpus="$build_dir/corpus/$t"
@@ -84,5 +85,7 @@ for t in "${targets[@]}"; do
     break
   fi
   echo "fuzz $t: ${runs:-?} runs in ${seconds}s, cov ${cov:-?}, features ${ft:-?}, corpus $(ls "$corpus" | wc -l), no crash"
+  passed=$((passed + 1))
 done
+echo "fuzz: $passed passed, $(( ${#targets[@]} - passed )) failed"
 exit "$status"
