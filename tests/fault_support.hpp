@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -157,9 +158,16 @@ class PtyRun {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(rows);
         ws.ws_col = static_cast<unsigned short>(cols);
-        pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
+        // The settings are read before the child exists, so they are the
+        // terminal's own and not what the program has already changed.
+        int slave = -1;
+        if (::openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) std::abort();
+        ::tcgetattr(slave, &initial_);
+        pid_ = ::fork();
         if (pid_ < 0) std::abort();
         if (pid_ == 0) {
+            ::close(master_);
+            if (::login_tty(slave) != 0) ::_exit(125);
             if (::chdir(dir.c_str()) != 0) ::_exit(126);
             ::clearenv();
             ::setenv("PATH", "/usr/bin:/bin", 1);
@@ -171,8 +179,8 @@ class PtyRun {
             ::execv(korvel_binary(), argv.data());
             ::_exit(127);
         }
+        ::close(slave);
         ::fcntl(master_, F_SETFL, O_NONBLOCK);
-        ::tcgetattr(master_, &initial_);
     }
     ~PtyRun() {
         if (!ended_) {
