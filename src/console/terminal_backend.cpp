@@ -31,6 +31,11 @@ namespace {
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// Brightness of the 16 PC colours (0.30 R + 0.59 G + 0.11 B of the PC
+// palette), for showing them without colours.
+constexpr int kLuminance[16] = {0,  19,  100, 119, 51,  70,  101, 170,
+                                85,  104, 185, 204, 136, 155, 236, 255};
+
 // ASCII look-alikes for codes 128-255 without a line-drawing character; the
 // codes acs_for draws as line drawing are never looked up here.
 constexpr char kHighStandIns[] =
@@ -291,8 +296,10 @@ private:
         const int fg = attr_fg(a), bg = attr_bg(a);
         attr_t at = attr_blink(a) ? A_BLINK : A_NORMAL;
         if (!colour_) {
+            // Light on dark is normal video, dark on light reverse, bright
+            // foregrounds bold: bars, menus and text stay apart.
             pair = 0;
-            if (bg != 0) at |= A_REVERSE;
+            if (kLuminance[bg] > kLuminance[fg]) at |= A_REVERSE;
             if (fg >= 8) at |= A_BOLD;
             return at;
         }

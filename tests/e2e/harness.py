@@ -247,7 +247,7 @@ class Session:
         shell = self.pane_pid()
         deadline = time.monotonic() + timeout
         while True:
-            for pid in _children(shell):
+            for pid in _descendants(shell):
                 try:
                     exe = os.readlink("/proc/%d/exe" % pid)
                 except OSError:
@@ -294,12 +294,16 @@ def plain_run(korvel, data, base="log"):
         shutil.rmtree(d, ignore_errors=True)
 
 
-def _children(pid):
+def _descendants(pid):
     try:
         with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-            return [int(p) for p in f.read().split()]
+            children = [int(p) for p in f.read().split()]
     except OSError:
         return []
+    out = []
+    for c in children:
+        out += [c] + _descendants(c)
+    return out
 
 
 def cpu_seconds(pid):

@@ -41,7 +41,8 @@ void put(Screen& s, int row, int col, std::uint8_t ch, std::uint8_t attr) {
 // Rows 1-8: codes 32 per row, row r holding (r-1)*32 ... (r-1)*32+31 from
 // column 1. Row 10: "X" in foregrounds 0-15 at columns 1, 3 ... 31. Row 11:
 // "B" in white on backgrounds 0-7 at columns 1, 3 ... 15. Row 12: "K" in
-// blinking light red at column 1. Cursor on row 14.
+// blinking light red at column 1. Row 13: "R" in black on backgrounds 0-7.
+// Cursor on row 14.
 int glyphs() {
     auto backend = open_backend();
     Screen s;
@@ -51,6 +52,7 @@ int glyphs() {
     for (int bg = 0; bg < 8; ++bg)
         put(s, 11, bg * 2 + 1, 'B', static_cast<std::uint8_t>(bg << 4 | 15));
     put(s, 12, 1, 'K', 0x8C);
+    for (int bg = 0; bg < 8; ++bg) put(s, 13, bg * 2 + 1, 'R', static_cast<std::uint8_t>(bg << 4));
     s.move(14, 1);
     backend->present(s);
     while (!backend->read_key(-1) && !korvel::pending_signal()) {

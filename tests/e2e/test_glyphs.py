@@ -120,15 +120,20 @@ def test_colours_in_pc_order(ctx):
                 check(got == want, "%s %s: foreground %d shown as %s, want %s"
                       % (term, kind, fg, got, want))
             for bg in range(8):
-                ch, st = rows[10][bg * 2]
-                check(ch == "B", "row 11 column %d" % (bg * 2 + 1))
-                if kind == "mono":
-                    want = {"reverse": bg != 0, "bold": True}
-                else:
-                    want = {"bg": PC_TO_ANSI[bg], "reverse": False}
-                got = {k: st[k] for k in want}
-                check(got == want, "%s %s: background %d shown as %s, want %s"
-                      % (term, kind, bg, got, want))
+                for row, letter, fg in ((10, "B", 15), (12, "R", 0)):
+                    ch, st = rows[row][bg * 2]
+                    check(ch == letter, "row %d column %d" % (row + 1, bg * 2 + 1))
+                    if kind == "mono":
+                        # Without colours: dark on light is reverse video.
+                        want = {"reverse": fg == 0 and bg != 0, "bold": fg >= 8}
+                    elif kind == "8" and fg == 0 and bg == 0:
+                        continue
+                    else:
+                        want = {"fg": PC_TO_ANSI[fg & 7] + (fg & 8 if kind == "16" else 0),
+                                "bg": PC_TO_ANSI[bg], "reverse": False}
+                    got = {k: st[k] for k in want}
+                    check(got == want, "%s %s: %d on %d shown as %s, want %s"
+                          % (term, kind, fg, bg, got, want))
             ch, st = rows[11][0]
             check(ch == "K" and st["blink"], "blinking on %s %s: %s" % (term, kind, st))
             s.send("q")

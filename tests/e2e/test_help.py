@@ -89,3 +89,27 @@ def test_help_viewer_keys(ctx):
         s.send("F6")
         s.wait_prompt()
         check(s.last_status() == 0, "exit status 0")
+
+
+def test_help_viewer_without_colours(ctx):
+    # Bars dark on light, text bright on dark: reverse video for the bars
+    # only, so the two stay apart without colours.
+    with Session(ctx.korvel, name="help-mono", extra_env={"NO_COLOR": "1"}) as s:
+        shutil.copy(os.path.join(ctx.source, "korvel.hlp"), s.path("korvel.hlp"))
+        s.clear()
+        s.start_korvel()
+        s.wait_row(16, logs.MENU[15])
+        s.send("F10")
+        s.wait_row(25, STATUS)
+        styled = styled_rows(s)
+        for r in (0, 24):
+            check(all(st["reverse"] and st["fg"] is None for _, st in styled[r][:79]),
+                  "bar on row %d in reverse video" % (r + 1))
+        for r in range(1, 24):
+            check(not any(st["reverse"] for _, st in styled[r][:79]), "text row %d" % (r + 1))
+            check(all(st["bold"] for ch, st in styled[r][:79] if ch != " "),
+                  "bright white text in bold on row %d" % (r + 1))
+        s.send("Escape")
+        s.wait_row(16, logs.MENU[15])
+        s.send("F6")
+        s.wait_prompt()

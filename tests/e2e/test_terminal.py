@@ -23,6 +23,19 @@ def modes(stty_text):
     return stty_text.split()[0]
 
 
+# An interactive bash puts the terminal back itself after a job killed by a
+# signal, which would hide a program that does not. So the program runs under
+# a plain sh that takes the terminal's modes right before and right after it
+# (and ignores the signals, which the program installs its own handlers for).
+WRAPPER = """trap '' INT TERM HUP
+stty -g > before.txt
+"$@"
+status=$?
+stty -g > after.txt
+echo "[exit $status]"
+"""
+
+
 def test_signals_give_terminal_back(ctx):
     # (how the signal comes, at which screen, exit status)
     cases = [
@@ -33,8 +46,10 @@ def test_signals_give_terminal_back(ctx):
     ]
     for how, where, status in cases:
         with Session(ctx.korvel, name="signal-%s" % status) as s:
-            before = s.stty()
-            open_menu(s)
+            s.write("run.sh", WRAPPER.encode())
+            s.clear()
+            s.shell("sh run.sh " + ctx.korvel)
+            s.wait_row(16, logs.MENU[15])
             if where == "prompt":
                 s.send("F1")
                 s.wait_row(21, INPUT_Q)
@@ -44,15 +59,16 @@ def test_signals_give_terminal_back(ctx):
                 s.send("C-c")
             else:
                 os.kill(s.korvel_pid(), how)
+            s.wait_text("[exit %d]" % status)
             s.wait_prompt()
             rows = s.rows()
             # The screen it was stopped on stays readable.
             expect_rows(rows, logs.MENU[:3], first=2, what="screen left after %s" % how)
             if where == "prompt":
                 check(any(r == INPUT_Q + "half" for r in rows), "the prompt row stays")
-            check(s.last_status() == status, "exit status %d after %s" % (status, how))
+            check(s.read("after.txt") == s.read("before.txt"),
+                  "terminal modes as before after %s" % how)
             after = s.stty()
-            check(modes(after) == modes(before), "terminal modes as before after %s" % how)
             check(" icanon " in after and " echo " in after, "canonical mode and echo on")
 
 
@@ -60,11 +76,10 @@ def test_suspend_and_resume(ctx):
     with Session(ctx.korvel, name="suspend") as s:
         before = s.stty()
         open_menu(s)
-        # Ctrl+Z: the shell gets the terminal in its own modes.
+        # Ctrl+Z, then fg.
         s.send("C-z")
         s.wait_text("Stopped")
         s.wait_prompt()
-        check(modes(s.stty()) == modes(before), "terminal given back while stopped")
         s.shell("fg")
         s.wait_row(16, logs.MENU[15])
         expect_rows(s.rows(), logs.MENU + [""] * 9, what="menu after fg")
