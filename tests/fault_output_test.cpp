@@ -237,5 +237,28 @@ TEST(FaultOutput, FullFileSystemLeavesTheRecordsThatFittedAndReports) {
     EXPECT_LT(static_cast<std::size_t>(size), full.size()) << said;
 }
 
+TEST(FaultOutput, OutputThatIsTheLogItselfIsRefusedAndTheLogKept) {
+    // Creating the output empties it; through a link that would be the log.
+    test::TempDir dir;
+    const std::string log = log_of(20);
+    test::write_file("log.DAT", log);
+    fs::create_symlink("log.DAT", "log.ADI");
+    fs::create_hard_link("log.DAT", "hard.ADI");
+    {
+        test::AppRun run;
+        test::run_app_scripted(run, "log");
+        EXPECT_EQ(run.result.status, 1);
+        EXPECT_EQ(row(run.screen, 1), "Run-time error 75: Path/File access error (log.ADI)");
+    }
+    for (const char* keys : {"log\rlog\r", "log\rhard\r"}) {
+        test::AppRun run;
+        run.backend.press_f(1);
+        run.backend.type(keys);
+        test::run_app_scripted(run, "");
+        expect_file_not_found_report(run, keys);
+    }
+    EXPECT_EQ(test::read_file("log.DAT"), log);
+}
+
 }  // namespace
 }  // namespace korvel

@@ -1,5 +1,7 @@
 #include "shell/program.hpp"
 
+#include <sys/stat.h>
+
 #include <new>
 #include <utility>
 
@@ -70,6 +72,12 @@ void Program::create_output() {
     output_.reset();
     const bool lower = input_path.size() >= 4 && input_path.compare(input_path.size() - 4, 4, ".dat") == 0;
     output_path = resolve_output_name(settings.output_base, lower);
+    // Creating the output empties it: when it is the log itself (a link to
+    // it), the log would be lost and an empty conversion reported.
+    struct stat in {}, out {};
+    if (::stat(input_path.c_str(), &in) == 0 && ::stat(output_path.c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        throw IoError(kPathFileAccessError, output_path);
     output_ = std::make_unique<OutputFile>(output_path);
 }
 
