@@ -21,8 +21,12 @@
 namespace korvel {
 namespace {
 
-constexpr Key ext(std::uint8_t scan) { return Key{0, scan}; }
-constexpr Key chr(std::uint8_t ch) { return Key{ch, 0}; }
+constexpr Key ext(std::uint8_t scan) {
+    return Key{0, scan};
+}
+constexpr Key chr(std::uint8_t ch) {
+    return Key{ch, 0};
+}
 
 std::string describe(const std::optional<Key>& k) {
     if (!k) return "nothing";
@@ -73,10 +77,10 @@ TEST(DecodeCursesKey, CodesAndCharacters) {
         {true, KEY_B2, std::nullopt},
         {true, KEY_SLEFT, std::nullopt},
         {false, 27, chr(27)},
-        {false, 13, chr(13)},   // Enter after nonl
-        {false, 10, chr(13)},   // Ctrl+J
-        {false, 127, chr(8)},   // the Backspace of most terminals
-        {false, 8, chr(8)},     // Ctrl+H
+        {false, 13, chr(13)},  // Enter after nonl
+        {false, 10, chr(13)},  // Ctrl+J
+        {false, 127, chr(8)},  // the Backspace of most terminals
+        {false, 8, chr(8)},    // Ctrl+H
         {false, 9, chr(9)},
         {false, 0, std::nullopt},  // Ctrl+Space
         {false, 1, chr(1)},
@@ -111,7 +115,7 @@ TEST(DecodeCursesKey, CtrlArrowsUnknownUntilLookedUp) {
 // A pseudo-terminal for curses to write to (it sets its modes there) and a
 // pipe that plays the keyboard.
 class FakeTerminal {
-public:
+  public:
     FakeTerminal() {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
@@ -143,7 +147,7 @@ public:
         }
     }
 
-private:
+  private:
     int master_ = -1;
     int keys_ = -1;
     std::FILE* out_ = nullptr;
@@ -176,13 +180,27 @@ struct TermKey {
 };
 
 const TermKey kDescribedKeys[] = {
-    {"kf1", ext(59)},          {"kf2", ext(60)},          {"kf3", ext(61)},
-    {"kf4", ext(62)},          {"kf5", ext(63)},          {"kf6", ext(64)},
-    {"kf7", ext(65)},          {"kf8", ext(66)},          {"kf9", ext(67)},
-    {"kf10", ext(68)},         {"kpp", ext(scan::kPgUp)}, {"knp", ext(scan::kPgDn)},
-    {"khome", ext(scan::kHome)}, {"kend", ext(scan::kEnd)}, {"kcuu1", ext(scan::kUp)},
-    {"kcud1", ext(scan::kDown)}, {"kcub1", ext(scan::kLeft)}, {"kcuf1", ext(scan::kRight)},
-    {"kich1", ext(scan::kIns)}, {"kdch1", ext(scan::kDel)}, {"kLFT5", ext(scan::kCtrlLeft)},
+    {"kf1", ext(59)},
+    {"kf2", ext(60)},
+    {"kf3", ext(61)},
+    {"kf4", ext(62)},
+    {"kf5", ext(63)},
+    {"kf6", ext(64)},
+    {"kf7", ext(65)},
+    {"kf8", ext(66)},
+    {"kf9", ext(67)},
+    {"kf10", ext(68)},
+    {"kpp", ext(scan::kPgUp)},
+    {"knp", ext(scan::kPgDn)},
+    {"khome", ext(scan::kHome)},
+    {"kend", ext(scan::kEnd)},
+    {"kcuu1", ext(scan::kUp)},
+    {"kcud1", ext(scan::kDown)},
+    {"kcub1", ext(scan::kLeft)},
+    {"kcuf1", ext(scan::kRight)},
+    {"kich1", ext(scan::kIns)},
+    {"kdch1", ext(scan::kDel)},
+    {"kLFT5", ext(scan::kCtrlLeft)},
     {"kRIT5", ext(scan::kCtrlRight)},
 };
 
@@ -195,17 +213,28 @@ struct SentKey {
     Key want;
 };
 const SentKey kSentKeys[] = {
-    {"\x1b[1;5D", ext(scan::kCtrlLeft)}, {"\x1b[1;5C", ext(scan::kCtrlRight)},
-    {"\x1b[1~", ext(scan::kHome)},       {"\x1b[4~", ext(scan::kEnd)},
-    {"\x1bOH", ext(scan::kHome)},        {"\x1bOF", ext(scan::kEnd)},
-    {"\x1b[H", ext(scan::kHome)},        {"\x1b[F", ext(scan::kEnd)},
-    {"\x1bOP", ext(59)},                 {"\x1bOS", ext(62)},
-    {"\x1b[15~", ext(63)},               {"\x1b[21~", ext(68)},
-    {"\x1b[5~", ext(scan::kPgUp)},       {"\x1b[6~", ext(scan::kPgDn)},
-    {"\x1b[D", ext(scan::kLeft)},        {"\x1bOD", ext(scan::kLeft)},
-    {"\x1b[A", ext(scan::kUp)},          {"\x1bOB", ext(scan::kDown)},
-    {"\x7f", chr(8)},                    {"\r", chr(13)},
-    {"\xc3\xa9", chr(130)},              {"x", chr('x')},
+    {"\x1b[1;5D", ext(scan::kCtrlLeft)},
+    {"\x1b[1;5C", ext(scan::kCtrlRight)},
+    {"\x1b[1~", ext(scan::kHome)},
+    {"\x1b[4~", ext(scan::kEnd)},
+    {"\x1bOH", ext(scan::kHome)},
+    {"\x1bOF", ext(scan::kEnd)},
+    {"\x1b[H", ext(scan::kHome)},
+    {"\x1b[F", ext(scan::kEnd)},
+    {"\x1bOP", ext(59)},
+    {"\x1bOS", ext(62)},
+    {"\x1b[15~", ext(63)},
+    {"\x1b[21~", ext(68)},
+    {"\x1b[5~", ext(scan::kPgUp)},
+    {"\x1b[6~", ext(scan::kPgDn)},
+    {"\x1b[D", ext(scan::kLeft)},
+    {"\x1bOD", ext(scan::kLeft)},
+    {"\x1b[A", ext(scan::kUp)},
+    {"\x1bOB", ext(scan::kDown)},
+    {"\x7f", chr(8)},
+    {"\r", chr(13)},
+    {"\xc3\xa9", chr(130)},
+    {"x", chr('x')},
 };
 
 class TerminalKeys : public ::testing::TestWithParam<const char*> {};

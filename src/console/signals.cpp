@@ -13,11 +13,17 @@ namespace {
 volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_continued = 0;
 
-extern "C" void record_signal(int sig) { g_signal = sig; }
-extern "C" void record_continue(int) { g_continued = 1; }
+extern "C" void record_signal(int sig) {
+    g_signal = sig;
+}
+extern "C" void record_continue(int) {
+    g_continued = 1;
+}
 }  // namespace
 
-int pending_signal() { return g_signal; }
+int pending_signal() {
+    return g_signal;
+}
 
 bool take_continued() {
     if (!g_continued) return false;

@@ -34,16 +34,17 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLO
 // Brightness of the 16 PC colours (0.30 R + 0.59 G + 0.11 B of the PC
 // palette), for showing them without colours.
 constexpr int kLuminance[16] = {0,  19,  100, 119, 51,  70,  101, 170,
-                                85,  104, 185, 204, 136, 155, 236, 255};
+                                85, 104, 185, 204, 136, 155, 236, 255};
 
 // ASCII look-alikes for codes 128-255 without a line-drawing character; the
 // codes acs_for draws as line drawing are never looked up here.
 constexpr char kHighStandIns[] =
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>"  // 128-175
     "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"  // 176-223: lines, shades, blocks
-    "aBG~SsutFOOd8fen=~~~()/~~~~vn2~ ";                // 224-255
+    "aBG~SsutFOOd8fen=~~~()/~~~~vn2~ ";                 // 224-255
 static_assert(sizeof kHighStandIns == 128 + 1);
 
+// clang-format off
 chtype acs_for(std::uint8_t ch) {
     switch (ch) {
         case 196: case 205: return ACS_HLINE;
@@ -87,6 +88,7 @@ chtype acs_for(std::uint8_t ch) {
         default: return '*';
     }
 }
+// clang-format on
 
 // A code curses gives to no key yet, for a key we bind ourselves.
 int unused_key_code() {
@@ -124,10 +126,12 @@ bool has_string(const char* cap) {
 
 // tputs wants a plain function; the terminal's stream is set just before.
 std::FILE* g_tputs_out = stdout;
-int write_to_terminal(int c) { return std::putc(c, g_tputs_out); }
+int write_to_terminal(int c) {
+    return std::putc(c, g_tputs_out);
+}
 
 class TerminalBackend : public Backend {
-public:
+  public:
     TerminalBackend(SCREEN* scr, std::FILE* out, std::FILE* in, bool own_in,
                     const TerminalOptions& options)
         : scr_(scr), out_(out), in_(in), own_in_(own_in) {
@@ -220,7 +224,7 @@ public:
         std::fflush(out_);
     }
 
-private:
+  private:
     // Every PC colour pair gets a curses pair of its own, with both colours
     // explicit: the terminal's default colours (pair 0) are never trusted to
     // be light grey on black, since on a light terminal they are not, and
@@ -234,8 +238,7 @@ private:
             for (int bg = 0; bg < 8; ++bg)
                 for (int fg = 0; fg < 16; ++fg)
                     init_pair(static_cast<short>(1 + bg * 16 + fg),
-                              static_cast<short>(kPcToCurses[fg & 7] + (fg & 8)),
-                              kPcToCurses[bg]);
+                              static_cast<short>(kPcToCurses[fg & 7] + (fg & 8)), kPcToCurses[bg]);
         } else if (COLOR_PAIRS >= 64) {
             // 64 pairs (the linux console, xterm): black on black takes
             // pair 0, where the terminal's defaults can do no harm to text
@@ -331,8 +334,8 @@ private:
         if (LINES < kRows || COLS < kCols) {
             // The program goes on; the screen comes back when there is room.
             werase(stdscr);
-            std::string notice = "KORVEL needs 80 x 25, this terminal is " +
-                                 std::to_string(COLS) + " x " + std::to_string(LINES);
+            std::string notice = "KORVEL needs 80 x 25, this terminal is " + std::to_string(COLS) +
+                                 " x " + std::to_string(LINES);
             mvaddnstr(0, 0, notice.c_str(), COLS);
             wrefresh(stdscr);
             return;
@@ -370,8 +373,8 @@ private:
     DynamicKeyCodes dyn_;
 };
 
-std::unique_ptr<Backend> open_terminal(const char* term, std::FILE* out, std::FILE* in,
-                                       bool own_in, const TerminalOptions& options) {
+std::unique_ptr<Backend> open_terminal(const char* term, std::FILE* out, std::FILE* in, bool own_in,
+                                       const TerminalOptions& options) {
     SCREEN* scr = newterm(term, out, in);
     if (!scr) {
         if (own_in) std::fclose(in);
@@ -395,8 +398,8 @@ std::unique_ptr<Backend> make_terminal_backend(const TerminalOptions& options) {
     return open_terminal(nullptr, stdout, in, own_in, options);
 }
 
-std::unique_ptr<Backend> make_terminal_backend_on(const char* term, std::FILE* out,
-                                                  std::FILE* in, const TerminalOptions& options) {
+std::unique_ptr<Backend> make_terminal_backend_on(const char* term, std::FILE* out, std::FILE* in,
+                                                  const TerminalOptions& options) {
     return open_terminal(term, out, in, false, options);
 }
 

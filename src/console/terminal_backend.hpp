@@ -19,7 +19,7 @@ std::unique_ptr<Backend> make_terminal_backend(const TerminalOptions& options);
 
 // The same on given streams and terminal type (nullptr: $TERM); the streams
 // stay open. Lets tests feed a terminal's key sequences through curses.
-std::unique_ptr<Backend> make_terminal_backend_on(const char* term, std::FILE* out,
-                                                  std::FILE* in, const TerminalOptions& options);
+std::unique_ptr<Backend> make_terminal_backend_on(const char* term, std::FILE* out, std::FILE* in,
+                                                  const TerminalOptions& options);
 
 }  // namespace korvel
