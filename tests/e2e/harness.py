@@ -3,7 +3,9 @@
 SGR-coded text. Nothing but the standard library.
 
 Every session has its own server socket and its own temporary directory and
-kills the server when it ends, whatever happened.
+kills the server when it ends, whatever happened; a watchdog kills it too if
+the test process itself is killed (a CTest timeout). KORVEL_E2E_KEEP=1 keeps
+the directories for a look afterwards.
 """
 
 import os
@@ -40,6 +42,7 @@ class Session:
         self.socket = "korvel-e2e-%d-%d" % (os.getpid(), Session._count)
         self.name = name
         self.dir = None
+        self._watchdog = None
         self._keep = os.environ.get("KORVEL_E2E_KEEP") == "1"
 
     # ----- lifetime -------------------------------------------------------
@@ -68,6 +71,15 @@ class Session:
     def close(self):
         subprocess.run(self._tmux_argv("kill-server"), stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
+        # tmux leaves its socket file behind.
+        try:
+            os.unlink(self._socket_path())
+        except OSError:
+            pass
+        if self._watchdog is not None:
+            self._watchdog.kill()
+            self._watchdog.wait()
+            self._watchdog = None
         if self.dir and not self._keep:
             shutil.rmtree(self.dir, ignore_errors=True)
 
@@ -81,7 +93,21 @@ class Session:
             raise E2EFailure("tmux %s failed: %s" % (" ".join(args), r.stderr.strip()))
         return r.stdout
 
+    def _socket_path(self):
+        base = os.environ.get("TMUX_TMPDIR") or "/tmp"
+        return os.path.join(base, "tmux-%d" % os.getuid(), self.socket)
+
+    def _start_watchdog(self):
+        # Outlives this process (its own session), and ends the server once
+        # this process is gone.
+        script = "while kill -0 %d 2>/dev/null; do sleep 1; done; %s kill-server; rm -f %s" % (
+            os.getpid(), shlex.join(self._tmux_argv()), shlex.quote(self._socket_path()))
+        self._watchdog = subprocess.Popen(["sh", "-c", script], start_new_session=True,
+                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+
     def _start(self):
+        self._start_watchdog()
         env = {
             "TERM": self.term,
             "LANG": self.lang,

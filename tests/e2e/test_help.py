@@ -113,3 +113,31 @@ def test_help_viewer_without_colours(ctx):
         s.wait_row(16, logs.MENU[15])
         s.send("F6")
         s.wait_prompt()
+
+
+def installed_help_file(ctx):
+    """Where the built program looks for an installed help file."""
+    prefix = "/usr/local"
+    cache = os.path.join(ctx.build or "", "CMakeCache.txt")
+    if os.path.exists(cache):
+        for line in open(cache):
+            if line.startswith("CMAKE_INSTALL_PREFIX:"):
+                prefix = line.split("=", 1)[1].strip()
+    return os.path.join(prefix, "share", "korvel", "korvel.hlp")
+
+
+def test_missing_help_file_report(ctx):
+    if os.path.exists(installed_help_file(ctx)):
+        print("skipped: an installed help file would be shown")
+        return
+    with Session(ctx.korvel, name="help-missing") as s:
+        s.clear()
+        s.start_korvel()
+        s.wait_row(16, logs.MENU[15])
+        s.send("F10")
+        s.wait_prompt()
+        rows = s.rows()[1:]
+        # The menu stays, the report on the row the menu left the cursor on.
+        expect_rows(rows, logs.MENU, what="menu left with the report")
+        check(rows[17] == "    File not found " + "\u2219" * 20, "report: %r" % rows[17])
+        check(s.last_status() == 1, "exit status 1 after the viewer's report")
