@@ -117,6 +117,11 @@ class Session:
             "HOME": self.dir,
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
         }
+        # A sanitizer build's settings (suppressions, abort on error) hold in
+        # the pane too.
+        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         env.update(self.extra_env)
         # The shell's own environment is exactly this: nothing of the
         # caller's terminal leaks into the pane.
