@@ -4,7 +4,6 @@ watch and what it costs, Esc back to the menu exactly as at start."""
 import os
 import re
 import shutil
-import time
 
 import logs
 from harness import Session, check, expect_rows, idle_cpu_share, styled_rows
@@ -81,8 +80,8 @@ def test_help_viewer_keys(ctx):
         check(with_watch < 0.02, "watch on: %.2f%% of a core" % (with_watch * 100))
 
         s.send("Escape")
-        s.wait_row(16, logs.MENU[15])
-        time.sleep(0.1)
+        s.wait_for(lambda t: [l.rstrip() for l in t.split("\n")[:25]] == logs.MENU + [""] * 9,
+                   what="the menu back")
         check_menu_text(s)
         check_menu_colours(s, sixteen_colours)
         # The menu's keys are in force again.

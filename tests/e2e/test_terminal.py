@@ -8,7 +8,7 @@ import sys
 import time
 
 import logs
-from harness import Session, check, expect_rows, idle_cpu_share
+from harness import Session, check, expect_rows, idle_cpu_share, plain_run
 
 INPUT_Q = "Input filename [.dat will be added]: "
 
@@ -112,9 +112,8 @@ def test_resize_notice_and_redraw(ctx):
         s.wait_row(1, "KORVEL needs 80 x 25, this terminal is 60 x 20")
         rows = s.rows()
         check(all(r == "" for r in rows[1:20]), "only the notice while too small")
-        # The program goes on meanwhile: F1 is taken.
+        # Keys still count: F1 typed at the notice opens the questions.
         s.send("F1")
-        time.sleep(0.3)
         s.resize(80, 25)
         s.wait_row(21, INPUT_Q)
         expect_rows(s.rows(), logs.MENU, what="menu after the resize")
@@ -130,6 +129,15 @@ def test_resize_notice_and_redraw(ctx):
         s.send("Enter")
         s.wait_prompt()
         check(s.last_status() == 1, "exit status 1 after the report")
+
+        # A conversion in a terminal too small runs to its end all the same.
+        data, accepted, _ = logs.generated_log()
+        s.write("big.DAT", data)
+        s.resize(60, 20)
+        s.start_korvel("big")
+        s.wait_prompt()
+        check(s.last_status() == 0, "exit status 0 in a small terminal")
+        check(s.read("big.ADI") == plain_run(ctx.korvel, data, "big"), "big.ADI complete")
 
 
 def test_exception_gives_terminal_back(ctx):
