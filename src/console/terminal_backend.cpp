@@ -163,7 +163,7 @@ class TerminalBackend : public Backend {
     void present(const Screen& screen) override {
         last_ = screen;
         have_last_ = true;
-        if (take_continued()) resume();
+        if (take_continued()) take_back_terminal();
         draw(screen);
     }
 
@@ -183,8 +183,8 @@ class TerminalBackend : public Backend {
             int r = wget_wch(stdscr, &wch);
             if (pending_signal()) return std::nullopt;
             if (take_continued()) {
-                resume();
-                continue;
+                take_back_terminal();
+                redraw();
             }
             if (r == KEY_CODE_YES && wch == KEY_RESIZE) {
                 redraw();
@@ -316,11 +316,11 @@ class TerminalBackend : public Backend {
     }
 
     // After a stop that curses did not handle (SIGSTOP, then fg), the shell
-    // has had the terminal in its own modes and written over our screen.
-    void resume() {
+    // has had the terminal in its own modes and written over our screen: the
+    // modes are set again and the next refresh repaints everything.
+    void take_back_terminal() {
         reset_prog_mode();
         clearok(curscr, TRUE);
-        redraw();
     }
 
     void redraw() {
