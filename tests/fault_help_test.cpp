@@ -5,7 +5,9 @@
 // far to the right, word wrap twice, colours, help for help), and Esc goes
 // back to the menu.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -202,6 +204,33 @@ TEST(FaultHelp, EveryKindOfHostileHelpFileIsShownAndLeftWithEsc) {
                   std::string::npos);
         EXPECT_EQ(row(run.shown[at(kAfterEsc)], 14), "       [F10] - help");
         c.check(run.shown);
+    }
+}
+
+TEST(FaultHelp, HelpFilesThatCannotBeReadEndInTheViewersReport) {
+    // Neither waits: a FIFO is refused at the opening, and a file that no
+    // read succeeds on fails at the first read.
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* report;
+    } cases[] = {
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo("korvel.hlp", 0644), 0); },
+         "    Error number  75  occured.."},
+        {"an unreadable file",
+         [] { std::filesystem::create_symlink("/proc/self/mem", "korvel.hlp"); },
+         "    Error number  57  occured.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        c.make();
+        test::AppRun run;
+        run.backend.press_f(10);
+        test::run_app_scripted(run, "");
+        EXPECT_FALSE(run.script_ran_out);
+        EXPECT_EQ(run.result.status, 1);
+        EXPECT_EQ(row(run.screen, 18), c.report);
     }
 }
 
