@@ -14,6 +14,12 @@ AppResult run_app(Backend& backend, const std::string& command_line) {
         program.run_top_loop();
     } catch (const ProgramEnd& end) {
         result = {end.status, end.signal};
+    } catch (...) {
+        // Nothing should get here; the files are closed and the last screen
+        // stays readable all the same.
+        program.close_all();
+        backend.finish(con.screen());
+        throw;
     }
     program.close_all();
     backend.finish(con.screen());
