@@ -57,13 +57,15 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
 passed=0
 for t in "${targets[@]}"; do
-  bin="$build_dir/fuzz/${t}_fuzz"
-  corpus="$build_dir/corpus/$t"
-  artifacts="$build_dir/artifacts/$t"
-  log="$build_dir/fuzz-$t.log"
+  # Absolute paths: a target may work in a scratch directory of its own.
+  root="$(cd "$build_dir" && pwd)"
+  bin="$root/fuzz/${t}_fuzz"
+  corpus="$root/corpus/$t"
+  artifacts="$root/artifacts/$t"
+  log="$root/fuzz-$t.log"
   mkdir -p "$corpus" "$artifacts"
   seeds=()
-  [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
+  [ -d "fuzz/corpus/$t" ] && seeds=("$PWD/fuzz/corpus/$t")
   extra=()
   [ "$workers" -gt 1 ] && extra=(-fork="$workers" -ignore_crashes=0)
   set +e
