@@ -14,6 +14,8 @@ AppResult run_app(Backend& backend, const std::string& command_line) {
         program.run_top_loop();
     } catch (const ProgramEnd& end) {
         result = {end.status, end.signal};
+    } catch (const ScriptExhausted&) {
+        throw;  // a test's script ended: the screen stays as last presented
     } catch (...) {
         // Nothing should get here; the files are closed and the last screen
         // stays readable all the same.
