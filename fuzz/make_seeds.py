@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
 """Writes the small seed corpora of the fuzz targets from the example log.
+Inputs the fuzzers found and that were fixed are kept beside these as
+regression seeds (keys/nul_is_no_key: NUL was delivered as a key).
 
 Run from the repository's root: python3 fuzz/make_seeds.py
 """
@@ -59,3 +61,48 @@ for i, line in enumerate([b"log", b"  \tlog, more", b'"with space, comma"', b'"o
 for i, (flags, value) in enumerate([(1, 265), (1, 0x106), (0, 13), (0, 0x263A), (0, 65),
                                     (1, 0x229), (3, 0x10), (0, 127), (0, 0x7F0)]):
     put("keys", "key%d" % i, bytes([flags]) + struct.pack("<iii", value, 546, 561))
+
+# help_loader: flags (word wrap, small budget), two budget bytes, the file
+HLP = open(os.path.join(ROOT, "korvel.hlp"), "rb").read()
+for name, data in [
+        ("hlp_plain", b"\x00\x00\x00" + HLP[:1500]),
+        ("hlp_wrap", b"\x01\x00\x00" + HLP[:1500]),
+        ("small_budget", b"\x02\x00\x10" + HLP[:3000]),
+        ("small_budget_wrap", b"\x03\x01\x00" + (b"x" * 200 + b"\r\n") * 10),
+        ("odd", b"\x01\x00\x00" + b"\r\n\r\nline\nwith lf\r" + b"y" * 149
+         + b"\r\x1b[31mINJ\x07\r\n\x9b\x9d\x00\x1a after"),
+        ("no_end", b"\x00\x00\x00" + b"last line without end")]:
+    put("help_loader", name, data)
+
+# session: keys (see session_fuzz.cpp for the byte codes)
+TEXT = "log0123456789 .-,\"+eEabcdlnrtuwxy*@~\\^=!|"
+SCANS = [59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 115, 116]
+
+
+def t(s):
+    return bytes(TEXT.index(c) for c in s)
+
+
+def f(n):
+    return bytes([0x40 + SCANS.index(58 + n)])
+
+
+def sc(code):
+    return bytes([0x40 + SCANS.index(code)])
+
+
+ENTER, ESC, BS, LOG_NAME = b"\x80", b"\x81", b"\x82", b"\xa0"
+for name, data in [
+        ("f1_convert", f(1) + LOG_NAME + t("out") + ENTER),
+        ("f2_contest", f(2) + t("dx-1") + ENTER + LOG_NAME + t("o") + ENTER),
+        ("f4_columns", f(4) + LOG_NAME + t("out") + ENTER + t("54") + ENTER + t("57") + ENTER
+         + t("l") + ENTER + t("n") + ENTER),
+        ("f5_columns", f(5) + t("tnx") + ENTER + t("1") + ENTER + LOG_NAME + t("o") + ENTER
+         + t("54") + ENTER + t("60") + ENTER + t("a") + ENTER + t("y") + ENTER + t("66") + ENTER
+         + t("70") + ENTER + t("w") + ENTER),
+        ("f4_zero", f(4) + LOG_NAME + t("o") + ENTER + t("0") + ENTER + f(6)),
+        ("f10_keys", f(10) + sc(79) + sc(81) + sc(77) + sc(116) + f(3) + f(2) + f(1) + t("x")
+         + f(4) + ESC + f(6)),
+        ("typing", f(1) + t("abc") + BS + ESC + t("log") + sc(75) + t("g") + ENTER + t("x,y") + ENTER),
+        ("empty_name", f(1) + ENTER)]:
+    put("session", name, data)
