@@ -35,9 +35,15 @@ fi
 generator=()
 have_cmd ninja && generator=(-G Ninja)
 build_dir="${KORVEL_BUILD_DIR:-build}"
+# The program alone needs no test libraries; a build for the tests keeps them.
+tests=OFF
+if [ "${KORVEL_WITH_TESTS:-0}" = 1 ] || grep -q '^KORVEL_TESTS:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null; then
+  tests=ON
+fi
+options=(-DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS="$tests")
 if [ -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B "$build_dir" "${options[@]}" >/dev/null
 else
-  cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B "$build_dir" "${generator[@]}" "${options[@]}" >/dev/null
 fi
 cmake --build "$build_dir" -j "$(nproc)"
