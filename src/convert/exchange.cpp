@@ -78,10 +78,10 @@ ExchangeHandler::ExchangeHandler(Mode mode, const ExchangeSettings& settings)
       id_comment_(trim_leading_spaces(settings.contest_id)),
       additional_comment_(settings.additional_comment),
       second_column_(settings.second_column) {
-    auto set_up = [&](Column& c, const ExtraColumn& spec, int number) {
-        c.start = std::max(round_half_even(spec.start), 1L);
-        c.length = round_half_even(spec.length);
-        c.tag = spec.tag;
+    auto set_up = [&](Column& c, const ExtraColumn& chosen, int number) {
+        c.start = std::max(round_half_even(chosen.start), 1L);
+        c.length = round_half_even(chosen.length);
+        c.tag = chosen.tag;
         c.with_comment = settings.comment_column == number;
         if (c.with_comment) {
             c.scratch.assign(additional_comment_);
