@@ -16,7 +16,7 @@ inline constexpr std::size_t kHelpPieceWidth = 74;
 // Loading stops when less than this is left of the budget.
 inline constexpr std::size_t kHelpMemoryThreshold = 15002;
 // What the loaded text may take; the guard keeps the threshold of it free.
-inline constexpr std::size_t kHelpMemoryBudget = std::size_t{64} << 20;
+inline constexpr std::size_t kHelpMemoryBudget = std::size_t{32} << 20;
 inline constexpr const char* kTruncationMarker = "..... File can't be showed in the whole .....";
 
 struct HelpText {
