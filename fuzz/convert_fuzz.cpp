@@ -4,7 +4,7 @@
 // the log arrives in one piece or in pieces of any size.
 //
 // Input: mode, column 1 start and length, column 2 start and length, flags
-// (second column, comment column, tags), piece seed, then the contest
+// (second column, comment column, tags), piece pattern, then the contest
 // identifier and the additional comment (a length byte, then the bytes),
 // then the log.
 #include <cmath>
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                         std::string(kTags[(b(5) >> 2) & 7])};
     settings.second_column = (b(5) & 1) != 0;
     settings.comment_column = (b(5) >> 1) & 1 ? 1 + (b(6) & 1) : 0;
-    const unsigned seed = b(6) >> 1;
+    const unsigned pattern = b(6) >> 1;
     data.remove_prefix(7);
     settings.contest_id = settings_text(data);
     settings.additional_comment = settings_text(data);
@@ -118,15 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     std::int64_t piece_counter = 0;
     const std::string pieces =
-        convert_all(log, mode, settings, fuzz::piece_sizes(log, seed), piece_counter);
+        convert_all(log, mode, settings, fuzz::piece_sizes(log, pattern), piece_counter);
     fuzz::check(pieces == whole, "the same output whatever the pieces");
     fuzz::check(piece_counter == whole_counter, "the same count whatever the pieces");
 
     // Stopped at a line: what was handed over is a prefix of the whole
     // output, ends at a record's end and holds the lines before the stop.
     const std::vector<std::string_view> lines = fuzz::log_lines(log);
-    if (!lines.empty() && (seed & 1)) {
-        const std::size_t stop = 1 + seed % lines.size();
+    if (!lines.empty() && (pattern & 1)) {
+        const std::size_t stop = 1 + pattern % lines.size();
         fuzz::PieceSource in(log, {});
         fuzz::StringSink out;
         StopAtLine progress(static_cast<std::int64_t>(stop));
@@ -147,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         fuzz::check(counter - 1 == static_cast<std::int64_t>(before), "counted before the stop");
     }
     // A sink that fills up: the failure passes through, never a success.
-    if (seed & 2) {
-        const std::size_t room = whole.size() > 0 ? (seed * 7919u) % whole.size() : 0;
+    if (pattern & 2) {
+        const std::size_t room = whole.size() > 0 ? (pattern * 7919u) % whole.size() : 0;
         fuzz::PieceSource in(log, {});
         FullSink out(room);
         std::int64_t counter = 1;

@@ -54,17 +54,17 @@ class PieceSource : public ByteSource {
     std::size_t pos_ = 0;
 };
 
-// Piece sizes from the data itself: a seed picks the scale (single bytes,
+// Piece sizes from the data itself: a pattern byte picks the scale (single bytes,
 // short pieces, pieces around a small buffer's size) and the data's bytes
 // pick the sizes within it.
-inline std::vector<std::size_t> piece_sizes(std::string_view data, unsigned seed) {
+inline std::vector<std::size_t> piece_sizes(std::string_view data, unsigned pattern) {
     static constexpr std::size_t kScale[8] = {1, 2, 3, 7, 16, 61, 256, 4099};
-    const std::size_t scale = kScale[seed % 8];
+    const std::size_t scale = kScale[pattern % 8];
     std::vector<std::size_t> sizes;
     const std::size_t n = std::min<std::size_t>(data.size(), 64);
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
-        sizes.push_back(1 + (b ^ (seed * 37u)) % scale);
+        sizes.push_back(1 + (b ^ (pattern * 37u)) % scale);
     }
     if (sizes.empty()) sizes.push_back(1);
     return sizes;

@@ -2,7 +2,7 @@
 // with buffers from one byte up and any cut of what is kept of a line, the
 // data arriving in pieces of sizes taken from the data.
 //
-// Input: buffer size, kept length, piece seed, then the log.
+// Input: buffer size, kept length, piece pattern, then the log.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     static constexpr std::size_t kBuffers[8] = {1, 2, 3, 5, 16, 77, 256, 1 << 20};
     const auto b0 = static_cast<std::uint8_t>(data[0]);
     const auto b1 = static_cast<std::uint8_t>(data[1]);
-    const unsigned seed = static_cast<std::uint8_t>(data[2]);
+    const unsigned pattern = static_cast<std::uint8_t>(data[2]);
     const std::size_t buffer = (b0 & 0x80) ? 1 + (b0 & 0x7F) : kBuffers[b0 & 7];
     const std::size_t keep = b1 == 255 ? LineReader::kWholeLine : b1;
     data.remove_prefix(3);
 
     const std::vector<std::string_view> expected = fuzz::log_lines(data);
-    fuzz::PieceSource source(data, fuzz::piece_sizes(data, seed));
+    fuzz::PieceSource source(data, fuzz::piece_sizes(data, pattern));
     LineReader reader(source, buffer, keep);
     std::size_t n = 0;
     while (!reader.at_end()) {

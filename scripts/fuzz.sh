@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang++, ASan + UBSan) into build-fuzz/ and
-# runs each for a while, starting from the committed seeds in fuzz/corpus/
+# runs each for a while, starting from the committed corpora in fuzz/corpus/
 # and from what earlier runs found (build-fuzz/corpus/). Stops with status 1
 # at the first target that crashes or breaks an invariant; the input is left
 # in build-fuzz/artifacts/<target>/.
@@ -64,13 +64,13 @@ for t in "${targets[@]}"; do
   artifacts="$root/artifacts/$t"
   log="$root/fuzz-$t.log"
   mkdir -p "$corpus" "$artifacts"
-  seeds=()
-  [ -d "fuzz/corpus/$t" ] && seeds=("$PWD/fuzz/corpus/$t")
+  starts=()
+  [ -d "fuzz/corpus/$t" ] && starts=("$PWD/fuzz/corpus/$t")
   extra=()
   [ "$workers" -gt 1 ] && extra=(-fork="$workers" -ignore_crashes=0)
   set +e
   "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" "${extra[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1
+    -artifact_prefix="$artifacts/" "${extra[@]}" "$corpus" "${starts[@]}" >"$log" 2>&1
   rc=$?
   set -e
   runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)"

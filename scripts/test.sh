@@ -11,5 +11,5 @@ scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 scripts/sanitize.sh
-# Every fuzz target briefly, from the committed seeds.
+# Every fuzz target briefly, from the committed corpora.
 scripts/fuzz.sh "${KORVEL_FUZZ_SECONDS:-8}"

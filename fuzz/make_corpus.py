@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the small seed corpora of the fuzz targets from the example log.
+"""Writes the small starting corpora of the fuzz targets from the example log.
 Inputs the fuzzers found and that were fixed are kept beside these as
-regression seeds (keys/nul_is_no_key: NUL was delivered as a key).
+regression inputs (keys/nul_is_no_key: NUL was delivered as a key).
 
-Run from the repository's root: python3 fuzz/make_seeds.py
+Run from the repository's root: python3 fuzz/make_corpus.py
 """
 import os
 import struct
@@ -31,7 +31,7 @@ ODD = (b" 20CW  05-Jan-03 12:01    1  Q5MYX          599  599 14  EU -- X\r\n"
        b"lf only line\r"
        b"160\r\n 10\r 15CW  05-Feb-99\r\n\x1a after the end\r\n")
 
-# convert: mode, col1 start/len, col2 start/len, flags, seed, id, comment, log
+# convert: mode, col1 start/len, col2 start/len, flags, pattern, id, comment, log
 settings = [
     (0, 0, 0, 0, 0, 0x00, 0x10, b"", b""),
     (1, 0, 0, 0, 0, 0x00, 0x22, b"DX-TEST  ", b""),
@@ -41,15 +41,15 @@ settings = [
     (4, 1, 9, 25, 5, 0x05, 0x61, b"", b""),
     (3, 230, 240, 250, 228, 0xE1, 0x70, b"", b""),
 ]
-for i, (mode, s1, l1, s2, l2, flags, seed, cid, com) in enumerate(settings):
-    head = bytes([mode, s1, l1, s2, l2, flags, seed, len(cid)]) + cid + bytes([len(com)]) + com
+for i, (mode, s1, l1, s2, l2, flags, pattern, cid, com) in enumerate(settings):
+    head = bytes([mode, s1, l1, s2, l2, flags, pattern, len(cid)]) + cid + bytes([len(com)]) + com
     put("convert", "mode%d_example" % i, head + log_part(2 + 5 * i, 8))
     put("convert", "mode%d_odd" % i, head + ODD)
 
-# line_reader: buffer size, kept length, piece seed, log
-for i, (buf, keep, seed) in enumerate([(7, 255, 0), (0, 77, 3), (0x83, 3, 5), (4, 255, 6)]):
-    put("line_reader", "example%d" % i, bytes([buf, keep, seed]) + log_part(0, 6) + b"\x1a")
-    put("line_reader", "odd%d" % i, bytes([buf, keep, seed]) + ODD)
+# line_reader: buffer size, kept length, piece pattern, log
+for i, (buf, keep, pattern) in enumerate([(7, 255, 0), (0, 77, 3), (0x83, 3, 5), (4, 255, 6)]):
+    put("line_reader", "example%d" % i, bytes([buf, keep, pattern]) + log_part(0, 6) + b"\x1a")
+    put("line_reader", "odd%d" % i, bytes([buf, keep, pattern]) + ODD)
 
 # answers: typed lines
 for i, line in enumerate([b"log", b"  \tlog, more", b'"with space, comma"', b'"open',
