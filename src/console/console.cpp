@@ -112,7 +112,7 @@ void Console::draw_key_line() {
             }
         }
     }
-    screen_.restore(screen_.save());  // marks the screen changed
+    screen_.touch();
 }
 
 void Console::beep(int n) {
@@ -206,6 +206,7 @@ double Console::prompt_number(std::string_view prompt, bool question) {
 void Console::end_program(int status) {
     if (key_line_on_) {
         for (int c = 1; c <= kCols; ++c) screen_.at(kRows, c) = Cell{' ', 0x07};
+        screen_.touch();
         key_line_on_ = false;
     }
     throw ProgramEnd{status, 0};

@@ -61,6 +61,8 @@ public:
         ++version_;
     }
 
+    // For changes made through at(), which does not count them itself.
+    void touch() { ++version_; }
     // Grows on every change, so a backend can skip presenting an unchanged screen.
     std::uint64_t version() const { return version_; }
     // Grows on every scroll; lets a prompt find its echoed characters again.

@@ -64,14 +64,14 @@ void Program::open_input() {
     input_.reset();
     InputName name = resolve_input_name(settings.input_base);
     input_path = name.path;
+    input_lower_case_ = name.lower_case;
     input_ = std::make_unique<InputFile>(name.path);
     settings.input_size = input_->size();
 }
 
 void Program::create_output() {
     output_.reset();
-    const bool lower = input_path.size() >= 4 && input_path.compare(input_path.size() - 4, 4, ".dat") == 0;
-    output_path = resolve_output_name(settings.output_base, lower);
+    output_path = resolve_output_name(settings.output_base, input_lower_case_);
     // Creating the output empties it: when it is the log itself (a link to
     // it), the log would be lost and an empty conversion reported.
     struct stat in {}, out {};

@@ -69,6 +69,7 @@ private:
     void command_line_run();
     [[noreturn]] void report(const IoError& e);
 
+    bool input_lower_case_ = false;  // the input was found as ".dat"
     std::unique_ptr<InputFile> input_;
     std::unique_ptr<OutputFile> output_;
 };
