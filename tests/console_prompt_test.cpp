@@ -15,14 +15,8 @@ TEST(TextAnswer, Rules) {
         const char* line;
         const char* answer;
     } cases[] = {
-        {"  \t name", "name"},
-        {"a,b", "a"},
-        {"\"a,b\" c", "a,b"},
-        {"\"open", "open"},
-        {"trail   ", "trail   "},
-        {"", ""},
-        {"   ", ""},
-        {",x", ""},
+        {"  \t name", "name"},    {"a,b", "a"}, {"\"a,b\" c", "a,b"}, {"\"open", "open"},
+        {"trail   ", "trail   "}, {"", ""},     {"   ", ""},          {",x", ""},
         {"x\"y", "x\"y"},
     };
     for (const auto& c : cases) EXPECT_EQ(text_answer(c.line), c.answer) << c.line;
@@ -33,9 +27,9 @@ TEST(NumberAnswer, Rules) {
         const char* line;
         double value;
     } cases[] = {
-        {"54", 54},     {"  54.6", 54.6}, {"-1", -1},      {"+3", 3},    {"abc", 0},
-        {"", 0},        {"1e1", 10},      {"1e", 1},       {".5", 0.5},  {"7x", 7},
-        {"1,5", 1},     {"\t2", 2},       {"-", 0},        {"2D2", 200}, {"60 61", 60},
+        {"54", 54}, {"  54.6", 54.6}, {"-1", -1}, {"+3", 3},    {"abc", 0},
+        {"", 0},    {"1e1", 10},      {"1e", 1},  {".5", 0.5},  {"7x", 7},
+        {"1,5", 1}, {"\t2", 2},       {"-", 0},   {"2D2", 200}, {"60 61", 60},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(number_answer(c.line), c.value) << c.line;
 }

@@ -26,7 +26,7 @@ TempDir::~TempDir() {
 namespace {
 // Keeps the last screen presented or finished, so a test sees the final state.
 class CapturingBackend : public Backend {
-public:
+  public:
     CapturingBackend(ScriptedBackend& inner, Screen& out) : inner_(inner), out_(out) {}
     void present(const Screen& s) override {
         out_ = s;
@@ -43,7 +43,7 @@ public:
         inner_.finish(s);
     }
 
-private:
+  private:
     ScriptedBackend& inner_;
     Screen& out_;
 };

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_backend.hpp"
 #include "console/screen.hpp"
+#include "console/scripted_backend.hpp"
 #include "shell/app.hpp"
 
 namespace korvel::test {
@@ -53,12 +53,12 @@ inline void write_file(const std::filesystem::path& p, const std::string& bytes)
 // A fresh empty directory that the test works in (and chdirs into); removed
 // again at the end of the scope.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::filesystem::path old_;
 };
@@ -67,7 +67,7 @@ private:
 // is captured when the program ends.
 struct AppRun {
     ScriptedBackend backend;
-    Screen screen;      // the final screen
+    Screen screen;  // the final screen
     AppResult result;
     bool script_ran_out = false;
 };

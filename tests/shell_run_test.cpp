@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "console/console.hpp"
-
 #include "screen_util.hpp"
 
 namespace korvel {
@@ -15,8 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::row;
 
-const std::string kLine =
-    " 20CW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA        TX";
+const std::string kLine = " 20CW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA        TX";
 const std::string kHeader =
     "header <adif_ver:3>1.6\r\nFrom KORVEL conversion utility by VORAX.<eoh>\r\n";
 const std::string kFixed =
@@ -165,7 +163,9 @@ TEST(MainMenu, DrawnExactlyAndIgnoresOtherKeys) {
     run.backend.press_f(9);
     run.backend.press_scan(scan::kUp);
     run.backend.press_scan(scan::kPgDn);
-    run.backend.type("\r\x1b" "aZ09 ");
+    run.backend.type(
+        "\r\x1b"
+        "aZ09 ");
     test::run_app_scripted(run, "");
     EXPECT_TRUE(run.script_ran_out);
     EXPECT_EQ(run.backend.keys_left(), 0u);
@@ -196,7 +196,7 @@ struct ModeCase {
 // Runs a mode to its end, checking the question rows on the last screen
 // presented before the conversion cleared it.
 class QuestionRows : public Backend {
-public:
+  public:
     explicit QuestionRows(ScriptedBackend& inner) : inner_(inner) {}
     void present(const Screen& s) override {
         for (int r = 1; r <= kRows; ++r)
@@ -211,7 +211,7 @@ public:
     void finish(const Screen& s) override { final = s; }
     Screen last_questions, final;
 
-private:
+  private:
     ScriptedBackend& inner_;
 };
 
@@ -286,7 +286,8 @@ TEST(MenuModes, ColumnQuestionRepeatsUntilOneOrTwo) {
     const Screen& s = backend.last_questions;
     int found = 0;
     for (int r = 1; r <= 25; ++r)
-        if (row(s, r).rfind("What column should contain the additional comment? [1 or 2]: ", 0) == 0)
+        if (row(s, r).rfind("What column should contain the additional comment? [1 or 2]: ", 0) ==
+            0)
             ++found;
     EXPECT_EQ(found, 5);
 }
@@ -324,10 +325,10 @@ TEST(RunSetup, OddNamesEndInTheReportNeverACrash) {
         const char* keys;
         int status;
     } cases[] = {
-        {"log\radir\r", 1},          // output is a directory
-        {"log\rno/such/dir\r", 1},   // output in a missing directory
-        {"/\r", 1},                  // input "/.DAT"
-        {"log\r\r", 0},              // empty output name writes ".ADI"
+        {"log\radir\r", 1},         // output is a directory
+        {"log\rno/such/dir\r", 1},  // output in a missing directory
+        {"/\r", 1},                 // input "/.DAT"
+        {"log\r\r", 0},             // empty output name writes ".ADI"
         {"\"log\"\r\"with space\"\r", 0},
     };
     for (const auto& c : cases) {
@@ -351,7 +352,7 @@ TEST(RunSettings, ContestIdentifierSurvivesARestartButTheModeDoesNot) {
     test::TempDir dir;
     test::write_file("log.DAT", small_log(14));
     test::AppRun run;
-    run.backend.press_f(4);       // extra-column mode
+    run.backend.press_f(4);             // extra-column mode
     run.backend.type("log\rout\r0\r");  // 0 at the first start prompt restarts
     run.backend.press_f(1);
     run.backend.type("log\rout2\r");

@@ -22,7 +22,7 @@ struct ProgramEnd {
 struct ScriptExhausted {};
 
 class Console {
-public:
+  public:
     explicit Console(Backend& backend) : backend_(backend) {}
 
     Screen& screen() { return screen_; }
@@ -79,7 +79,7 @@ public:
     // Throws ProgramEnd when a signal asked us to stop.
     void check_signal();
 
-private:
+  private:
     void slow_tick();
     void poll_backend(int timeout_ms);
     void queue_key(const Key& k);

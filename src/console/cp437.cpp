@@ -22,11 +22,14 @@ std::array<std::pair<char32_t, std::uint8_t>, 256> make_reverse() {
 const auto kReverse = make_reverse();
 }  // namespace
 
-char32_t cp437_to_unicode(std::uint8_t ch) { return kTable[ch]; }
+char32_t cp437_to_unicode(std::uint8_t ch) {
+    return kTable[ch];
+}
 
 int unicode_to_cp437(char32_t cp) {
     if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
-    auto it = std::lower_bound(kReverse.begin(), kReverse.end(), std::pair<char32_t, std::uint8_t>{cp, 0});
+    auto it = std::lower_bound(kReverse.begin(), kReverse.end(),
+                               std::pair<char32_t, std::uint8_t>{cp, 0});
     if (it != kReverse.end() && it->first == cp) return it->second;
     return -1;
 }

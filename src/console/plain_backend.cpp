@@ -41,14 +41,18 @@ std::optional<Key> PlainBackend::read_key(int timeout_ms) {
     return std::nullopt;
 }
 
-std::int64_t PlainBackend::now_ms() { return monotonic_ms(); }
+std::int64_t PlainBackend::now_ms() {
+    return monotonic_ms();
+}
 
 void PlainBackend::sleep_ms(int ms) {
     timespec ts{ms / 1000, (ms % 1000) * 1000000L};
     nanosleep(&ts, nullptr);
 }
 
-std::tm PlainBackend::local_time() { return local_time_now(); }
+std::tm PlainBackend::local_time() {
+    return local_time_now();
+}
 
 void PlainBackend::finish(const Screen& screen) {
     std::string text = screen_as_text(screen);

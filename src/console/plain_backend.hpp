@@ -12,7 +12,7 @@ namespace korvel {
 std::string screen_as_text(const Screen& screen);
 
 class PlainBackend : public Backend {
-public:
+  public:
     explicit PlainBackend(std::FILE* out = stdout) : out_(out) {}
     void present(const Screen&) override {}
     std::optional<Key> read_key(int timeout_ms) override;
@@ -22,7 +22,7 @@ public:
     std::tm local_time() override;
     void finish(const Screen& screen) override;
 
-private:
+  private:
     std::FILE* out_;
 };
 

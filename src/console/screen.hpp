@@ -19,14 +19,20 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
-inline int attr_fg(std::uint8_t a) { return a & 0x0F; }
-inline int attr_bg(std::uint8_t a) { return (a >> 4) & 0x07; }
-inline bool attr_blink(std::uint8_t a) { return (a & 0x80) != 0; }
+inline int attr_fg(std::uint8_t a) {
+    return a & 0x0F;
+}
+inline int attr_bg(std::uint8_t a) {
+    return (a >> 4) & 0x07;
+}
+inline bool attr_blink(std::uint8_t a) {
+    return (a & 0x80) != 0;
+}
 
 using ScreenCopy = std::array<Cell, kRows * kCols>;
 
 class Screen {
-public:
+  public:
     Screen() { clear(); }
 
     // All cells spaces in the current colours, cursor home.
@@ -68,7 +74,7 @@ public:
     // Grows on every scroll; lets a prompt find its echoed characters again.
     std::uint64_t scrolls() const { return scrolls_; }
 
-private:
+  private:
     void put(std::uint8_t ch);
     void scroll_up();
     void next_row();

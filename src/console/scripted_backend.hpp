@@ -9,7 +9,7 @@
 namespace korvel {
 
 class ScriptedBackend : public Backend {
-public:
+  public:
     // Queues each byte as an ordinary key.
     void type(std::string_view text);
     void press(Key k) { keys_.push_back(k); }
@@ -36,7 +36,7 @@ public:
     // Polls that may find the queue empty before the script counts as stuck.
     int idle_polls_allowed = 100000;
 
-private:
+  private:
     std::deque<Key> keys_;
     int idle_polls_ = 0;
 };

@@ -21,8 +21,7 @@ bool exists(const std::string& path) {
 std::string find_case_variant(const std::string& base, const char* ext) {
     const std::size_t slash = base.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : base.substr(0, slash + 1);
-    const std::string want =
-        (slash == std::string::npos ? base : base.substr(slash + 1)) + ext;
+    const std::string want = (slash == std::string::npos ? base : base.substr(slash + 1)) + ext;
     DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
     if (!d) return {};
     std::vector<std::string> found;

@@ -11,8 +11,7 @@
 
 namespace korvel {
 
-Program::Program(Console& console, std::string cmd)
-    : con(console), command_line(std::move(cmd)) {}
+Program::Program(Console& console, std::string cmd) : con(console), command_line(std::move(cmd)) {}
 
 std::string command_line_text(int argc, char** argv) {
     std::string s;
@@ -74,7 +73,8 @@ void Program::create_output() {
     output_path = resolve_output_name(settings.output_base, input_lower_case_);
     // Creating the output empties it: when it is the log itself (a link to
     // it), the log would be lost and an empty conversion reported.
-    struct stat in {}, out {};
+    struct stat in {
+    }, out{};
     if (::stat(input_path.c_str(), &in) == 0 && ::stat(output_path.c_str(), &out) == 0 &&
         in.st_dev == out.st_dev && in.st_ino == out.st_ino)
         throw IoError(kPathFileAccessError, output_path);
@@ -99,14 +99,14 @@ ExchangeSettings Program::exchange_settings() const {
 
 namespace {
 class ProgressOnScreen : public ProgressSink {
-public:
+  public:
     ProgressOnScreen(Console& con, std::uint64_t size) : con_(con), size_(size) {}
     void line_read(std::int64_t qso_counter) override {
         progress_step(con_, size_, qso_counter);
         con_.tick();
     }
 
-private:
+  private:
     Console& con_;
     std::uint64_t size_;
 };

@@ -37,7 +37,7 @@ struct RunSettings {
 struct RestartRequest {};
 
 class Program {
-public:
+  public:
     Program(Console& console, std::string command_line);
 
     // The top loop: runs until the program ends (by ProgramEnd).
@@ -64,7 +64,7 @@ public:
     std::string input_path;
     std::string output_path;
 
-private:
+  private:
     void top();
     void command_line_run();
     [[noreturn]] void report(const IoError& e);
