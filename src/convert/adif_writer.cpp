@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "convert/adif3_form.hpp"
+
 namespace korvel {
 
 namespace {
@@ -71,6 +73,13 @@ char* put_decimal(char* p, std::uint64_t n) {
 AdifWriter::AdifWriter(ByteSink& sink, std::size_t buffer_size)
     : sink_(sink), buf_(std::max<std::size_t>(buffer_size, kRecordOverhead)) {}
 
+AdifWriter::AdifWriter(ByteSink& sink, const WriterOptions& options, std::size_t buffer_size)
+    : AdifWriter(sink, buffer_size) {
+    adif3_ = options.adif3;
+    if (adif3_) header_adif3_ = adif3_header(options.created_timestamp);
+    station_ = station_fields_text(options);
+}
+
 char* AdifWriter::room_for(std::size_t n) {
     if (buf_.size() - used_ < n) {
         flush();
@@ -86,13 +95,15 @@ void AdifWriter::flush() {
 }
 
 void AdifWriter::write_header() {
-    char* p = room_for(kHeader.size());
-    p = put(p, kHeader);
+    std::string_view header = adif3_ ? std::string_view(header_adif3_) : kHeader;
+    char* p = room_for(header.size());
+    p = put(p, header);
     used_ = static_cast<std::size_t>(p - buf_.data());
 }
 
 void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
-    std::size_t need = kRecordOverhead + f.band_value.size() + f.mode.size() + f.date.size() +
+    if (adif3_) return write_record_adif3(f, x);
+    std::size_t need = station_.size() + kRecordOverhead + f.band_value.size() + f.mode.size() + f.date.size() +
                        2 * f.time.size() + f.stx.size() + f.call.size() + f.rst_sent.size() +
                        f.rst_rcvd.size();
     switch (x.shape) {
@@ -150,6 +161,7 @@ void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
             p = put_field(p, x.tag2, x.value2);
             break;
     }
+    p = put(p, station_);
     p = put_literal(p, "<eor>\r\n");
     used_ += static_cast<std::size_t>(p - start);
 }

@@ -4,13 +4,14 @@
 namespace korvel {
 
 void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
-             std::int64_t& qso_counter, ProgressSink* progress, ConversionObserver* observer) {
+             std::int64_t& qso_counter, ProgressSink* progress, ConversionObserver* observer,
+             const WriterOptions& form) {
     ExchangeHandler exchange(mode, settings);
     // Nothing past the last position the record reads matters, so a line is
     // kept only that far and a runaway line costs no memory.
     LineReader reader(in, 1 << 20, exchange.last_position());
     FieldCutter cutter;
-    AdifWriter writer(out);
+    AdifWriter writer(out, form);
     QsoFields fields;
     Exchange x;
     std::uint64_t line_number = 0;

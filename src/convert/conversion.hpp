@@ -44,8 +44,9 @@ public:
 // qso_counter per record; flushes the writer before returning. Errors of the
 // source or the sink (IoError) and whatever the progress sink throws pass
 // through, after what was converted up to then has been handed to the sink.
+// The writer options choose an opt-in output form; the default is classic.
 void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
              std::int64_t& qso_counter, ProgressSink* progress,
-             ConversionObserver* observer = nullptr);
+             ConversionObserver* observer = nullptr, const WriterOptions& form = {});
 
 }  // namespace korvel
