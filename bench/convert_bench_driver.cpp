@@ -1,11 +1,15 @@
-// korvel_convert_bench IN OUT: converts IN to OUT in the automatic mode, the
-// way a command-line run does, and prints the QSO count and peak memory.
+// korvel_convert_bench IN OUT [--report] [--adif3]: converts IN to OUT in the
+// automatic mode, the way a command-line run does, and prints the QSO count
+// and peak memory; --report gathers the conversion report as well and prints
+// its summary, --adif3 writes the ADIF 3 form.
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "convert/conversion.hpp"
+#include "convert/conversion_report.hpp"
 
 namespace {
 
@@ -19,8 +23,19 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s INPUT OUTPUT\n", argv[0]);
+    bool with_report = false;
+    korvel::WriterOptions form;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--report") == 0) {
+            with_report = true;
+        } else if (std::strcmp(argv[i], "--adif3") == 0) {
+            form.adif3 = true;
+        } else {
+            argc = 0;
+        }
+    }
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s INPUT OUTPUT [--report] [--adif3]\n", argv[0]);
         return 2;
     }
     try {
@@ -28,7 +43,10 @@ int main(int argc, char** argv) {
         korvel::OutputFile out(argv[2]);
         CountingProgress progress;
         std::int64_t counter = 1;
-        korvel::convert(in, out, korvel::Mode::automatic, {}, counter, &progress);
+        korvel::ConversionReport report(form.adif3);
+        korvel::convert(in, out, korvel::Mode::automatic, {}, counter, &progress,
+                        with_report ? &report : nullptr, form);
+        if (with_report) std::fprintf(stderr, "%s", report.text(5).c_str());
         out.close();
         struct rusage ru {};
         ::getrusage(RUSAGE_SELF, &ru);
