@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
 
 #include "convert/record_layout.hpp"
@@ -17,17 +16,6 @@ Mode mode_from_token(std::string_view token) {
     if (token == "^") return Mode::extra_column;
     if (token == "=") return Mode::extra_column_comment;
     return Mode::automatic;
-}
-
-long round_half_even(double v) {
-    if (std::isnan(v)) return 0;
-    v = std::clamp(v, -1e15, 1e15);
-    double lower = std::floor(v);
-    double diff = v - lower;
-    long n = static_cast<long>(lower);
-    if (diff > 0.5) return n + 1;
-    if (diff < 0.5) return n;
-    return (n % 2 == 0) ? n : n + 1;
 }
 
 bool exchange_has_digit(std::string_view line) {
@@ -101,7 +89,7 @@ std::string_view cut_column(std::string_view line, long start, long length) {
 }
 
 std::string_view cut_column(std::string_view line, const ExtraColumn& column) {
-    return cut_column(line, round_half_even(column.start), round_half_even(column.length));
+    return cut_column(line, column.start, column.length);
 }
 
 ExchangeHandler::ExchangeHandler(Mode mode, const ExchangeSettings& settings)
@@ -111,8 +99,8 @@ ExchangeHandler::ExchangeHandler(Mode mode, const ExchangeSettings& settings)
       additional_comment_size_(settings.additional_comment.size()),
       second_column_(settings.second_column) {
     auto set_up = [&](Column& c, const ExtraColumn& chosen, int number) {
-        c.start = std::max(round_half_even(chosen.start), 1L);
-        c.length = round_half_even(chosen.length);
+        c.start = std::max(chosen.start, 1L);
+        c.length = chosen.length;
         c.tag.assign(chosen.tag);
         c.with_comment = settings.comment_column == number;
         if (c.with_comment) {

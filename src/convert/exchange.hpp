@@ -23,11 +23,6 @@ struct Exchange {
     std::string_view tag2, value2;  // two-column shape
 };
 
-// Rounds to the nearest whole number, a value exactly halfway going to the
-// even neighbour (2.5 -> 2, 3.5 -> 4, -0.5 -> 0), whatever the FPU's rounding
-// mode. Values beyond +-1e15 are clamped there; NaN gives 0.
-long round_half_even(double v);
-
 // The exchange text, positions 54-75, holds one of "0123456789".
 bool exchange_has_digit(std::string_view line);
 
@@ -41,7 +36,6 @@ std::string normalise_comment(std::string_view exchange_text);
 // `start` (1-based), cut short at the line's end, then trimmed of spaces.
 // A start before position 1 counts as 1; a length below 1 cuts nothing.
 std::string_view cut_column(std::string_view line, long start, long length);
-// The same with the typed positions, rounded half to even.
 std::string_view cut_column(std::string_view line, const ExtraColumn& column);
 
 // Decides the record shape of each accepted line for one conversion. The

@@ -91,8 +91,8 @@ ExchangeSettings Program::exchange_settings() const {
     x.contest_id = settings.contest_id;
     x.additional_comment = settings.additional_comment;
     x.comment_column = settings.comment_column == 1 ? 1 : settings.comment_column == 2 ? 2 : 0;
-    x.column1 = settings.column1;
-    x.column2 = settings.column2;
+    x.column1 = settings.column1.rounded();
+    x.column2 = settings.column2.rounded();
     x.second_column = settings.second_column;
     return x;
 }
