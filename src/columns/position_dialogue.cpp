@@ -1,11 +1,12 @@
-// Positions are kept as typed, fraction and all; the cut rounds them the way
-// the conversion does, so the example shows what the records will hold.
+// Positions are kept as typed, fraction and all; the example rounds them the
+// way the conversion does, so it shows what the records will hold.
 #include "columns/position_dialogue.hpp"
 
 #include <string>
 #include <string_view>
 
 #include "columns/letter_table.hpp"
+#include "columns/positions.hpp"
 #include "columns/selection_screen.hpp"
 #include "convert/exchange.hpp"
 #include "convert/line_reader.hpp"
@@ -34,10 +35,6 @@ constexpr int kExampleLineNumber = 7;
 constexpr int kQuestionRow = 16;
 // The example cut never reaches past position 100.
 constexpr std::size_t kKeptPositions = 128;
-
-bool in_range(double position) {
-    return position >= 54 && position <= 77;
-}
 
 // Where one column's dialogue writes; column 2 sits five rows lower.
 struct ColumnRows {
@@ -72,10 +69,10 @@ void show_warning(Console& con, const char* message) {
 
 // The end counts as 0 until its prompt has been answered, so a warning for
 // the start blanks both fields.
-void range_warning(Console& con, const ColumnRows& rows, double start, double end) {
+void range_warning(Console& con, const ColumnRows& rows, const Number& start, const Number& end) {
     show_warning(con, kRangeWarning);
-    if (!in_range(start)) blank_answer_field(con, rows.start);
-    if (!in_range(end)) blank_answer_field(con, rows.end);
+    if (!position_in_range(start)) blank_answer_field(con, rows.start);
+    if (!position_in_range(end)) blank_answer_field(con, rows.end);
     con.set_colour(7, 0);
 }
 
@@ -87,7 +84,7 @@ void order_warning(Console& con, const ColumnRows& rows) {
 
 // The 7th line of the log cut as the records will be, with the additional
 // comment in front when it belongs to this column.
-void show_example(Program& program, const ColumnRows& rows, const ExtraColumn& column) {
+void show_example(Program& program, const ColumnRows& rows, const ChosenColumn& column) {
     Console& con = program.con;
     program.open_input();
     LineReader reader(*program.input(), 1 << 16, kKeptPositions);
@@ -97,7 +94,7 @@ void show_example(Program& program, const ColumnRows& rows, const ExtraColumn& c
     if (program.settings.comment_column == rows.number) {
         value = program.settings.additional_comment + " ";
     }
-    value += cut_column(line, column);
+    value += cut_column(line, column.rounded());
     con.move_cursor(rows.example, 1);
     con.write_text(kExampleLabel);
     con.write_text(value);
@@ -106,33 +103,32 @@ void show_example(Program& program, const ColumnRows& rows, const ExtraColumn& c
 
 // One column's positions, example and letter. False when the operator
 // answered 0 at a position prompt (the caller decides what that means).
-bool enter_column(Program& program, int number, ExtraColumn& column) {
+bool enter_column(Program& program, int number, ChosenColumn& column) {
     Console& con = program.con;
     const ColumnRows rows = rows_of(number);
-    double start = 0;
-    double end = 0;
+    Number start;
+    Number end;
     for (;;) {
         con.move_cursor(rows.start, 1);
         if (number == 2) con.set_colour(7, 0);
         start = con.prompt_number(kStartPrompt);
-        if (start == 0) return false;
-        if (in_range(start)) break;
+        if (start.is_zero()) return false;
+        if (start_fault(start) == PositionFault::none) break;
         range_warning(con, rows, start, end);
     }
     for (;;) {
         con.move_cursor(rows.end, 1);
         end = con.prompt_number(kEndPrompt);
-        if (end == 0) return false;
-        if (end <= start) {
+        if (end.is_zero()) return false;
+        const PositionFault fault = end_fault(start, end);
+        if (fault == PositionFault::none) break;
+        if (fault == PositionFault::order)
             order_warning(con, rows);
-        } else if (!in_range(end)) {
+        else
             range_warning(con, rows, start, end);
-        } else {
-            break;
-        }
     }
     column.start = start;
-    column.length = end - start + 1;
+    column.length = column_length(start, end);
 
     show_example(program, rows, column);
     for (;;) {

@@ -14,9 +14,9 @@ constexpr std::size_t kOverhead = 512;
 // The longest ASCII spelling of one byte ("Pts", "1/2").
 constexpr std::size_t kSpellingGrowth = 3;
 
+// The values here are views of scratch strings, with no padding behind them.
 char* put(char* p, std::string_view s) {
-    if (!s.empty()) std::memcpy(p, s.data(), s.size());
-    return p + s.size();
+    return put_bytes(p, s);
 }
 
 // tag + length + ">" + value, where the tag is the opening such as "<mode:";
@@ -105,7 +105,7 @@ void AdifWriter::write_record_adif3(const QsoFields& f, const Exchange& x) {
     }
     p = put(p, station_);
     p = put(p, "<eor>\r\n");
-    used_ += static_cast<std::size_t>(p - start);
+    commit(p);
 }
 
 }  // namespace korvel
