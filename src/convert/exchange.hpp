@@ -5,13 +5,15 @@
 #include <string_view>
 
 #include "convert/exchange_settings.hpp"
+#include "convert/padded_bytes.hpp"
 
 namespace korvel {
 
 enum class Shape { name_qth, comment, contest_id, one_column, two_column };
 
-// The exchange part of one record. The views point into the line, the
-// settings or the handler that filled them; valid until the next line.
+// The exchange part of one record. The views point into the line or the
+// handler that filled them; valid until the next line. Each is followed by
+// kValuePad readable bytes.
 struct Exchange {
     Shape shape = Shape::name_qth;
     std::string_view name, qth;     // name/QTH shape; an empty one is left out
@@ -37,11 +39,11 @@ std::string_view cut_column(std::string_view line, long start, long length);
 std::string_view cut_column(std::string_view line, const ExtraColumn& column);
 
 // Decides the record shape of each accepted line for one conversion. The
-// settings are taken apart once, so the per-line work reuses its storage;
-// they must outlive the handler, which keeps views of their texts.
+// settings are taken apart once, so the per-line work reuses its storage.
 class ExchangeHandler {
   public:
     ExchangeHandler(Mode mode, const ExchangeSettings& settings);
+    // The line is followed by kLinePad readable bytes.
     void handle(std::string_view line, Exchange& out);
 
     // The last line position the handler ever reads (77, or further when an
@@ -53,18 +55,18 @@ class ExchangeHandler {
         long start = 1;
         long length = 0;
         bool with_comment = false;  // the additional comment stands in front
-        std::string_view tag;
-        std::string scratch;
+        PaddedText tag;
+        std::string scratch;  // the comment and its space, then the cut, then padding
     };
     std::string_view column_value(std::string_view line, Column& c) const;
 
     Mode mode_;
-    std::string_view contest_id_;
-    std::string_view id_comment_;
-    std::string_view additional_comment_;
+    PaddedText contest_id_;
+    PaddedText id_comment_;
+    std::size_t additional_comment_size_ = 0;
     bool second_column_;
     Column column1_, column2_;
-    std::string comment_;
+    char comment_[22 + kValuePad] = {};
 };
 
 }  // namespace korvel

@@ -12,7 +12,9 @@ namespace korvel {
 
 namespace {
 
-constexpr std::size_t kOutputBuffer = 1 << 20;
+constexpr std::size_t kOutputBuffer = 1 << 16;
+// Pieces from this size on are written as they come.
+constexpr std::size_t kDirectWrite = kOutputBuffer / 2;
 
 // Whether the directory that would hold `path` exists: it tells a missing
 // file (53) from a missing directory on the way (76).
@@ -112,7 +114,7 @@ std::size_t InputFile::read(char* buf, std::size_t n) {
 OutputFile::OutputFile(const std::string& path) : path_(path) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) throw IoError(open_error_code(errno, path), path);
-    buf_.resize(kOutputBuffer);
+    buf_.reset(new char[kOutputBuffer]);
 }
 
 OutputFile::~OutputFile() {
@@ -145,20 +147,18 @@ void write_all(int fd, const char* data, std::size_t n, const std::string& path)
 void OutputFile::flush_buffer() {
     std::size_t n = used_;
     used_ = 0;
-    write_all(fd_, buf_.data(), n, path_);
+    if (n > 0) write_all(fd_, buf_.get(), n, path_);
 }
 
 void OutputFile::write(const char* data, std::size_t n) {
     if (fd_ < 0) throw IoError(kDeviceIoError, path_);
-    if (used_ + n > buf_.size()) {
+    if (n >= kDirectWrite) {
         flush_buffer();
-        // A large piece goes straight to the file instead of through the buffer.
-        if (n >= buf_.size()) {
-            write_all(fd_, data, n, path_);
-            return;
-        }
+        write_all(fd_, data, n, path_);
+        return;
     }
-    std::memcpy(buf_.data() + used_, data, n);
+    if (used_ + n > kOutputBuffer) flush_buffer();
+    std::memcpy(buf_.get() + used_, data, n);
     used_ += n;
 }
 

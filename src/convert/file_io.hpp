@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,19 +29,19 @@ int error_code_from_errno(int err);
 
 // A failed file operation.
 class IoError : public std::runtime_error {
-public:
+  public:
     IoError(int code, std::string file);
     int code() const { return code_; }
     const std::string& file() const { return file_; }
 
-private:
+  private:
     int code_;
     std::string file_;
 };
 
 // Where the conversion reads bytes from.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // Fills up to n bytes; returns 0 only at the end. Throws IoError on failure.
     virtual std::size_t read(char* buf, std::size_t n) = 0;
@@ -48,7 +49,7 @@ public:
 
 // Where the conversion writes bytes to.
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     // Throws IoError on failure.
     virtual void write(const char* data, std::size_t n) = 0;
@@ -56,7 +57,7 @@ public:
 
 // A file opened for reading. Directories and other non-regular files are refused.
 class InputFile : public ByteSource {
-public:
+  public:
     explicit InputFile(const std::string& path);  // throws IoError
     ~InputFile() override;
     InputFile(const InputFile&) = delete;
@@ -66,16 +67,18 @@ public:
     std::uint64_t size() const { return size_; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
     std::string path_;
 };
 
-// A file created (or emptied) for writing, buffered. close() reports a failed
-// final write or close; the destructor flushes what it can and never throws.
+// A file created (or emptied) for writing, buffered for small pieces; large
+// pieces (a writer's whole buffer) go to the file as they are, without a
+// second copy. close() reports a failed final write or close; the destructor
+// flushes what it can and never throws.
 class OutputFile : public ByteSink {
-public:
+  public:
     explicit OutputFile(const std::string& path);  // throws IoError
     ~OutputFile() override;
     OutputFile(const OutputFile&) = delete;
@@ -85,11 +88,11 @@ public:
     void close();  // throws IoError
     const std::string& path() const { return path_; }
 
-private:
+  private:
     void flush_buffer();
     int fd_ = -1;
     std::string path_;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;  // not value-initialised
     std::size_t used_ = 0;
 };
 

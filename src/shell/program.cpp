@@ -102,15 +102,15 @@ ExchangeSettings Program::exchange_settings() const {
 namespace {
 class ProgressOnScreen : public ProgressSink {
   public:
-    ProgressOnScreen(Console& con, std::uint64_t size) : con_(con), size_(size) {}
+    ProgressOnScreen(Console& con, std::uint64_t size) : con_(con), bar_(con, size) {}
     void line_read(std::int64_t qso_counter) override {
-        progress_step(con_, size_, qso_counter);
+        bar_.step(qso_counter);
         con_.tick();
     }
 
   private:
     Console& con_;
-    std::uint64_t size_;
+    ProgressBar bar_;
 };
 }  // namespace
 
