@@ -43,6 +43,7 @@ void Program::top() {
     static constexpr const char* kKeys[10] = {"@", "~", "\\", "^", "=", "!", "", "", "", "|"};
     for (int n = 1; n <= 10; ++n) con.define_key(n, kKeys[n - 1]);
     settings.input_base = command_line;
+    settings.input_base_shown = command_line;
     settings.mode.clear();
     con.set_text_mode();
     if (!command_line.empty())
@@ -53,6 +54,7 @@ void Program::top() {
 
 void Program::command_line_run() {
     settings.output_base = settings.input_base;
+    settings.output_base_shown = settings.input_base_shown;
     open_input();
     create_output();
     con.clear_screen();
@@ -121,7 +123,8 @@ void Program::run() {
     con.end_line();
     con.end_line();
     con.end_line();
-    draw_progress_frame(con, settings.input_size, settings.input_base, settings.output_base);
+    draw_progress_frame(con, settings.input_size, settings.input_base_shown,
+                        settings.output_base_shown);
     con.present();
 
     ProgressOnScreen progress(con, settings.input_size);
