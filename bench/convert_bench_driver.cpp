@@ -50,8 +50,10 @@ int main(int argc, char** argv) {
         out.close();
         struct rusage ru {};
         ::getrusage(RUSAGE_SELF, &ru);
-        std::printf("converted QSOs: %lld\npeak RSS: %ld KiB\n",
-                    static_cast<long long>(counter - 1), ru.ru_maxrss);
+        auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+        std::printf("converted QSOs: %lld\npeak RSS: %ld KiB\ncpu: %.6f s\n",
+                    static_cast<long long>(counter - 1), ru.ru_maxrss,
+                    seconds(ru.ru_utime) + seconds(ru.ru_stime));
     } catch (const korvel::IoError& e) {
         std::fprintf(stderr, "error %d: %s\n", e.code(), e.what());
         return 1;

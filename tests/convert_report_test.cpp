@@ -169,12 +169,14 @@ TEST(ConversionReport, ListsAFewPerKindThenCounts) {
     EXPECT_EQ(report.records_with(Verdict::refused), 8u);
 }
 
+// First and last in the order of the log, skipping records without a good
+// date and time (the last line here has hour 25).
 TEST(ConversionReport, TableCountsBandsAndModesWithFirstAndLastQso) {
-    std::string log = qso(" 20", "CW", "05-Jan-03 12:34", "1", "Q1ABC") + "\r\n" +
-                      qso(" 20", "RTT", "05-Jan-03 12:40", "2", "Q1ABD") + "\r\n" +
-                      qso("160", "CW", "04-Jan-03 23:59", "3", "Q1ABE") + "\r\n" +
-                      qso("70C", "FM", "06-Jan-03 00:01", "4", "Q1ABF") + "\r\n" +
-                      qso(" 20", "CW", "07-Jan-03 25:00", "5", "Q1ABG") + "\r\n";
+    std::string log = qso(" 20", "CW", "05-Jan-03 12:34", "    1", "Q1ABC") + "\r\n" +
+                      qso(" 20", "RTT", "05-Jan-03 12:40", "    2", "Q1ABD") + "\r\n" +
+                      qso("160", "CW", "04-Jan-03 23:59", "    3", "Q1ABE") + "\r\n" +
+                      qso("70C", "FM", "06-Jan-03 00:01", "    4", "Q1ABF") + "\r\n" +
+                      qso(" 20", "CW", "07-Jan-03 25:00", "    5", "Q1ABG") + "\r\n";
     std::string text = report_of(log);
     EXPECT_NE(text.find("QSOs by band and mode:\n"
                         "  band   CW  FM  RTT  total\n"
@@ -182,7 +184,7 @@ TEST(ConversionReport, TableCountsBandsAndModesWithFirstAndLastQso) {
                         "  20m     2   0    1      3\n"
                         "  70Cm    0   1    0      1\n"
                         "  total   3   1    1      5\n"
-                        "  first QSO 2003-01-04 23:59, last QSO 2003-01-06 00:01\n"),
+                        "  first QSO 2003-01-05 12:34, last QSO 2003-01-06 00:01\n"),
               std::string::npos)
         << text;
 }
@@ -215,7 +217,7 @@ TEST(ConversionReport, Adif3FormTurnsFixableRefusalsIntoChanges) {
 
 TEST(ConversionReport, EscapesEverythingItPrints) {
     std::string log = "\x1b]0;pwned\x07 rest of a line\r\n" +
-                      qso(" 20", "R\x1bT", "05-Jan-03 12:34", "1", "Q1ABC", "\xff\xfe") + "\r\n";
+                      qso(" 20", "R\x1bT", "05-Jan-03 12:34", "    1", "Q1ABC", "\xff\xfe") + "\r\n";
     for (bool adif3 : {false, true}) {
         std::string text = report_of(log, adif3);
         for (char c : text) {

@@ -1,12 +1,16 @@
 // The report's judging runs once per record beside the writer, so the common
-// case (a clean line, the mode and date of the line before) must cost a few
-// compares: a word-wide scan of the line and caches of the last values.
+// case (a clean line, a band and mode seen before, the date of the line
+// before) costs a few compares: a 16-byte-wide scan of the line, one lookup
+// by the line's first columns and one compare of the date.
 #include "convert/conversion_report.hpp"
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "convert/adif3_form.hpp"
 #include "convert/adif_checks.hpp"
@@ -15,33 +19,124 @@ namespace korvel {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
-// Every byte from 32 to 126. Eight bytes at a time: a byte below 32 or
-// above 126 sets its high bit in one of the two sums (a false alarm only
-// ever follows a true one, and then the slow checks decide).
+// Every byte from 32 to 126, sixteen at a time where the text is that long
+// (the last block overlaps the one before rather than reading past the end).
 bool all_plain(std::string_view s) {
     const char* p = s.data();
-    std::size_t n = s.size();
-    std::uint64_t bad = 0;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        bad |= ((w - 0x20 * kOnes) & ~w) | (w + kOnes) | w;
+    const std::size_t n = s.size();
+#if defined(__SSE2__)
+    if (n >= 16) {
+        // b + 1 as a signed byte is above 32 exactly for 32 <= b <= 126.
+        const __m128i one = _mm_set1_epi8(1), limit = _mm_set1_epi8(32);
+        __m128i ok = _mm_set1_epi8(-1);
+        auto block = [&](const char* q) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            ok = _mm_and_si128(ok, _mm_cmpgt_epi8(_mm_add_epi8(v, one), limit));
+        };
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) block(p + i);
+        if (i < n) block(p + n - 16);
+        return _mm_movemask_epi8(ok) == 0xFFFF;
     }
-    if (bad & kHighs) return false;
-    for (; n > 0; ++p, --n) {
-        auto b = static_cast<unsigned char>(*p);
+#endif
+    for (std::size_t i = 0; i < n; ++i) {
+        auto b = static_cast<unsigned char>(p[i]);
         if (b < 32 || b > 126) return false;
     }
     return true;
 }
 
-bool within(std::string_view outer, std::string_view inner) {
-    std::less_equal<const char*> le;
-    return le(outer.data(), inner.data()) &&
-           le(inner.data() + inner.size(), outer.data() + outer.size());
+// Columns 1-6 (band code and mode) and their number, as one key; never 0.
+std::uint64_t line_key(std::string_view line) {
+    std::size_t n = std::min<std::size_t>(line.size(), 6);
+    std::uint64_t k = 0;
+    if (line.size() >= 8) {
+        std::memcpy(&k, line.data(), 8);
+        k &= 0x0000FFFFFFFFFFFFull;
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            k |= std::uint64_t{static_cast<unsigned char>(line[i])} << (8 * i);
+    }
+    return k | (std::uint64_t{n + 1} << 48);
+}
+
+std::size_t first_cell(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55);
+}
+
+// HHMM from 0000 to 2359, tested on the four bytes as one word; `order`
+// (the digits big-endian) then orders the time within its day.
+bool time_of_day(std::string_view t, std::uint32_t& order) {
+    if (t.size() != 4) return false;
+    std::uint32_t w;
+    std::memcpy(&w, t.data(), 4);
+    // A byte outside '0'..'9' sets its high bit in one of the two sums.
+    if (((w - 0x30303030u) | (w + 0x46464646u)) & 0x80808080u) return false;
+    order = (w << 24) | ((w << 8) & 0x00FF0000u) | ((w >> 8) & 0x0000FF00u) | (w >> 24);
+    return order <= 0x32333539u && ((order >> 8) & 0xFFu) <= '5';  // "2359", minutes 0-5x
+}
+
+// Where the classic record's short fields stand in a line (0-based bit
+// positions of the line masks below).
+constexpr int kStxAt = 22, kCallAt = 29, kRstSentAt = 44, kRstRcvdAt = 49;
+constexpr std::size_t kMaskedLine = 52;  // a line this long holds them all
+
+constexpr std::size_t kScannedLine = 80;  // lines up to this long take the fixed scan
+
+// One pass over a line of kMaskedLine to kScannedLine bytes: whether every
+// byte is plain, a bit per space for bytes 16-51 and a bit per digit for
+// bytes 16-31. Five loads whatever the length (the last two overlap the
+// others as needed), so that lines of mixed lengths cost no mispredicted
+// branch.
+bool scan_line(std::string_view line, std::uint64_t& space, std::uint64_t& digit) {
+#if defined(__SSE2__)
+    const char* p = line.data();
+    const std::size_t n = line.size();
+    auto load = [p](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    };
+    auto spaces = [](__m128i v) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))));
+    };
+    const std::size_t fourth = std::min<std::size_t>(48, n - 16);
+    const __m128i b0 = load(0), b1 = load(16), b2 = load(32), b3 = load(fourth), b4 = load(n - 16);
+    // Plain bytes lie from 32 to 126: the least and the greatest tell.
+    const __m128i lo = _mm_min_epu8(_mm_min_epu8(_mm_min_epu8(b0, b1), _mm_min_epu8(b2, b3)), b4);
+    const __m128i hi = _mm_max_epu8(_mm_max_epu8(_mm_max_epu8(b0, b1), _mm_max_epu8(b2, b3)), b4);
+    const int low_ok = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(lo, _mm_set1_epi8(32)), lo));
+    const int high_ok =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(hi, _mm_set1_epi8(126)), hi));
+    space = spaces(b1) << 16 | spaces(b2) << 32 | spaces(b3) << fourth;
+    const __m128i d = _mm_and_si128(_mm_cmpgt_epi8(b1, _mm_set1_epi8('0' - 1)),
+                                    _mm_cmplt_epi8(b1, _mm_set1_epi8('9' + 1)));
+    digit = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(d))) << 16;
+    return (low_ok & high_ok) == 0xFFFF;
+#else
+    (void)line;
+    space = digit = 0;
+    return false;  // the full judging decides
+#endif
+}
+
+// The short fields of a clean line of at least kMaskedLine bytes, from its
+// masks: a serial number of digits after leading spaces, a call without
+// inner spaces, both reports present.
+bool fields_plain(std::uint64_t space, std::uint64_t digit) {
+    const std::uint64_t s = (space >> kStxAt) & 31, d = (digit >> kStxAt) & 31;
+    // The call's non-spaces, moved down to bit 0: one run of bits when no
+    // space stands inside (the bit above the window keeps ctz defined).
+    const std::uint64_t call = ~(space >> kCallAt) & 0xFFF;
+    const std::uint64_t run = call >> __builtin_ctzll(call | 0x1000);
+    return ((s | d) == 31) & (d != 0) & ((s & (s + 1)) == 0) & (call != 0) &
+           ((run & (run + 1)) == 0) & (((~space >> kRstSentAt) & 7) != 0) &
+           (((~space >> kRstRcvdAt) & 7) != 0);
+}
+
+bool digits_only(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) - unsigned{'0'} > 9) return false;
+    return true;
 }
 
 std::string_view tag_field(std::string_view tag) {  // "<age:" -> "age"
@@ -119,11 +214,15 @@ std::string reason(const Finding& f) {
     return head;
 }
 
-std::string date_time_text(std::uint64_t key) {  // YYYYMMDDHHMM
-    std::string d = number(key);
-    if (d.size() != 12) return d;
-    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " + d.substr(8, 2) +
-           ":" + d.substr(10, 2);
+// A moment kept as the date's digits YYYYMMDD above the time's four digit
+// bytes, big-endian.
+std::string date_time_text(std::uint64_t at) {
+    std::string d = number(at >> 32);
+    std::string t;
+    for (int shift = 24; shift >= 0; shift -= 8) t += static_cast<char>((at >> shift) & 0xFF);
+    if (d.size() != 8) return d + " " + t;
+    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " + t.substr(0, 2) +
+           ":" + t.substr(2, 2);
 }
 
 constexpr std::string_view kSectionTitles[3] = {
@@ -180,10 +279,14 @@ std::string quoted_for_report(std::string_view value) {
     return out;
 }
 
-ConversionReport::ConversionReport(bool adif3) : adif3_(adif3) {}
+ConversionReport::ConversionReport(bool adif3, Mode mode)
+    : adif3_(adif3),
+      mode_(mode),
+      line_shapes_(1u << static_cast<unsigned>(Shape::name_qth) |
+                   (mode == Mode::id_as_comment ? 0u : 1u << static_cast<unsigned>(Shape::comment))) {}
 
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
-    return std::make_unique<ConversionReport>(adif3_);
+    return std::make_unique<ConversionReport>(adif3_, mode_);
 }
 
 void ConversionReport::line_skipped(std::uint64_t line_number, std::string_view line) {
@@ -204,62 +307,121 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
                            std::string_view value) {
     auto k = static_cast<std::size_t>(kind);
     ++finding_counts_[k];
-    this_record_[index(verdict_of(kind))] = true;
+    record_verdicts_ |= 1u << index(verdict_of(kind));
     if (findings_[k].size() < kKeep)
         findings_[k].push_back({line, kind, std::string(field), std::string(value)});
 }
 
-void ConversionReport::record_converted(std::uint64_t line_number, std::string_view line,
+void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
                                         const QsoFields& f, const Exchange& x) {
     ++records_;
-    this_record_ = {};
-    bool date_ok = false, time_ok = false;
-    count_qso(f.band_value, f.mode, f.date, f.time, date_ok, time_ok);
-    if (adif3_) {
-        judge_adif3(line_number, f, x, date_ok, time_ok);
-    } else {
-        if (!date_ok) add(line_number, FindingKind::bad_date, "qso_date", f.date);
-        if (!time_ok) add(line_number, FindingKind::bad_time, "time_on", f.time);
-        judge_classic(line_number, line, f, x);
+    const std::uint64_t key = line_key(line);
+    Cell* cell = &cells_[first_cell(key)];
+    if (cell->key != key) [[unlikely]] {
+        cell = cell_for(key, f);
+        if (!cell) return judge(n, line, nullptr, f, x);
     }
-    for (std::size_t v = 0; v < 3; ++v) records_with_[v] += this_record_[v] ? 1 : 0;
+    ++cell->count;
+
+    if (f.date.size() != 8 || std::memcmp(f.date.data(), date_seen_, 8) != 0 || !date_seen_valid_)
+        [[unlikely]] take_date(f.date);
+    std::uint32_t order = 0;
+    const bool time_ok = time_of_day(f.time, order);
+    const bool moment_ok = date_seen_ok_ & time_ok;
+    // The moments of the first and the last record that has a good one.
+    const std::uint64_t at = (date_seen_number_ << 32) | order;
+    if (moment_ok) last_qso_ = at;
+    if (first_qso_ == 0 && moment_ok) first_qso_ = at;
+
+    // Most records of most logs have nothing to say, which a few compares of
+    // the line's masks show; any doubt goes to the full judging. The shape
+    // changes from line to line, so it is tested as a bit, not a branch.
+    const unsigned shape_bit = 1u << static_cast<unsigned>(x.shape);
+    const std::size_t size = line.size();
+    if (size - kMaskedLine <= kScannedLine - kMaskedLine && !adif3_) {
+        std::uint64_t space, digit;
+        const bool plain = scan_line(line, space, digit);
+        if (plain & cell->quiet & moment_ok & ((line_shapes_ & shape_bit) != 0) &
+            fields_plain(space, digit)) [[likely]]
+            return;
+    }
+    judge(n, line, cell, f, x);
 }
 
-void ConversionReport::count_qso(std::string_view band, std::string_view mode,
-                                 std::string_view date, std::string_view time, bool& date_ok,
-                                 bool& time_ok) {
-    if (!have_last_cell_ || band != last_band_ || mode != last_mode_) {
-        auto band_at = std::find(bands_.begin(), bands_.end(), band);
-        last_band_index_ = static_cast<std::size_t>(band_at - bands_.begin());
-        if (band_at == bands_.end()) {
-            bands_.emplace_back(band);
-            counts_.emplace_back();
-        }
-        auto mode_at = std::find(modes_.begin(), modes_.end(), mode);
-        last_mode_index_ = static_cast<std::size_t>(mode_at - modes_.begin());
-        if (mode_at == modes_.end()) modes_.emplace_back(mode);
-        std::vector<std::uint64_t>& row = counts_[last_band_index_];
-        if (row.size() <= last_mode_index_) row.resize(last_mode_index_ + 1);
-        last_band_.assign(band);
-        last_mode_.assign(mode);
-        last_band_ok_ = in_band_enumeration(band);
-        have_last_cell_ = true;
-    }
-    ++counts_[last_band_index_][last_mode_index_];
+void ConversionReport::take_date(std::string_view date) {
+    date_seen_ok_ = is_calendar_date(date);
+    date_seen_valid_ = date.size() == 8;
+    if (date_seen_valid_) std::memcpy(date_seen_, date.data(), 8);
+    date_seen_number_ = date_seen_ok_ ? digits_value(date) : 0;
+}
 
-    if (!date_seen_valid_ || date.size() != 8 || std::memcmp(date.data(), date_seen_, 8) != 0) {
-        date_seen_ok_ = is_calendar_date(date);
-        date_seen_valid_ = date.size() == 8;
-        if (date_seen_valid_) std::memcpy(date_seen_, date.data(), 8);
-        date_seen_number_ = date_seen_ok_ ? digits_value(date) : 0;
+// Every check on every value, for a record the quick look had a doubt on.
+void ConversionReport::judge(std::uint64_t n, std::string_view line, const Cell* cell,
+                             const QsoFields& f, const Exchange& x) {
+    if (!cell) {  // counted beside the cells; the moment not yet taken
+        if (f.date.size() != 8 || std::memcmp(f.date.data(), date_seen_, 8) != 0 ||
+            !date_seen_valid_)
+            take_date(f.date);
+        std::uint32_t order = 0;
+        if (date_seen_ok_ && time_of_day(f.time, order)) {
+            last_qso_ = (date_seen_number_ << 32) | order;
+            if (first_qso_ == 0) first_qso_ = last_qso_;
+        }
     }
-    date_ok = date_seen_ok_;
-    time_ok = is_hhmm(time);
-    if (date_ok && time_ok) {
-        std::uint64_t key = date_seen_number_ * 10000 + digits_value(time);
-        if (first_qso_ == 0 || key < first_qso_) first_qso_ = key;
-        if (key > last_qso_) last_qso_ = key;
+    std::uint32_t order = 0;
+    const bool time_ok = time_of_day(f.time, order);
+    record_verdicts_ = 0;
+    if (adif3_) {
+        judge_adif3(n, f, x, date_seen_ok_, time_ok);
+    } else {
+        if (!date_seen_ok_) add(n, FindingKind::bad_date, "qso_date", f.date);
+        if (!time_ok) add(n, FindingKind::bad_time, "time_on", f.time);
+        judge_classic(n, all_plain(line), cell, f, x);
     }
+    for (std::size_t v = 0; v < 3; ++v) records_with_[v] += (record_verdicts_ >> v) & 1u;
+}
+
+// The cell of a band and mode, made when first seen; none when the table is
+// full (a log of very many odd modes), and then the count goes to counts_.
+ConversionReport::Cell* ConversionReport::cell_for(std::uint64_t key, const QsoFields& f) {
+    std::size_t i = first_cell(key);
+    for (; cells_[i].key != 0; i = (i + 1) % cells_.size())
+        if (cells_[i].key == key) return &cells_[i];
+    std::size_t b = band_index(f.band_value), m = mode_index(f.mode);
+    if (cells_used_ >= cells_.size() / 2) {
+        if (counts_[b].size() <= m) counts_[b].resize(m + 1);
+        ++counts_[b][m];
+        return nullptr;
+    }
+    ++cells_used_;
+    const bool band_ok = in_band_enumeration(f.band_value), mode_ok = in_mode_enumeration(f.mode);
+    cells_[i] = {key, b, m, band_ok, mode_ok, band_ok && mode_ok, 0};
+    return &cells_[i];
+}
+
+std::size_t ConversionReport::band_index(std::string_view band) {
+    auto at = std::find(bands_.begin(), bands_.end(), band);
+    if (at != bands_.end()) return static_cast<std::size_t>(at - bands_.begin());
+    bands_.emplace_back(band);
+    counts_.emplace_back();
+    return bands_.size() - 1;
+}
+
+std::size_t ConversionReport::mode_index(std::string_view mode) {
+    auto at = std::find(modes_.begin(), modes_.end(), mode);
+    if (at != modes_.end()) return static_cast<std::size_t>(at - modes_.begin());
+    modes_.emplace_back(mode);
+    return modes_.size() - 1;
+}
+
+std::vector<std::vector<std::uint64_t>> ConversionReport::table() const {
+    std::vector<std::vector<std::uint64_t>> t(bands_.size(),
+                                              std::vector<std::uint64_t>(modes_.size(), 0));
+    for (std::size_t b = 0; b < counts_.size(); ++b)
+        for (std::size_t m = 0; m < counts_[b].size(); ++m) t[b][m] += counts_[b][m];
+    for (const Cell& c : cells_)
+        if (c.key != 0) t[c.band][c.mode] += c.count;
+    return t;
 }
 
 void ConversionReport::judge_bytes(std::uint64_t line, std::string_view field,
@@ -271,77 +433,89 @@ void ConversionReport::judge_bytes(std::uint64_t line, std::string_view field,
 }
 
 void ConversionReport::judge_mode(std::uint64_t line, std::string_view mode) {
-    if (mode_seen_valid_ && mode_seen_ok_ && mode == mode_seen_) return;
-    bool ok = in_mode_enumeration(mode);
-    mode_seen_.assign(mode);
-    mode_seen_valid_ = true;
-    mode_seen_ok_ = ok;
-    if (ok) return;
     if (mode.empty())
         add(line, FindingKind::empty_required, "mode", mode);
     else if (!all_plain(mode))
         judge_bytes(line, "mode", mode);
-    else
+    else if (!in_mode_enumeration(mode))
         add(line, FindingKind::mode_not_listed, "mode", mode);
 }
 
+// A text the settings hold stays where it is for the whole conversion, so
+// once found clean it is known by its place.
+bool ConversionReport::settings_text_ok(std::string_view v) {
+    if (v.data() == settings_text_ && v.size() == settings_text_size_) return true;
+    if (!all_plain(v)) return false;
+    settings_text_ = v.data();
+    settings_text_size_ = v.size();
+    return true;
+}
+
 // The classic record as written: every value byte for byte, zero-length
-// fields included.
-void ConversionReport::judge_classic(std::uint64_t n, std::string_view line, const QsoFields& f,
-                                     const Exchange& x) {
-    const bool clean = all_plain(line);
-    // A value cut from a clean line needs no second look at its bytes; the
-    // others (the contest identifier, the additional comment) do.
+// fields included. On a clean line every value cut from it is clean.
+void ConversionReport::judge_classic(std::uint64_t n, bool clean, const Cell* cell,
+                                     const QsoFields& f, const Exchange& x) {
+    if (!cell || !cell->mode_ok) judge_mode(n, f.mode);
+    if (cell ? !cell->band_ok : !in_band_enumeration(f.band_value))
+        add(n, FindingKind::band_not_listed, "band", f.band_value);
+
     auto bytes_ok = [&](std::string_view field, std::string_view v) {
-        if ((clean && within(line, v)) || all_plain(v)) return true;
+        if (clean || all_plain(v)) return true;
         judge_bytes(n, field, v);
         return false;
     };
-    judge_mode(n, f.mode);
-    if (!last_band_ok_) add(n, FindingKind::band_not_listed, "band", f.band_value);
+    auto settings_ok = [&](std::string_view field, std::string_view v) {
+        if (settings_text_ok(v)) return;
+        judge_bytes(n, field, v);
+    };
 
     if (f.stx.empty())
         add(n, FindingKind::empty_before_field, "stx", f.stx);
-    else if (bytes_ok("stx", f.stx) && !is_whole_number(f.stx))
+    else if (!digits_only(f.stx) && bytes_ok("stx", f.stx))
         add(n, FindingKind::not_whole_number, "stx", f.stx);
 
     if (f.call.empty())
         add(n, FindingKind::empty_required, "call", f.call);
-    else if (bytes_ok("call", f.call) && std::memchr(f.call.data(), ' ', f.call.size()))
+    else if (bytes_ok("call", f.call) && f.call.find(' ') != std::string_view::npos)
         add(n, FindingKind::call_with_space, "call", f.call);
 
-    if (x.shape == Shape::name_qth) {
-        if (!x.name.empty()) bytes_ok("name", x.name);
-        if (!x.qth.empty()) bytes_ok("qth", x.qth);
-    }
     if (f.rst_sent.empty())
         add(n, FindingKind::empty_before_field, "rst_sent", f.rst_sent);
     else
         bytes_ok("rst_sent", f.rst_sent);
-    const bool more_after_rst = x.shape == Shape::contest_id || x.shape == Shape::one_column ||
+    if (f.rst_rcvd.empty()) {
+        const bool more_after = x.shape == Shape::contest_id || x.shape == Shape::one_column ||
                                 x.shape == Shape::two_column ||
                                 (x.shape == Shape::comment && !x.comment.empty());
-    if (f.rst_rcvd.empty()) {
-        if (more_after_rst) add(n, FindingKind::empty_before_field, "rst_rcvd", f.rst_rcvd);
+        if (more_after) add(n, FindingKind::empty_before_field, "rst_rcvd", f.rst_rcvd);
     } else {
         bytes_ok("rst_rcvd", f.rst_rcvd);
     }
+
     auto column = [&](std::string_view tag, std::string_view v, bool more_after) {
         std::string_view field = tag_field(tag);
         if (v.empty()) {
             if (more_after) add(n, FindingKind::empty_before_field, field, v);
-        } else if (bytes_ok(field, v) && !typed_field_problem(field, v).empty()) {
+        } else if (!all_plain(v)) {  // the additional comment may stand in front
+            judge_bytes(n, field, v);
+        } else if (!typed_field_problem(field, v).empty()) {
             add(n, FindingKind::wrong_type, field, v);
         }
     };
     switch (x.shape) {
         case Shape::name_qth:
+            if (!x.name.empty()) bytes_ok("name", x.name);
+            if (!x.qth.empty()) bytes_ok("qth", x.qth);
             break;
         case Shape::comment:
-            if (!x.comment.empty()) bytes_ok("comment", x.comment);
+            if (x.comment.empty()) break;
+            if (mode_ == Mode::id_as_comment)
+                settings_ok("comment", x.comment);
+            else
+                bytes_ok("comment", x.comment);
             break;
         case Shape::contest_id:
-            if (!x.contest_id.empty()) bytes_ok("contest_id", x.contest_id);
+            if (!x.contest_id.empty()) settings_ok("contest_id", x.contest_id);
             break;
         case Shape::one_column:
             column(x.tag1, x.value1, false);
@@ -353,8 +527,6 @@ void ConversionReport::judge_classic(std::uint64_t n, std::string_view line, con
     }
 }
 
-// The record as the ADIF 3 form writes it: values in ASCII and trimmed,
-// modes and bands in the enumeration's spelling, empty fields left out.
 void ConversionReport::judge_adif3(std::uint64_t n, const QsoFields& f, const Exchange& x,
                                    bool date_ok, bool time_ok) {
     std::string& s = scratch_;
@@ -453,27 +625,19 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
         }
     }
     for (std::size_t v = 0; v < 3; ++v) records_with_[v] += later->records_with_[v];
-    for (std::size_t b = 0; b < later->bands_.size(); ++b) {
-        for (std::size_t m = 0; m < later->counts_[b].size(); ++m) {
-            std::uint64_t c = later->counts_[b][m];
+    // The later counts go beside the cells, under this report's indexes.
+    const auto later_table = later->table();
+    for (std::size_t b = 0; b < later_table.size(); ++b) {
+        for (std::size_t m = 0; m < later_table[b].size(); ++m) {
+            std::uint64_t c = later_table[b][m];
             if (c == 0) continue;
-            auto band_at = std::find(bands_.begin(), bands_.end(), later->bands_[b]);
-            std::size_t bi = static_cast<std::size_t>(band_at - bands_.begin());
-            if (band_at == bands_.end()) {
-                bands_.push_back(later->bands_[b]);
-                counts_.emplace_back();
-            }
-            auto mode_at = std::find(modes_.begin(), modes_.end(), later->modes_[m]);
-            std::size_t mi = static_cast<std::size_t>(mode_at - modes_.begin());
-            if (mode_at == modes_.end()) modes_.push_back(later->modes_[m]);
+            std::size_t bi = band_index(later->bands_[b]), mi = mode_index(later->modes_[m]);
             if (counts_[bi].size() <= mi) counts_[bi].resize(mi + 1);
             counts_[bi][mi] += c;
         }
     }
-    if (later->first_qso_ != 0 && (first_qso_ == 0 || later->first_qso_ < first_qso_))
-        first_qso_ = later->first_qso_;
-    last_qso_ = std::max(last_qso_, later->last_qso_);
-    have_last_cell_ = false;  // the indexes may have moved
+    if (first_qso_ == 0) first_qso_ = later->first_qso_;
+    if (later->last_qso_ != 0) last_qso_ = later->last_qso_;
 }
 
 std::vector<std::uint64_t> ConversionReport::lines_with(Verdict v) const {
@@ -525,13 +689,29 @@ std::string ConversionReport::text(std::size_t per_kind) const {
         out += std::string(kSectionTitles[v]) + ": " + number(records_with_[v]) + "\n";
         for (std::size_t k = 0; k < kFindingKinds; ++k) {
             if (index(verdict_of(static_cast<FindingKind>(k))) != v) continue;
-            std::size_t shown = 0;
-            for (const Finding& f : findings_[k]) {
-                if (per_kind != 0 && shown == per_kind) break;
-                out += "  line " + number(f.line) + ": " + reason(f) + "\n";
-                ++shown;
+            const std::vector<Finding>& list = findings_[k];
+            // Changes are listed per field, so that a change made on every
+            // line (RTT -> RTTY) does not hide the rare ones.
+            std::vector<std::string> fields;
+            if (static_cast<FindingKind>(k) == FindingKind::written_otherwise) {
+                for (const Finding& f : list)
+                    if (std::find(fields.begin(), fields.end(), f.field) == fields.end())
+                        fields.push_back(f.field);
+            } else {
+                fields.push_back({});
             }
-            more(finding_counts_[k], shown);
+            for (const std::string& field : fields) {
+                std::size_t shown = 0, total = 0;
+                for (const Finding& f : list) {
+                    if (!field.empty() && f.field != field) continue;
+                    ++total;
+                    if (per_kind != 0 && shown == per_kind) continue;
+                    out += "  line " + number(f.line) + ": " + reason(f) + "\n";
+                    ++shown;
+                }
+                more(total, shown);
+            }
+            more(finding_counts_[k], list.size());  // beyond what was kept
         }
     }
     out += table_text();
@@ -555,11 +735,12 @@ std::string ConversionReport::table_text() const {
         double wa = wavelength(bands_[a]), wb = wavelength(bands_[b]);
         return wa != wb ? wa > wb : bands_[a] < bands_[b];
     });
+    const auto counts = table();
     std::vector<std::uint64_t> mode_total(modes_.size(), 0), band_total(bands_.size(), 0);
     for (std::size_t b = 0; b < bands_.size(); ++b)
-        for (std::size_t m = 0; m < counts_[b].size(); ++m) {
-            mode_total[m] += counts_[b][m];
-            band_total[b] += counts_[b][m];
+        for (std::size_t m = 0; m < modes_.size(); ++m) {
+            mode_total[m] += counts[b][m];
+            band_total[b] += counts[b][m];
         }
     std::sort(cols.begin(), cols.end(), [&](std::size_t a, std::size_t b) {
         return mode_total[a] != mode_total[b] ? mode_total[a] > mode_total[b]
@@ -593,7 +774,7 @@ std::string ConversionReport::table_text() const {
     for (std::size_t b : rows)
         row_of(
             quoted_for_report(bands_[b]).substr(1, quoted_for_report(bands_[b]).size() - 2),
-            [&](std::size_t m) { return m < counts_[b].size() ? counts_[b][m] : 0; },
+            [&](std::size_t m) { return counts[b][m]; },
             band_total[b]);
     row_of(
         "total", [&](std::size_t m) { return mode_total[m]; }, records_);

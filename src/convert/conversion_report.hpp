@@ -61,8 +61,10 @@ std::string quoted_for_report(std::string_view value);
 
 class ConversionReport : public ConversionObserver {
 public:
-    // `adif3`: judge the records as the ADIF 3 form writes them.
-    explicit ConversionReport(bool adif3 = false);
+    // `adif3`: judge the records as the ADIF 3 form writes them. `mode`: the
+    // conversion mode, which tells whether a comment comes from the line or
+    // from the run's settings.
+    explicit ConversionReport(bool adif3 = false, Mode mode = Mode::automatic);
 
     void line_skipped(std::uint64_t line_number, std::string_view line) override;
     void record_converted(std::uint64_t line_number, std::string_view line,
@@ -95,18 +97,36 @@ public:
 
 private:
     static std::size_t index(Verdict v) { return static_cast<std::size_t>(v); }
+    // One band and mode, found by the first six columns of the line that
+    // hold them; the QSOs counted there are added to the table when read.
+    struct Cell {
+        std::uint64_t key = 0;  // 0 for a free cell
+        std::size_t band = 0, mode = 0;  // in bands_ and modes_
+        bool band_ok = false, mode_ok = false;
+        bool quiet = false;  // both
+        std::uint64_t count = 0;
+    };
+    Cell* cell_for(std::uint64_t key, const QsoFields& f);
+    std::size_t band_index(std::string_view band);
+    std::size_t mode_index(std::string_view mode);
+    std::vector<std::vector<std::uint64_t>> table() const;
+
     void add(std::uint64_t line, FindingKind kind, std::string_view field, std::string_view value);
-    void judge_classic(std::uint64_t line_number, std::string_view line, const QsoFields& f,
-                       const Exchange& x);
+    void take_date(std::string_view date);
+    [[gnu::noinline]] void judge(std::uint64_t line_number, std::string_view line,
+                                 const Cell* cell, const QsoFields& f, const Exchange& x);
+    void judge_classic(std::uint64_t line_number, bool clean, const Cell* cell,
+                       const QsoFields& f, const Exchange& x);
     void judge_adif3(std::uint64_t line_number, const QsoFields& f, const Exchange& x,
                      bool date_ok, bool time_ok);
     void judge_bytes(std::uint64_t line, std::string_view field, std::string_view value);
     void judge_mode(std::uint64_t line, std::string_view mode);
-    void count_qso(std::string_view band, std::string_view mode, std::string_view date,
-                   std::string_view time, bool& date_ok, bool& time_ok);
+    bool settings_text_ok(std::string_view v);
     std::string table_text() const;
 
     bool adif3_;
+    Mode mode_;
+    unsigned line_shapes_;  // bit per Shape whose values all come from the line
     std::uint64_t records_ = 0;
     std::uint64_t skipped_ = 0;
     std::uint64_t blank_skipped_ = 0;
@@ -114,24 +134,26 @@ private:
     std::array<std::vector<Finding>, kFindingKinds> findings_;
     std::array<std::uint64_t, kFindingKinds> finding_counts_{};
     std::array<std::uint64_t, 3> records_with_{};
-    std::array<bool, 3> this_record_{};  // verdicts seen in the record being judged
+    unsigned record_verdicts_ = 0;  // bit per verdict, for the record being judged
 
-    // QSOs per band and mode: names in first-seen order, counts[band][mode].
+    // QSOs per band and mode: names in first-seen order, counts[band][mode]
+    // of what no cell holds.
     std::vector<std::string> bands_, modes_;
     std::vector<std::vector<std::uint64_t>> counts_;
-    std::uint64_t first_qso_ = 0, last_qso_ = 0;  // YYYYMMDDHHMM, 0 when none
+    std::array<Cell, 512> cells_{};  // open addressing, never more than half full
+    std::size_t cells_used_ = 0;
+    // The first and the last record with a good date and time, in input
+    // order: YYYYMMDD << 32 | "HHMM" big-endian; 0: none.
+    std::uint64_t first_qso_ = 0, last_qso_ = 0;
 
-    // Caches of the last values seen: a log repeats them line after line.
-    std::string last_band_, last_mode_;
-    std::size_t last_band_index_ = 0, last_mode_index_ = 0;
-    bool have_last_cell_ = false;
-    bool last_band_ok_ = true;
-    std::string scratch_;
-    std::string mode_seen_;
-    bool mode_seen_valid_ = false, mode_seen_ok_ = false;
+    // The date of the record before, which most records repeat.
     char date_seen_[8] = {};
     bool date_seen_valid_ = false, date_seen_ok_ = false;
     std::uint64_t date_seen_number_ = 0;
+    // A text of the settings (contest identifier) found clean, by its place.
+    const char* settings_text_ = nullptr;
+    std::size_t settings_text_size_ = 0;
+    std::string scratch_;
 };
 
 }  // namespace korvel
