@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "convert/pipeline.hpp"
 #include "shell/file_names.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/progress.hpp"
@@ -98,12 +99,19 @@ ExchangeSettings Program::exchange_settings() const {
 }
 
 namespace {
+// Below this a log converts in a few milliseconds on one thread.
+constexpr std::uint64_t kPipelineThreshold = 1 << 20;
+
 class ProgressOnScreen : public ProgressSink {
   public:
     ProgressOnScreen(Console& con, std::uint64_t size) : con_(con), bar_(con, size) {}
     void line_read(std::int64_t qso_counter) override {
         bar_.step(qso_counter);
         con_.tick();
+    }
+    void lines_read(std::int64_t first, std::int64_t last, std::uint64_t) override {
+        bar_.steps(first, last);
+        con_.check_signal();
     }
 
   private:
@@ -125,8 +133,17 @@ void Program::run() {
     con.present();
 
     ProgressOnScreen progress(con, settings.input_size);
-    convert(*input_, *output_, mode_from_token(settings.mode), exchange_settings(), qso_counter,
-            &progress);
+    // Without a screen to watch, a large log goes through the pipeline; its
+    // output, count and final screen are those of the loop.
+    if (!con.draws_while_running() && settings.input_size >= kPipelineThreshold) {
+        PipelineShape shape;
+        shape.workers = default_pipeline_workers();
+        convert_in_pipeline(*input_, *output_, mode_from_token(settings.mode), exchange_settings(),
+                            qso_counter, &progress, nullptr, shape);
+    } else {
+        convert(*input_, *output_, mode_from_token(settings.mode), exchange_settings(), qso_counter,
+                &progress);
+    }
     input_.reset();
     output_->close();
     output_.reset();
