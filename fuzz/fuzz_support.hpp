@@ -19,14 +19,6 @@
 
 namespace korvel::fuzz {
 
-// The checks are no part of the code under test: their loops would only
-// feed the fuzzer features of their own and cost it most of its time.
-#if defined(__clang__)
-#define KORVEL_UNTRACED __attribute__((no_sanitize("coverage")))
-#else
-#define KORVEL_UNTRACED
-#endif
-
 // Stops the run with a message; libFuzzer records the input as a crash.
 [[noreturn]] inline void fail(const char* what, std::size_t where = 0) {
     std::fprintf(stderr, "invariant broken: %s (at %zu)\n", what, where);
@@ -44,7 +36,7 @@ class PieceSource : public ByteSource {
     PieceSource(std::string_view data, std::vector<std::size_t> sizes)
         : data_(data), sizes_(std::move(sizes)) {}
 
-    KORVEL_UNTRACED std::size_t read(char* buf, std::size_t n) override {
+    std::size_t read(char* buf, std::size_t n) override {
         std::size_t want = n;
         if (!sizes_.empty()) {
             want = std::min(want, std::max<std::size_t>(sizes_[next_++ % sizes_.size()], 1));
@@ -65,8 +57,7 @@ class PieceSource : public ByteSource {
 // Piece sizes from the data itself: a pattern byte picks the scale (single bytes,
 // short pieces, pieces around a small buffer's size) and the data's bytes
 // pick the sizes within it.
-KORVEL_UNTRACED inline std::vector<std::size_t> piece_sizes(std::string_view data,
-                                                            unsigned pattern) {
+inline std::vector<std::size_t> piece_sizes(std::string_view data, unsigned pattern) {
     static constexpr std::size_t kScale[8] = {1, 2, 3, 7, 16, 61, 256, 4099};
     const std::size_t scale = kScale[pattern % 8];
     std::vector<std::size_t> sizes;
@@ -89,7 +80,7 @@ class StringSink : public ByteSink {
 // right after that CR belongs to it, 0x1A ends the input (and the line it
 // stands in), the end of the data ends the last line. Nothing follows the
 // last line end: a log "A\r" has one line, not two.
-KORVEL_UNTRACED inline std::vector<std::string_view> log_lines(std::string_view data) {
+inline std::vector<std::string_view> log_lines(std::string_view data) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     std::size_t i = 0;
@@ -113,7 +104,7 @@ KORVEL_UNTRACED inline std::vector<std::string_view> log_lines(std::string_view 
 
 // The band value a line's first three bytes give, or "" when they hold no
 // band code.
-KORVEL_UNTRACED inline std::string_view band_of(std::string_view line) {
+inline std::string_view band_of(std::string_view line) {
     static constexpr std::string_view kCodes[11][2] = {
         {"160", "160m"}, {" 80", "80m"}, {" 40", "40m"},  {" 30", "30m"},
         {" 20", "20m"},  {" 17", "17m"}, {" 15", "15m"},  {" 12", "12m"},
@@ -141,7 +132,7 @@ using Record = std::vector<Specifier>;
 // of data specifiers "<name:N>" or "<name:N:t>" followed by exactly N bytes,
 // N in plain decimal (no sign, no leading zero), closed by "<eor>" CR LF;
 // nothing between records and nothing after the last one.
-KORVEL_UNTRACED inline std::vector<Record> parse_adif(std::string_view out) {
+inline std::vector<Record> parse_adif(std::string_view out) {
     check(out.substr(0, kAdifHeader.size()) == kAdifHeader, "header");
     std::vector<Record> records;
     std::size_t p = kAdifHeader.size();
@@ -190,7 +181,7 @@ KORVEL_UNTRACED inline std::vector<Record> parse_adif(std::string_view out) {
     return records;
 }
 
-KORVEL_UNTRACED inline const Specifier* find_field(const Record& r, std::string_view name) {
+inline const Specifier* find_field(const Record& r, std::string_view name) {
     for (const Specifier& s : r)
         if (s.name == name) return &s;
     return nullptr;
@@ -199,9 +190,8 @@ KORVEL_UNTRACED inline const Specifier* find_field(const Record& r, std::string_
 // Checks the converter's output for a log: its form, one record per line
 // with a band code and in their order, each record opening with the fixed
 // fields and carrying its line's band.
-KORVEL_UNTRACED inline std::vector<Record> check_conversion(std::string_view log,
-                                                            std::string_view out,
-                                                            std::int64_t records_counted) {
+inline std::vector<Record> check_conversion(std::string_view log, std::string_view out,
+                                            std::int64_t records_counted) {
     std::vector<Record> records = parse_adif(out);
     std::vector<std::string_view> accepted;
     for (std::string_view line : log_lines(log))
