@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "columns/letter_table.hpp"
+#include "columns/positions.hpp"
 #include "columns/selection_screen.hpp"
 #include "convert/exchange.hpp"
 #include "convert/line_reader.hpp"
@@ -34,10 +35,6 @@ constexpr int kExampleLineNumber = 7;
 constexpr int kQuestionRow = 16;
 // The example cut never reaches past position 100.
 constexpr std::size_t kKeptPositions = 128;
-
-bool in_range(double position) {
-    return position >= 54 && position <= 77;
-}
 
 // Where one column's dialogue writes; column 2 sits five rows lower.
 struct ColumnRows {
@@ -74,8 +71,8 @@ void show_warning(Console& con, const char* message) {
 // the start blanks both fields.
 void range_warning(Console& con, const ColumnRows& rows, double start, double end) {
     show_warning(con, kRangeWarning);
-    if (!in_range(start)) blank_answer_field(con, rows.start);
-    if (!in_range(end)) blank_answer_field(con, rows.end);
+    if (!position_in_range(start)) blank_answer_field(con, rows.start);
+    if (!position_in_range(end)) blank_answer_field(con, rows.end);
     con.set_colour(7, 0);
 }
 
@@ -115,24 +112,23 @@ bool enter_column(Program& program, int number, ExtraColumn& column) {
         con.move_cursor(rows.start, 1);
         if (number == 2) con.set_colour(7, 0);
         start = con.prompt_number(kStartPrompt);
-        if (start == 0) return false;
-        if (in_range(start)) break;
+        const PositionCheck check = check_start(start);
+        if (check == PositionCheck::zero) return false;
+        if (check == PositionCheck::accepted) break;
         range_warning(con, rows, start, end);
     }
     for (;;) {
         con.move_cursor(rows.end, 1);
         end = con.prompt_number(kEndPrompt);
-        if (end == 0) return false;
-        if (end <= start) {
+        const PositionCheck check = check_end(start, end);
+        if (check == PositionCheck::zero) return false;
+        if (check == PositionCheck::accepted) break;
+        if (check == PositionCheck::not_after_start)
             order_warning(con, rows);
-        } else if (!in_range(end)) {
+        else
             range_warning(con, rows, start, end);
-        } else {
-            break;
-        }
     }
-    column.start = start;
-    column.length = end - start + 1;
+    set_column_span(column, start, end);
 
     show_example(program, rows, column);
     for (;;) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,12 +31,20 @@ int error_code_from_errno(int err);
 class IoError : public std::runtime_error {
 public:
     IoError(int code, std::string file);
+    // With the system's error number, or a reason of our own, for the line
+    // that tells a script what failed.
+    IoError(int code, std::string file, int sys_errno);
+    IoError(int code, std::string file, std::string reason);
     int code() const { return code_; }
     const std::string& file() const { return file_; }
+    // strerror() of the system's error, else our reason, else the classic text.
+    std::string reason() const;
 
 private:
     int code_;
     std::string file_;
+    int sys_errno_ = 0;
+    std::string reason_;
 };
 
 // Where the conversion reads bytes from.
@@ -58,6 +67,9 @@ public:
 class InputFile : public ByteSource {
 public:
     explicit InputFile(const std::string& path);  // throws IoError
+    // Standard input, under the given name; any kind of file. Its size is 0
+    // unless it is a regular file. Left open at the end.
+    static std::unique_ptr<InputFile> standard_input(const std::string& name);
     ~InputFile() override;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -67,7 +79,9 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    InputFile() = default;
     int fd_ = -1;
+    bool own_fd_ = true;
     std::uint64_t size_ = 0;
     std::string path_;
 };
@@ -77,6 +91,8 @@ private:
 class OutputFile : public ByteSink {
 public:
     explicit OutputFile(const std::string& path);  // throws IoError
+    // Standard output, under the given name. Flushed, not closed, at the end.
+    static std::unique_ptr<OutputFile> standard_output(const std::string& name);
     ~OutputFile() override;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -86,8 +102,10 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    OutputFile() = default;
     void flush_buffer();
     int fd_ = -1;
+    bool own_fd_ = true;
     std::string path_;
     std::vector<char> buf_;
     std::size_t used_ = 0;

@@ -32,7 +32,7 @@ void file_questions(Program& program) {
     program.guard = true;
     s.input_base = con.prompt_text("Input filename [.dat will be added]: ");
     // An empty name means quit; no file is opened for it.
-    if (s.input_base.empty()) program.file_not_found_report();
+    if (s.input_base.empty()) program.file_not_found_report({"", "no input file name given"});
     program.open_input();
     s.output_base = con.prompt_text("Output filename [.adi will be added]: ");
     program.create_output();
