@@ -1,6 +1,5 @@
 // The answer rules of the prompts on any typed line (up to 255 characters
 // as the prompt takes them, but any length here).
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,25 +39,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                     "answer ends at the comma or the line's end");
     }
 
-    // Number: a finite or infinite value, never NaN; 0 when the line does
-    // not begin with a digit (after blanks, a sign and a point).
-    const double v = number_answer(line);
-    fuzz::check(!std::isnan(v), "a number, never NaN");
+    // Number: exact; 0 when the line does not begin with a digit (after
+    // blanks, a sign and a point).
+    const Number v = number_answer(line);
     std::string_view num = rest;
     if (!num.empty() && (num[0] == '+' || num[0] == '-')) num.remove_prefix(1);
     if (!num.empty() && num[0] == '.') num.remove_prefix(1);
-    if (num.empty() || num[0] < '0' || num[0] > '9') fuzz::check(v == 0, "no digit gives 0");
+    if (num.empty() || num[0] < '0' || num[0] > '9') fuzz::check(v.is_zero(), "no digit gives 0");
     if (!rest.empty() && rest[0] == '-')
-        fuzz::check(v <= 0, "a minus sign gives no positive value");
+        fuzz::check(v <= Number(0), "a minus sign gives no positive value");
+    // Its plain text reads back as the same number, and it rounds to a
+    // whole number no further than a half away.
+    const std::string shown = v.text();
+    if (shown.find('e') == std::string::npos)
+        fuzz::check(Number::parse(shown) == v, "the text reads back");
+    const Number r(v.round_half_even());
+    if (r > Number(-1000000000000000LL) && r < Number(1000000000000000LL)) {
+        const Number d = v - r;
+        fuzz::check(d <= Number::parse("0.5") && d >= Number::parse("-0.5"),
+                    "rounds to a neighbour");
+    }
     // Plain digits followed by something that is no part of a number give
     // their whole number.
     std::size_t k = 0;
     while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9') ++k;
     if (k >= 1 && k <= 15 &&
         (k == rest.size() || std::string_view(".eEdD").find(rest[k]) == std::string_view::npos)) {
-        double whole = 0;
+        long long whole = 0;
         for (std::size_t i = 0; i < k; ++i) whole = whole * 10 + (rest[i] - '0');
-        fuzz::check(v == whole, "plain digits give their number");
+        fuzz::check(v == Number(whole), "plain digits give their number");
     }
     return 0;
 }

@@ -7,10 +7,8 @@
 // (second column, comment column, tags), piece pattern, then the contest
 // identifier and the additional comment (a length byte, then the bytes),
 // then the log.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -24,18 +22,19 @@ using namespace korvel;
 constexpr std::string_view kTags[8] = {
     "<age:", "<name:", "<state:", "<comment:", "<cqz:", "<srx:", "<qth:", "<gridsquare:"};
 
-// Mostly positions of the exchange area with their typed fractions; now and
-// then a value no screen would hand over, which the engine must survive.
-double position_from(std::uint8_t b, double base) {
-    if (b < 224) return base + (b % 64) * 0.5;
-    static constexpr double kOdd[32] = {-1e300, -1e16, -3.5,  -1,   -0.5, 0,      0.5,  1,
-                                        1.5,    2.5,   76.5,  77,   77.5, 78,     100,  1e6,
-                                        1e15,   1e16,  1e300, 4e9,  -4e9, 9.5e18, 1,    2,
-                                        3,      23.5,  24,    24.5, 53.5, 54,     54.5, 0.49};
-    const std::size_t i = b - 224u;
-    if (i == 18) return std::numeric_limits<double>::infinity();
-    if (i == 19) return std::numeric_limits<double>::quiet_NaN();
-    return kOdd[i];
+// Mostly positions of the exchange area; now and then a value no screen
+// would hand over, which the engine must survive (the rounding of a typed
+// position holds it within 10^15).
+long position_from(std::uint8_t b, long base) {
+    if (b < 224) return base + (b % 64) / 2;
+    constexpr long kLimit = 1000000000000000L;
+    // clang-format off
+    static constexpr long kOdd[32] = {-kLimit, -kLimit + 1, -4, -1, 0, 1, 2, 3,
+                                      23, 24, 25, 53, 54, 55, 76, 77,
+                                      78, 100, 1000000, 4000000000L, -4000000000L, kLimit - 1, kLimit, 0,
+                                      1, 2, 3, 22, 23, 24, 54, 77};
+    // clang-format on
+    return kOdd[b - 224u];
 }
 
 std::string settings_text(std::string_view& data) {

@@ -68,34 +68,40 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
     {
         const CommandLine cl = parse({"-x", "54.6-60:State", "x"});
         EXPECT_EQ(cl.settings.mode, "^");
-        EXPECT_DOUBLE_EQ(cl.settings.column1.start, 54.6);
-        EXPECT_DOUBLE_EQ(cl.settings.column1.length, 60 - 54.6 + 1);
+        EXPECT_EQ(cl.settings.column1.start.text(), "54.6");
+        EXPECT_EQ(cl.settings.column1.length.text(), "6.4");
         EXPECT_EQ(cl.settings.column1.tag, "<state:");
         EXPECT_FALSE(cl.settings.second_column);
-        EXPECT_EQ(cl.settings.comment_column, 0);
+        EXPECT_TRUE(cl.settings.comment_column.is_zero());
+    }
+    {
+        // Decimal arithmetic, as at the prompts: 11.5 rounds to 12.
+        const CommandLine cl = parse({"-x", "54.1-64.6:a", "x"});
+        EXPECT_EQ(cl.settings.column1.length.text(), "11.5");
+        EXPECT_EQ(cl.settings.column1.rounded().length, 12);
     }
     {
         // The positions read as the prompts read them: the number an answer
         // begins with, exponent and all.
         const CommandLine cl = parse({"-x", " 5.4e1-77xyz:Y", "-x", "+60-61:a", "x"});
-        EXPECT_DOUBLE_EQ(cl.settings.column1.start, 54);
-        EXPECT_DOUBLE_EQ(cl.settings.column1.length, 24);
+        EXPECT_EQ(cl.settings.column1.start, Number(54));
+        EXPECT_EQ(cl.settings.column1.length, Number(24));
         EXPECT_EQ(cl.settings.column1.tag, "<ve_prov:");
         EXPECT_TRUE(cl.settings.second_column);
-        EXPECT_DOUBLE_EQ(cl.settings.column2.start, 60);
-        EXPECT_DOUBLE_EQ(cl.settings.column2.length, 2);
+        EXPECT_EQ(cl.settings.column2.start, Number(60));
+        EXPECT_EQ(cl.settings.column2.length, Number(2));
         EXPECT_EQ(cl.settings.column2.tag, "<age:");
     }
     {
         const CommandLine cl = parse({"--comment", "TNX  ", "-x", "54-60:l", "x"});
         EXPECT_EQ(cl.settings.mode, "=");
         EXPECT_EQ(cl.settings.additional_comment, "TNX");
-        EXPECT_EQ(cl.settings.comment_column, 1);
+        EXPECT_EQ(cl.settings.comment_column, Number(1));
     }
     {
         const CommandLine cl = parse(
             {"--comment=A", "--comment-column=2", "-x", "54-60:l", "-x", "61-62:ten_ten", "x"});
-        EXPECT_EQ(cl.settings.comment_column, 2);
+        EXPECT_EQ(cl.settings.comment_column, Number(2));
         EXPECT_EQ(cl.settings.column2.tag, "<ten_ten:");
     }
     {

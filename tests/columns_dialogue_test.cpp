@@ -44,7 +44,7 @@ TEST(ColumnDialogue, WarningsBlinkBeepWaitAndBlankTheFailedField) {
         {"78\r", kRangeWarning, 12, kStartPrompt, "", 0, ""},
         {"60\r800\r", kRangeWarning, 13, kEndPrompt, "  0", 12, "60"},
         {"60\r59\r", kOrderWarning, 13, kEndPrompt, "", 12, "60"},
-        {"60\r1e999\r", kRangeWarning, 13, kEndPrompt, "  999", 12, "60"},  // overflows to infinity
+        {"60\r1e999\r", kRangeWarning, 13, kEndPrompt, "  999", 12, "60"},
         {"60\r60\r", kOrderWarning, 13, kEndPrompt, "", 12, "60"},
         {"77\r78\r", kRangeWarning, 13, kEndPrompt, "", 12, "77"},
         {"77\r77\r", kOrderWarning, 13, kEndPrompt, "", 12, "77"},

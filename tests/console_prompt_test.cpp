@@ -23,15 +23,40 @@ TEST(TextAnswer, Rules) {
 }
 
 TEST(NumberAnswer, Rules) {
+    // The value as plain decimal text: nothing of the typed digits is lost.
     struct Case {
         const char* line;
-        double value;
+        const char* value;
     } cases[] = {
-        {"54", 54}, {"  54.6", 54.6}, {"-1", -1}, {"+3", 3},    {"abc", 0},
-        {"", 0},    {"1e1", 10},      {"1e", 1},  {".5", 0.5},  {"7x", 7},
-        {"1,5", 1}, {"\t2", 2},       {"-", 0},   {"2D2", 200}, {"60 61", 60},
+        {"54", "54"},
+        {"  54.6", "54.6"},
+        {"-1", "-1"},
+        {"+3", "3"},
+        {"abc", "0"},
+        {"", "0"},
+        {"1e1", "10"},
+        {"1e", "1"},
+        {"1e+", "1"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {".", "0"},
+        {"-.", "0"},
+        {"7x", "7"},
+        {"1,5", "1"},
+        {"\t2", "2"},
+        {"-", "0"},
+        {"2D2", "200"},
+        {"5.45e1", "54.5"},
+        {"545d-1", "54.5"},
+        {"60 61", "60"},
+        {"-0", "0"},
+        {"007.50", "7.5"},
+        {"60.50000000000000001", "60.50000000000000001"},
+        {"53.99999999999999999", "53.99999999999999999"},
+        {"0.0000000054e10", "54"},
+        {"1e-30", "0.000000000000000000000000000001"},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(number_answer(c.line), c.value) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(number_answer(c.line).text(), c.value) << c.line;
 }
 
 struct PromptFixture : ::testing::Test {
@@ -94,7 +119,7 @@ TEST_F(PromptFixture, ErasingFollowsEchoAcrossWrapAndScroll) {
 
 TEST_F(PromptFixture, NumberPromptReadsNumber) {
     backend.type("  54.6xyz\r");
-    EXPECT_DOUBLE_EQ(con.prompt_number(" Select start position [>=54]: "), 54.6);
+    EXPECT_EQ(con.prompt_number(" Select start position [>=54]: ").text(), "54.6");
 }
 
 TEST_F(PromptFixture, FunctionKeyDeliversStringOneCharacterPerRead) {

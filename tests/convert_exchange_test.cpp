@@ -1,6 +1,6 @@
 // The pieces of exchange handling that the record tables reach only in part:
-// rounding of typed positions, comment normalisation, mode tokens, and how
-// far into a line the conversion has to look.
+// comment normalisation, mode tokens, the cut of a column, and how far into
+// a line the conversion has to look.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,32 +11,6 @@
 
 namespace korvel {
 namespace {
-
-TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
-    const struct {
-        double in;
-        long out;
-    } cases[] = {
-        {54, 54},
-        {54.5, 54},
-        {55.5, 56},
-        {54.49, 54},
-        {54.51, 55},
-        {2.5, 2},
-        {3.5, 4},
-        {0.5, 0},
-        {-0.5, 0},
-        {-1.5, -2},
-        {-2.5, -2},
-        {-2.6, -3},
-        {77.5, 78},
-        {23.5, 24},
-        {1e300, 1000000000000000L},
-        {-std::numeric_limits<double>::infinity(), -1000000000000000L},
-    };
-    for (const auto& c : cases) EXPECT_EQ(round_half_even(c.in), c.out) << c.in;
-    EXPECT_EQ(round_half_even(std::nan("")), 0);
-}
 
 TEST(NormaliseComment, TrimsCollapsesAndHalvesDashes) {
     const struct {
@@ -82,7 +56,7 @@ TEST(CutColumn, CutsTrimsAndClampsTheStart) {
     EXPECT_EQ(cut_column(line, 61, 3), "");
     EXPECT_EQ(cut_column(line, 55, 0), "");
     EXPECT_EQ(cut_column(line, -5, 100), std::string_view(line).substr(54));
-    EXPECT_EQ(cut_column(line, ExtraColumn{54.5, 2.5, "<x:"}), "A");  // 54, 2
+    EXPECT_EQ(cut_column(line, ExtraColumn{54, 2, "<x:"}), "A");
 }
 
 TEST(ExchangeHandler, LooksNoFurtherThanItsLastPosition) {

@@ -334,16 +334,13 @@ INSTANTIATE_TEST_SUITE_P(
                    with_exchange("14  EU -- X"), kFixed + kReports + "<eor>\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Extra columns: rounding, cuts past the line's end and the additional comment.
+// Extra columns (whole positions: the typed ones are rounded before the
+// conversion): cuts past the line's end and the additional comment.
 INSTANTIATE_TEST_SUITE_P(
     ExtraColumns, RecordTest,
     ::testing::Values(
-        RecordCase{"halves_round_down_to_even", Mode::extra_column, columns({54.5, 3.5, "<name:"}),
-                   kExample + "\r\n", kFixed + kReports + "<name:4>ANNA<eor>\r\n"},
-        RecordCase{"halves_round_up_to_even", Mode::extra_column, columns({55.5, 2.5, "<name:"}),
-                   kExample + "\r\n", kFixed + kReports + "<name:2>NA<eor>\r\n"},
-        RecordCase{"fractions_round_to_nearest", Mode::extra_column, columns({53.6, 4.4, "<name:"}),
-                   kExample + "\r\n", kFixed + kReports + "<name:4>ANNA<eor>\r\n"},
+        RecordCase{"whole_positions", Mode::extra_column, columns({55, 3, "<name:"}),
+                   kExample + "\r\n", kFixed + kReports + "<name:3>NNA<eor>\r\n"},
         RecordCase{"cut_short_and_beyond_the_line", Mode::extra_column,
                    two_columns({66, 12, "<state:"}, {70, 5, "<age:"}), kExample + "\r\n",
                    kFixed + kReports + "<state:2>TX<age:0><eor>\r\n"},

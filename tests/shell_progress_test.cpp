@@ -72,5 +72,47 @@ TEST_F(ProgressFixture, LongNamesWrapByTheWriteRules) {
     EXPECT_EQ(row(con.screen(), 9), std::string(9, ' ') + "Converting");
 }
 
+// The bar of a run draws on the counters where the step changes only; the
+// screen after every counter must be the one that a step per line gives.
+TEST(ProgressBar, SameScreenAsAStepForEveryCounter) {
+    for (std::uint64_t size : {7999u, 8000u, 8001u, 78000u, 123457u, 1000003u}) {
+        ScriptedBackend b1, b2;
+        Console each(b1), bar_con(b2);
+        draw_progress_frame(each, size, "a", "b");
+        draw_progress_frame(bar_con, size, "a", "b");
+        ProgressBar bar(bar_con, size);
+        const std::int64_t last = static_cast<std::int64_t>(size / 78) + 200;
+        for (std::int64_t c = 1; c <= last; ++c) {
+            // Rejected lines repeat a counter.
+            for (int again = 0; again < 1 + static_cast<int>(c % 3 == 0); ++again) {
+                progress_step(each, size, c);
+                bar.step(c);
+            }
+            ASSERT_EQ(row(each.screen(), 11), row(bar_con.screen(), 11)) << size << " at " << c;
+            ASSERT_EQ(each.screen().row(), bar_con.screen().row()) << size << " at " << c;
+            ASSERT_EQ(each.screen().col(), bar_con.screen().col()) << size << " at " << c;
+        }
+    }
+}
+
+// A whole range of counters at once, as a conversion in pieces reports them.
+TEST(ProgressBar, RangesOfCountersFillWhatTheirCountersFill) {
+    const std::uint64_t size = 78000;
+    struct Case {
+        std::int64_t first, last;
+    } cases[] = {{1, 139}, {1, 140}, {139, 141}, {300, 700}, {880, 1000}, {941, 5000}, {1, 5000}};
+    for (const auto& c : cases) {
+        ScriptedBackend b1, b2;
+        Console each(b1), ranged(b2);
+        draw_progress_frame(each, size, "a", "b");
+        draw_progress_frame(ranged, size, "a", "b");
+        for (std::int64_t k = c.first; k <= c.last; ++k) progress_step(each, size, k);
+        ProgressBar bar(ranged, size);
+        bar.steps(c.first, c.last);
+        EXPECT_EQ(row(each.screen(), 11), row(ranged.screen(), 11)) << c.first << ".." << c.last;
+        EXPECT_EQ(each.screen().row(), ranged.screen().row()) << c.first << ".." << c.last;
+    }
+}
+
 }  // namespace
 }  // namespace korvel

@@ -24,7 +24,7 @@ namespace {
 
 struct ColumnOption {
     std::string text;  // as given, for messages
-    ExtraColumn column;
+    ChosenColumn column;
 };
 
 // Everything the options said, before the tests between them.
@@ -61,31 +61,28 @@ ColumnOption parse_column(const char* arg) {
     if (dash == std::string::npos) usage_error(bad + " (START-END:FIELD)");
     const std::string start_text = span.substr(0, dash);
     const std::string end_text = span.substr(dash + 1);
-    const double start = number_answer(start_text);
-    const double end = number_answer(end_text);
-    switch (check_start(start)) {
-        case PositionCheck::accepted:
+    const Number start = number_answer(start_text);
+    const Number end = number_answer(end_text);
+    if (start.is_zero())
+        usage_error(bad + ": start position " + quote_value(start_text) + " is not a position");
+    if (start_fault(start) != PositionFault::none)
+        usage_error(bad + ": start position " + quote_value(start_text) +
+                    " must be >= 54 and <= 77");
+    if (end.is_zero())
+        usage_error(bad + ": end position " + quote_value(end_text) + " is not a position");
+    switch (end_fault(start, end)) {
+        case PositionFault::none:
             break;
-        case PositionCheck::zero:
-            usage_error(bad + ": start position " + quote_value(start_text) + " is not a position");
-        default:
-            usage_error(bad + ": start position " + quote_value(start_text) +
-                        " must be >= 54 and <= 77");
-    }
-    switch (check_end(start, end)) {
-        case PositionCheck::accepted:
-            break;
-        case PositionCheck::zero:
-            usage_error(bad + ": end position " + quote_value(end_text) + " is not a position");
-        case PositionCheck::not_after_start:
+        case PositionFault::order:
             usage_error(bad + ": end position " + quote_value(end_text) +
                         " must be higher than start");
-        default:
+        case PositionFault::range:
             usage_error(bad + ": end position " + quote_value(end_text) +
                         " must be >= 54 and <= 77");
     }
     ColumnOption c{text, {}};
-    set_column_span(c.column, start, end);
+    c.column.start = start;
+    c.column.length = column_length(start, end);
     const auto tag = lookup_tag_or_field(field);
     if (!tag)
         usage_error(bad + ": unknown field " + quote_value(field) + " (a-y or a name such as age)");
@@ -200,7 +197,7 @@ void check_and_fill(Parse& p) {
             std::string comment = *p.comment;
             comment.erase(comment.find_last_not_of(' ') + 1);
             s.additional_comment = comment;
-            s.comment_column = p.comment_column.value_or(1);
+            s.comment_column = Number(p.comment_column.value_or(1));
         }
         s.column1 = p.columns[0].column;
         s.second_column = p.columns.size() == 2;

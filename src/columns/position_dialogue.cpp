@@ -1,5 +1,5 @@
-// Positions are kept as typed, fraction and all; the cut rounds them the way
-// the conversion does, so the example shows what the records will hold.
+// Positions are kept as typed, fraction and all; the example rounds them the
+// way the conversion does, so it shows what the records will hold.
 #include "columns/position_dialogue.hpp"
 
 #include <string>
@@ -69,7 +69,7 @@ void show_warning(Console& con, const char* message) {
 
 // The end counts as 0 until its prompt has been answered, so a warning for
 // the start blanks both fields.
-void range_warning(Console& con, const ColumnRows& rows, double start, double end) {
+void range_warning(Console& con, const ColumnRows& rows, const Number& start, const Number& end) {
     show_warning(con, kRangeWarning);
     if (!position_in_range(start)) blank_answer_field(con, rows.start);
     if (!position_in_range(end)) blank_answer_field(con, rows.end);
@@ -84,7 +84,7 @@ void order_warning(Console& con, const ColumnRows& rows) {
 
 // The 7th line of the log cut as the records will be, with the additional
 // comment in front when it belongs to this column.
-void show_example(Program& program, const ColumnRows& rows, const ExtraColumn& column) {
+void show_example(Program& program, const ColumnRows& rows, const ChosenColumn& column) {
     Console& con = program.con;
     program.open_input();
     LineReader reader(*program.input(), 1 << 16, kKeptPositions);
@@ -94,7 +94,7 @@ void show_example(Program& program, const ColumnRows& rows, const ExtraColumn& c
     if (program.settings.comment_column == rows.number) {
         value = program.settings.additional_comment + " ";
     }
-    value += cut_column(line, column);
+    value += cut_column(line, column.rounded());
     con.move_cursor(rows.example, 1);
     con.write_text(kExampleLabel);
     con.write_text(value);
@@ -103,32 +103,32 @@ void show_example(Program& program, const ColumnRows& rows, const ExtraColumn& c
 
 // One column's positions, example and letter. False when the operator
 // answered 0 at a position prompt (the caller decides what that means).
-bool enter_column(Program& program, int number, ExtraColumn& column) {
+bool enter_column(Program& program, int number, ChosenColumn& column) {
     Console& con = program.con;
     const ColumnRows rows = rows_of(number);
-    double start = 0;
-    double end = 0;
+    Number start;
+    Number end;
     for (;;) {
         con.move_cursor(rows.start, 1);
         if (number == 2) con.set_colour(7, 0);
         start = con.prompt_number(kStartPrompt);
-        const PositionCheck check = check_start(start);
-        if (check == PositionCheck::zero) return false;
-        if (check == PositionCheck::accepted) break;
+        if (start.is_zero()) return false;
+        if (start_fault(start) == PositionFault::none) break;
         range_warning(con, rows, start, end);
     }
     for (;;) {
         con.move_cursor(rows.end, 1);
         end = con.prompt_number(kEndPrompt);
-        const PositionCheck check = check_end(start, end);
-        if (check == PositionCheck::zero) return false;
-        if (check == PositionCheck::accepted) break;
-        if (check == PositionCheck::not_after_start)
+        if (end.is_zero()) return false;
+        const PositionFault fault = end_fault(start, end);
+        if (fault == PositionFault::none) break;
+        if (fault == PositionFault::order)
             order_warning(con, rows);
         else
             range_warning(con, rows, start, end);
     }
-    set_column_span(column, start, end);
+    column.start = start;
+    column.length = column_length(start, end);
 
     show_example(program, rows, column);
     for (;;) {

@@ -2,24 +2,21 @@
 
 namespace korvel {
 
-bool position_in_range(double position) {
-    return position >= kFirstPosition && position <= kLastPosition;
+bool position_in_range(const Number& position) {
+    return position >= Number(kFirstPosition) && position <= Number(kLastPosition);
 }
 
-PositionCheck check_start(double start) {
-    if (start == 0) return PositionCheck::zero;
-    return position_in_range(start) ? PositionCheck::accepted : PositionCheck::out_of_range;
+PositionFault start_fault(const Number& start) {
+    return position_in_range(start) ? PositionFault::none : PositionFault::range;
 }
 
-PositionCheck check_end(double start, double end) {
-    if (end == 0) return PositionCheck::zero;
-    if (end <= start) return PositionCheck::not_after_start;
-    return position_in_range(end) ? PositionCheck::accepted : PositionCheck::out_of_range;
+PositionFault end_fault(const Number& start, const Number& end) {
+    if (end <= start) return PositionFault::order;
+    return position_in_range(end) ? PositionFault::none : PositionFault::range;
 }
 
-void set_column_span(ExtraColumn& column, double start, double end) {
-    column.start = start;
-    column.length = end - start + 1;
+Number column_length(const Number& start, const Number& end) {
+    return end - start + Number(1);
 }
 
 }  // namespace korvel

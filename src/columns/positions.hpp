@@ -1,24 +1,26 @@
-// The rules the position prompts apply to a column's start and end; the
-// command line's --column goes through the same ones.
+// The tests a typed column position must pass and the length it gives, for
+// the selection screen and for any other way a column is chosen. Pure.
 #pragma once
 
-#include "convert/exchange_settings.hpp"
+#include "console/number.hpp"
 
 namespace korvel {
 
-inline constexpr double kFirstPosition = 54;
-inline constexpr double kLastPosition = 77;
+inline constexpr int kFirstPosition = 54;
+inline constexpr int kLastPosition = 77;
 
-// What a start or end answer amounts to. 0 (also an answer that is no
-// number) has its own meaning at the prompts.
-enum class PositionCheck { accepted, zero, out_of_range, not_after_start };
+// 54 <= position <= 77, by the typed decimal value.
+bool position_in_range(const Number& position);
 
-bool position_in_range(double position);
-PositionCheck check_start(double start);
-// The order test comes before the range test.
-PositionCheck check_end(double start, double end);
+enum class PositionFault { none, range, order };
 
-// Stores an accepted start and end as the column's start and length.
-void set_column_span(ExtraColumn& column, double start, double end);
+// A start answer other than 0: the range test.
+PositionFault start_fault(const Number& start);
+// An end answer other than 0 after an accepted start: the end must be higher
+// than the start, then in range.
+PositionFault end_fault(const Number& start, const Number& end);
+
+// end - start + 1, exact; the cut rounds it.
+Number column_length(const Number& start, const Number& end);
 
 }  // namespace korvel

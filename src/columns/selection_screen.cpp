@@ -76,10 +76,10 @@ void show_selection_screen(Program& program) {
     RunSettings& s = program.settings;
 
     con.clear_screen();
-    s.column1.start = 54;
-    s.column1.length = 23;
-    s.column2.start = 54;
-    s.column2.length = 23;
+    s.column1.start = Number(54);
+    s.column1.length = Number(23);
+    s.column2.start = Number(54);
+    s.column2.length = Number(23);
 
     program.close_input();
     program.open_input();

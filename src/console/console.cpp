@@ -197,7 +197,7 @@ std::string Console::prompt_text(std::string_view prompt, bool question) {
     return text_answer(read_line());
 }
 
-double Console::prompt_number(std::string_view prompt, bool question) {
+Number Console::prompt_number(std::string_view prompt, bool question) {
     screen_.write(prompt);
     if (question) screen_.write("? ");
     return number_answer(read_line());
@@ -232,36 +232,10 @@ std::string text_answer(std::string_view line) {
     return std::string(line.substr(0, line.find(',')));
 }
 
-double number_answer(std::string_view line) {
+Number number_answer(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    std::string num;
-    if (i < line.size() && (line[i] == '+' || line[i] == '-')) num += line[i++];
-    bool digits = false;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-        num += line[i++];
-        digits = true;
-    }
-    if (i < line.size() && line[i] == '.') {
-        num += line[i++];
-        while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-            num += line[i++];
-            digits = true;
-        }
-    }
-    if (!digits) return 0;
-    if (i < line.size() && (line[i] == 'e' || line[i] == 'E' || line[i] == 'd' || line[i] == 'D')) {
-        std::size_t j = i + 1;
-        std::string exp = "e";
-        if (j < line.size() && (line[j] == '+' || line[j] == '-')) exp += line[j++];
-        bool exp_digits = false;
-        while (j < line.size() && line[j] >= '0' && line[j] <= '9') {
-            exp += line[j++];
-            exp_digits = true;
-        }
-        if (exp_digits) num += exp;
-    }
-    return std::strtod(num.c_str(), nullptr);
+    return Number::parse(line.substr(i));
 }
 
 }  // namespace korvel

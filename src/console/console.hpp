@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/backend.hpp"
+#include "console/number.hpp"
 #include "console/screen.hpp"
 
 namespace korvel {
@@ -62,7 +63,7 @@ class Console {
 
     // Reads a typed line and returns the answer by the console's rules.
     std::string prompt_text(std::string_view prompt, bool question = false);
-    double prompt_number(std::string_view prompt, bool question = false);
+    Number prompt_number(std::string_view prompt, bool question = false);
 
     [[noreturn]] void end_program(int status = 0);
     // A failure no guard catches: the error number and what failed, at the
@@ -98,6 +99,6 @@ class Console {
 
 // Answer rules of the prompts, on the line as typed.
 std::string text_answer(std::string_view line);
-double number_answer(std::string_view line);
+Number number_answer(std::string_view line);
 
 }  // namespace korvel

@@ -1,9 +1,8 @@
-// Record writing with plain pointer appends: one bounds check per record,
-// then copies of tags and values and hand-made length digits.
+// Record writing with plain pointer appends: one room check per record, then
+// fixed-width copies of tags and values and hand-made length digits.
 #include "convert/adif_writer.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 namespace korvel {
 
@@ -13,85 +12,12 @@ constexpr std::string_view kHeader =
     "header <adif_ver:3>1.6\r\n"
     "From KORVEL conversion utility by VORAX.<eoh>\r\n";
 
-// Fixed tags, the digits of every declared length (20 at most each, for 16
-// specifiers) and "<eor>" CR LF fit in this.
-constexpr std::size_t kRecordOverhead = 512;
+// Fixed tags, the overhead of every specifier (16 at most) and "<eor>" CR LF
+// fit in this.
+constexpr std::size_t kRecordOverhead = 256 + 16 * kSpecifierOverhead;
 
-template <std::size_t N>
-char* put_literal(char* p, const char (&s)[N]) {
-    std::memcpy(p, s, N - 1);
-    return p + N - 1;
-}
-
-// An empty view may carry a null pointer, which memcpy must not see.
-char* put(char* p, std::string_view s) {
-    if (!s.empty()) std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-}
-
-// tag + length + ">" + value; the tag is a literal such as "<mode:".
-template <std::size_t N>
-char* put_field(char* p, const char (&tag)[N], std::string_view value) {
-    p = put_literal(p, tag);
-    p = put_decimal(p, value.size());
-    *p++ = '>';
-    return put(p, value);
-}
-
-// The same with a tag chosen at run time ("<age:").
-char* put_field(char* p, std::string_view tag, std::string_view value) {
-    p = put(p, tag);
-    p = put_decimal(p, value.size());
-    *p++ = '>';
-    return put(p, value);
-}
-
-}  // namespace
-
-char* put_decimal(char* p, std::uint64_t n) {
-    if (n < 10) {
-        *p++ = static_cast<char>('0' + n);
-        return p;
-    }
-    if (n < 100) {
-        p[0] = static_cast<char>('0' + n / 10);
-        p[1] = static_cast<char>('0' + n % 10);
-        return p + 2;
-    }
-    char tmp[20];
-    int i = 0;
-    while (n > 0) {
-        tmp[i++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
-    while (i > 0) *p++ = tmp[--i];
-    return p;
-}
-
-AdifWriter::AdifWriter(ByteSink& sink, std::size_t buffer_size)
-    : sink_(sink), buf_(std::max<std::size_t>(buffer_size, kRecordOverhead)) {}
-
-char* AdifWriter::room_for(std::size_t n) {
-    if (buf_.size() - used_ < n) {
-        flush();
-        if (buf_.size() < n) buf_.resize(n);
-    }
-    return buf_.data() + used_;
-}
-
-void AdifWriter::flush() {
-    std::size_t n = used_;
-    used_ = 0;
-    if (n > 0) sink_.write(buf_.data(), n);
-}
-
-void AdifWriter::write_header() {
-    char* p = room_for(kHeader.size());
-    p = put(p, kHeader);
-    used_ = static_cast<std::size_t>(p - buf_.data());
-}
-
-void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
+// The room a record may take, from the sizes of what it holds.
+std::size_t record_bound(const QsoFields& f, const Exchange& x) {
     std::size_t need = kRecordOverhead + f.band_value.size() + f.mode.size() + f.date.size() +
                        2 * f.time.size() + f.stx.size() + f.call.size() + f.rst_sent.size() +
                        f.rst_rcvd.size();
@@ -112,46 +38,94 @@ void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
             need += x.tag1.size() + x.value1.size();
             break;
     }
-    char* const start = room_for(need);
-    char* p = start;
+    return need;
+}
 
-    // The date and the times declare their real length, which is 8 and 4
-    // unless the line was cut short or no month was known yet.
-    p = put_literal(p, "<qso_date:");
-    p = put_decimal(p, f.date.size());
-    p = put_literal(p, ":d>");
-    p = put(p, f.date);
-    p = put_field(p, "<time_on:", f.time);
-    p = put_field(p, "<time_off:", f.time);
+// The date and the times declare their real length, which is 8 and 4 unless
+// the line was cut short or no month was known yet.
+char* put_fixed_fields(char* p, const QsoFields& f) {
+    if (f.date.size() == 8 && f.time.size() == 4) {
+        p = put_literal(p, "<qso_date:8:d>");
+        std::memcpy(p, f.date.data(), 8);
+        p = put_literal(p + 8, "<time_on:4>");
+        std::memcpy(p, f.time.data(), 4);
+        p = put_literal(p + 4, "<time_off:4>");
+        std::memcpy(p, f.time.data(), 4);
+        p += 4;
+    } else {
+        p = put_literal(p, "<qso_date:");
+        p = put_decimal(p, f.date.size());
+        p = put_literal(p, ":d>");
+        p = put_padded(p, f.date);
+        p = put_field(p, "<time_on:", f.time);
+        p = put_field(p, "<time_off:", f.time);
+    }
     p = put_field(p, "<mode:", f.mode);
     p = put_field(p, "<band:", f.band_value);
     p = put_field(p, "<stx:", f.stx);
-    p = put_field(p, "<call:", f.call);
-    if (x.shape == Shape::name_qth) {
-        if (!x.name.empty()) p = put_field(p, "<name:", x.name);
-        if (!x.qth.empty()) p = put_field(p, "<qth:", x.qth);
+    return put_field(p, "<call:", f.call);
+}
+
+}  // namespace
+
+AdifWriter::AdifWriter(ByteSink& sink, std::size_t buffer_size)
+    : sink_(sink), size_(std::max<std::size_t>(buffer_size, kRecordOverhead)) {
+    buf_.reset(new char[size_]);
+}
+
+char* AdifWriter::room_for(std::size_t n) {
+    if (size_ - used_ < n) {
+        flush();
+        if (size_ < n) {
+            buf_.reset(new char[n]);
+            size_ = n;
+        }
     }
-    p = put_field(p, "<rst_sent:", f.rst_sent);
-    p = put_field(p, "<rst_rcvd:", f.rst_rcvd);
+    return buf_.get() + used_;
+}
+
+void AdifWriter::flush() {
+    std::size_t n = used_;
+    used_ = 0;
+    if (n > 0) sink_.write(buf_.get(), n);
+}
+
+void AdifWriter::write_header() {
+    commit(put_bytes(room_for(kHeader.size()), kHeader));
+}
+
+void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
+    char* p = put_fixed_fields(room_for(record_bound(f, x)), f);
     switch (x.shape) {
         case Shape::name_qth:
+            if (!x.name.empty()) p = put_field(p, "<name:", x.name);
+            if (!x.qth.empty()) p = put_field(p, "<qth:", x.qth);
+            p = put_field(p, "<rst_sent:", f.rst_sent);
+            p = put_field(p, "<rst_rcvd:", f.rst_rcvd);
             break;
         case Shape::comment:
+            p = put_field(p, "<rst_sent:", f.rst_sent);
+            p = put_field(p, "<rst_rcvd:", f.rst_rcvd);
             if (!x.comment.empty()) p = put_field(p, "<comment:", x.comment);
             break;
         case Shape::contest_id:
+            p = put_field(p, "<rst_sent:", f.rst_sent);
+            p = put_field(p, "<rst_rcvd:", f.rst_rcvd);
             p = put_field(p, "<contest_id:", x.contest_id);
             break;
         case Shape::one_column:
+            p = put_field(p, "<rst_sent:", f.rst_sent);
+            p = put_field(p, "<rst_rcvd:", f.rst_rcvd);
             p = put_field(p, x.tag1, x.value1);
             break;
         case Shape::two_column:
+            p = put_field(p, "<rst_sent:", f.rst_sent);
+            p = put_field(p, "<rst_rcvd:", f.rst_rcvd);
             p = put_field(p, x.tag1, x.value1);
             p = put_field(p, x.tag2, x.value2);
             break;
     }
-    p = put_literal(p, "<eor>\r\n");
-    used_ += static_cast<std::size_t>(p - start);
+    commit(put_literal(p, "<eor>\r\n"));
 }
 
 }  // namespace korvel

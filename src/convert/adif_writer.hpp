@@ -3,19 +3,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
+#include "convert/adif_specifiers.hpp"
 #include "convert/exchange.hpp"
 #include "convert/file_io.hpp"
 #include "convert/record_layout.hpp"
 
 namespace korvel {
 
-// Appends the header and the records to one big buffer and hands it to the
-// sink whenever the next record might not fit, and on flush().
+// Appends the header and the records to one buffer and hands it to the sink
+// whenever the next record might not fit, and on flush(): that buffer is the
+// only one between the records and the file. The values of the fields and of
+// the exchange are followed by kValuePad readable bytes (as the cutter and
+// the exchange handler leave them), so they are copied in whole blocks.
 class AdifWriter {
-public:
+  public:
     explicit AdifWriter(ByteSink& sink, std::size_t buffer_size = 1 << 20);
     void write_header();
     void write_record(const QsoFields& f, const Exchange& x);
@@ -23,15 +27,14 @@ public:
     // even when the sink throws, so a later flush never repeats it.
     void flush();
 
-private:
+  private:
     char* room_for(std::size_t n);  // a place for n more bytes
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
 
     ByteSink& sink_;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;  // not value-initialised: only written bytes are read
+    std::size_t size_;
     std::size_t used_ = 0;
 };
-
-// Writes n in decimal at p, no sign, no leading zeros; returns the end.
-char* put_decimal(char* p, std::uint64_t n);
 
 }  // namespace korvel

@@ -3,7 +3,7 @@
 #include "convert/exchange.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 #include <cstring>
 
 #include "convert/record_layout.hpp"
@@ -18,17 +18,6 @@ Mode mode_from_token(std::string_view token) {
     return Mode::automatic;
 }
 
-long round_half_even(double v) {
-    if (std::isnan(v)) return 0;
-    v = std::clamp(v, -1e15, 1e15);
-    double lower = std::floor(v);
-    double diff = v - lower;
-    long n = static_cast<long>(lower);
-    if (diff > 0.5) return n + 1;
-    if (diff < 0.5) return n;
-    return (n % 2 == 0) ? n : n + 1;
-}
-
 bool exchange_has_digit(std::string_view line) {
     for (char c : field_at(line, 54, 22)) {
         if (c >= '0' && c <= '9') return true;
@@ -36,23 +25,54 @@ bool exchange_has_digit(std::string_view line) {
     return false;
 }
 
-void normalise_comment(std::string_view exchange_text, std::string& out) {
+namespace {
+
+// The digit test on a padded line, a 16-byte load for each half.
+bool padded_exchange_has_digit(std::string_view line) {
+    if (line.size() <= 53) return false;
+    const char* p = line.data() + 53;
+    const std::size_t n = std::min<std::size_t>(line.size() - 53, 22);
+    std::uint32_t found = digit_mask16(p) & low_bits(std::min<std::size_t>(n, 16));
+    if (n > 16) found |= digit_mask16(p + 16) & low_bits(n - 16);
+    return found != 0;
+}
+
+// Positions first .. first+width-1 (width at most 16) of a padded line,
+// spaces removed at both ends.
+std::string_view padded_trimmed_field(std::string_view line, std::size_t first, std::size_t width) {
+    const std::size_t begin = first - 1;
+    if (begin >= line.size()) return {line.data() + line.size(), 0};
+    const char* p = line.data() + begin;
+    const std::size_t n = std::min(width, line.size() - begin);
+    const std::uint32_t kept = ~space_mask16(p) & low_bits(n);
+    if (kept == 0) return {p, 0};
+    const int lead = std::countr_zero(kept);
+    const int end = 32 - std::countl_zero(kept);
+    return {p + lead, static_cast<std::size_t>(end - lead)};
+}
+
+// The comment normalisation into `out`, which has room for the text's size
+// (22 bytes for the exchange text); returns the comment's size.
+std::size_t normalise_comment_into(std::string_view exchange_text, char* out) {
     std::string_view text = trim_spaces(exchange_text);
-    out.clear();
-    // Inner runs of spaces become one space; the text has no space at either
-    // end, so a run is always followed by something else.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ' && i > 0 && text[i - 1] == ' ') continue;
-        out.push_back(text[i]);
-    }
-    // "--" -> "-", one pass over non-overlapping pairs: a run of k dashes
-    // keeps k/2 rounded up.
     std::size_t w = 0;
-    for (std::size_t r = 0; r < out.size(); ++w) {
-        out[w] = out[r];
-        r += (out[r] == '-' && r + 1 < out.size() && out[r + 1] == '-') ? 2 : 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ' && text[i - 1] == ' ') continue;  // i > 0: no space leads
+        out[w++] = text[i];
     }
-    out.resize(w);
+    std::size_t d = 0;
+    for (std::size_t r = 0; r < w; ++d) {
+        out[d] = out[r];
+        r += (out[r] == '-' && r + 1 < w && out[r + 1] == '-') ? 2 : 1;
+    }
+    return d;
+}
+
+}  // namespace
+
+void normalise_comment(std::string_view exchange_text, std::string& out) {
+    out.resize(exchange_text.size());
+    out.resize(normalise_comment_into(exchange_text, out.data()));
 }
 
 std::string normalise_comment(std::string_view exchange_text) {
@@ -69,22 +89,22 @@ std::string_view cut_column(std::string_view line, long start, long length) {
 }
 
 std::string_view cut_column(std::string_view line, const ExtraColumn& column) {
-    return cut_column(line, round_half_even(column.start), round_half_even(column.length));
+    return cut_column(line, column.start, column.length);
 }
 
 ExchangeHandler::ExchangeHandler(Mode mode, const ExchangeSettings& settings)
     : mode_(mode),
       contest_id_(settings.contest_id),
       id_comment_(trim_leading_spaces(settings.contest_id)),
-      additional_comment_(settings.additional_comment),
+      additional_comment_size_(settings.additional_comment.size()),
       second_column_(settings.second_column) {
     auto set_up = [&](Column& c, const ExtraColumn& chosen, int number) {
-        c.start = std::max(round_half_even(chosen.start), 1L);
-        c.length = round_half_even(chosen.length);
-        c.tag = chosen.tag;
+        c.start = std::max(chosen.start, 1L);
+        c.length = chosen.length;
+        c.tag.assign(chosen.tag);
         c.with_comment = settings.comment_column == number;
         if (c.with_comment) {
-            c.scratch.assign(additional_comment_);
+            c.scratch.assign(settings.additional_comment);
             c.scratch.push_back(' ');
         }
     };
@@ -108,29 +128,34 @@ std::size_t ExchangeHandler::last_position() const {
 // and its space and only the cut behind them changes from line to line.
 std::string_view ExchangeHandler::column_value(std::string_view line, Column& c) const {
     std::string_view cut = cut_column(line, c.start, c.length);
+    // An empty cut may be a view without data; give it the line's end.
+    if (cut.empty()) cut = {line.data() + line.size(), 0};
     if (!c.with_comment) return cut;
-    c.scratch.resize(additional_comment_.size() + 1);
+    const std::size_t prefix = additional_comment_size_ + 1;
+    c.scratch.resize(prefix);
     c.scratch.append(cut);
-    return c.scratch;
+    const std::size_t size = c.scratch.size();
+    c.scratch.append(kValuePad, '\0');
+    return {c.scratch.data(), size};
 }
 
 void ExchangeHandler::handle(std::string_view line, Exchange& out) {
     switch (mode_) {
         case Mode::contest_id:
             out.shape = Shape::contest_id;
-            out.contest_id = contest_id_;
+            out.contest_id = contest_id_.view();
             return;
         case Mode::id_as_comment:
             out.shape = Shape::comment;
-            out.comment = id_comment_;
+            out.comment = id_comment_.view();
             return;
         case Mode::extra_column:
         case Mode::extra_column_comment:
-            out.tag1 = column1_.tag;
+            out.tag1 = column1_.tag.view();
             out.value1 = column_value(line, column1_);
             if (second_column_) {
                 out.shape = Shape::two_column;
-                out.tag2 = column2_.tag;
+                out.tag2 = column2_.tag.view();
                 out.value2 = column_value(line, column2_);
             } else {
                 out.shape = Shape::one_column;
@@ -139,14 +164,13 @@ void ExchangeHandler::handle(std::string_view line, Exchange& out) {
         case Mode::automatic:
             break;
     }
-    if (exchange_has_digit(line)) {
+    if (padded_exchange_has_digit(line)) {
         out.shape = Shape::comment;
-        normalise_comment(field_at(line, 54, 22), comment_);
-        out.comment = comment_;
+        out.comment = {comment_, normalise_comment_into(field_at(line, 54, 22), comment_)};
     } else {
         out.shape = Shape::name_qth;
-        out.name = trim_spaces(field_at(line, 54, 11));
-        out.qth = trim_spaces(field_at(line, 66, 11));
+        out.name = padded_trimmed_field(line, 54, 11);
+        out.qth = padded_trimmed_field(line, 66, 11);
     }
 }
 

@@ -5,13 +5,15 @@
 #include <string_view>
 
 #include "convert/exchange_settings.hpp"
+#include "convert/padded_bytes.hpp"
 
 namespace korvel {
 
 enum class Shape { name_qth, comment, contest_id, one_column, two_column };
 
-// The exchange part of one record. The views point into the line, the
-// settings or the handler that filled them; valid until the next line.
+// The exchange part of one record. The views point into the line or the
+// handler that filled them; valid until the next line. Each is followed by
+// kValuePad readable bytes.
 struct Exchange {
     Shape shape = Shape::name_qth;
     std::string_view name, qth;     // name/QTH shape; an empty one is left out
@@ -20,11 +22,6 @@ struct Exchange {
     std::string_view tag1, value1;  // one-column and two-column shapes
     std::string_view tag2, value2;  // two-column shape
 };
-
-// Rounds to the nearest whole number, a value exactly halfway going to the
-// even neighbour (2.5 -> 2, 3.5 -> 4, -0.5 -> 0), whatever the FPU's rounding
-// mode. Values beyond +-1e15 are clamped there; NaN gives 0.
-long round_half_even(double v);
 
 // The exchange text, positions 54-75, holds one of "0123456789".
 bool exchange_has_digit(std::string_view line);
@@ -39,38 +36,37 @@ std::string normalise_comment(std::string_view exchange_text);
 // `start` (1-based), cut short at the line's end, then trimmed of spaces.
 // A start before position 1 counts as 1; a length below 1 cuts nothing.
 std::string_view cut_column(std::string_view line, long start, long length);
-// The same with the typed positions, rounded half to even.
 std::string_view cut_column(std::string_view line, const ExtraColumn& column);
 
 // Decides the record shape of each accepted line for one conversion. The
-// settings are taken apart once, so the per-line work reuses its storage;
-// they must outlive the handler, which keeps views of their texts.
+// settings are taken apart once, so the per-line work reuses its storage.
 class ExchangeHandler {
-public:
+  public:
     ExchangeHandler(Mode mode, const ExchangeSettings& settings);
+    // The line is followed by kLinePad readable bytes.
     void handle(std::string_view line, Exchange& out);
 
     // The last line position the handler ever reads (77, or further when an
     // extra column reaches beyond it).
     std::size_t last_position() const;
 
-private:
+  private:
     struct Column {
         long start = 1;
         long length = 0;
         bool with_comment = false;  // the additional comment stands in front
-        std::string_view tag;
-        std::string scratch;
+        PaddedText tag;
+        std::string scratch;  // the comment and its space, then the cut, then padding
     };
     std::string_view column_value(std::string_view line, Column& c) const;
 
     Mode mode_;
-    std::string_view contest_id_;
-    std::string_view id_comment_;
-    std::string_view additional_comment_;
+    PaddedText contest_id_;
+    PaddedText id_comment_;
+    std::size_t additional_comment_size_ = 0;
     bool second_column_;
     Column column1_, column2_;
-    std::string comment_;
+    char comment_[22 + kValuePad] = {};
 };
 
 }  // namespace korvel

@@ -16,10 +16,11 @@ enum class Mode {
 };
 Mode mode_from_token(std::string_view token);
 
-// One chosen column of the exchange area. Positions keep the typed fraction.
+// One chosen column of the exchange area, as the cut takes it: the typed
+// start position and length rounded to whole numbers (within 10^15).
 struct ExtraColumn {
-    double start = 0;
-    double length = 0;
+    long start = 0;
+    long length = 0;
     std::string tag;  // "<age:" ...
 };
 

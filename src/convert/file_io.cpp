@@ -12,7 +12,9 @@ namespace korvel {
 
 namespace {
 
-constexpr std::size_t kOutputBuffer = 1 << 20;
+constexpr std::size_t kOutputBuffer = 1 << 16;
+// Pieces from this size on are written as they come.
+constexpr std::size_t kDirectWrite = kOutputBuffer / 2;
 
 // Whether the directory that would hold `path` exists: it tells a missing
 // file (53) from a missing directory on the way (76).
@@ -153,7 +155,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         const int err = errno;
         throw IoError(open_error_code(err, path), path, err);
     }
-    buf_.resize(kOutputBuffer);
+    buf_.reset(new char[kOutputBuffer]);
 }
 
 std::unique_ptr<OutputFile> OutputFile::standard_output(const std::string& name) {
@@ -161,7 +163,7 @@ std::unique_ptr<OutputFile> OutputFile::standard_output(const std::string& name)
     out->fd_ = STDOUT_FILENO;
     out->own_fd_ = false;
     out->path_ = name;
-    out->buf_.resize(kOutputBuffer);
+    out->buf_.reset(new char[kOutputBuffer]);
     return out;
 }
 
@@ -196,20 +198,18 @@ void write_all(int fd, const char* data, std::size_t n, const std::string& path)
 void OutputFile::flush_buffer() {
     std::size_t n = used_;
     used_ = 0;
-    write_all(fd_, buf_.data(), n, path_);
+    if (n > 0) write_all(fd_, buf_.get(), n, path_);
 }
 
 void OutputFile::write(const char* data, std::size_t n) {
     if (fd_ < 0) throw IoError(kDeviceIoError, path_);
-    if (used_ + n > buf_.size()) {
+    if (n >= kDirectWrite) {
         flush_buffer();
-        // A large piece goes straight to the file instead of through the buffer.
-        if (n >= buf_.size()) {
-            write_all(fd_, data, n, path_);
-            return;
-        }
+        write_all(fd_, data, n, path_);
+        return;
     }
-    std::memcpy(buf_.data() + used_, data, n);
+    if (used_ + n > kOutputBuffer) flush_buffer();
+    std::memcpy(buf_.get() + used_, data, n);
     used_ += n;
 }
 

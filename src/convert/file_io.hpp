@@ -29,7 +29,7 @@ int error_code_from_errno(int err);
 
 // A failed file operation.
 class IoError : public std::runtime_error {
-public:
+  public:
     IoError(int code, std::string file);
     // With the system's error number, or a reason of our own, for the line
     // that tells a script what failed.
@@ -40,7 +40,7 @@ public:
     // strerror() of the system's error, else our reason, else the classic text.
     std::string reason() const;
 
-private:
+  private:
     int code_;
     std::string file_;
     int sys_errno_ = 0;
@@ -49,7 +49,7 @@ private:
 
 // Where the conversion reads bytes from.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // Fills up to n bytes; returns 0 only at the end. Throws IoError on failure.
     virtual std::size_t read(char* buf, std::size_t n) = 0;
@@ -57,7 +57,7 @@ public:
 
 // Where the conversion writes bytes to.
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     // Throws IoError on failure.
     virtual void write(const char* data, std::size_t n) = 0;
@@ -65,7 +65,7 @@ public:
 
 // A file opened for reading. Directories and other non-regular files are refused.
 class InputFile : public ByteSource {
-public:
+  public:
     explicit InputFile(const std::string& path);  // throws IoError
     // Standard input, under the given name; any kind of file. Its size is 0
     // unless it is a regular file. Left open at the end.
@@ -78,7 +78,7 @@ public:
     std::uint64_t size() const { return size_; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     InputFile() = default;
     int fd_ = -1;
     bool own_fd_ = true;
@@ -86,10 +86,12 @@ private:
     std::string path_;
 };
 
-// A file created (or emptied) for writing, buffered. close() reports a failed
-// final write or close; the destructor flushes what it can and never throws.
+// A file created (or emptied) for writing, buffered for small pieces; large
+// pieces (a writer's whole buffer) go to the file as they are, without a
+// second copy. close() reports a failed final write or close; the destructor
+// flushes what it can and never throws.
 class OutputFile : public ByteSink {
-public:
+  public:
     explicit OutputFile(const std::string& path);  // throws IoError
     // Standard output, under the given name. Flushed, not closed, at the end.
     static std::unique_ptr<OutputFile> standard_output(const std::string& name);
@@ -101,13 +103,13 @@ public:
     void close();  // throws IoError
     const std::string& path() const { return path_; }
 
-private:
+  private:
     OutputFile() = default;
     void flush_buffer();
     int fd_ = -1;
     bool own_fd_ = true;
     std::string path_;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;  // not value-initialised
     std::size_t used_ = 0;
 };
 

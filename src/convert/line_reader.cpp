@@ -22,7 +22,9 @@ const char* find_cr(const char* from, const char* to) {
 }  // namespace
 
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size, std::size_t keep)
-    : source_(source), buf_(std::max<std::size_t>(buffer_size, 1)), keep_(keep) {}
+    : source_(source), cap_(std::max<std::size_t>(buffer_size, 1)), keep_(keep) {
+    buf_.reset(new char[cap_ + kLinePad]);
+}
 
 // Bytes from 0x1A on are cut off as soon as they arrive, so everything past
 // this function sees that byte as the end of the source.
@@ -42,7 +44,7 @@ std::size_t LineReader::read_chunk(char* dst, std::size_t cap) {
 
 bool LineReader::fill() {
     pos_ = 0;
-    end_ = read_chunk(buf_.data(), buf_.size());
+    end_ = read_chunk(buf_.get(), cap_);
     return end_ > 0;
 }
 
@@ -56,7 +58,7 @@ bool LineReader::at_end() {
 }
 
 std::string_view LineReader::end_line_at(std::size_t stop) {
-    const char* b = buf_.data();
+    const char* b = buf_.get();
     std::size_t start = pos_;
     line_length_ = stop - start;
     pos_ = stop + 1;
@@ -70,7 +72,7 @@ std::string_view LineReader::end_line_at(std::size_t stop) {
 
 std::string_view LineReader::next() {
     if (at_end()) return {};
-    char* b = buf_.data();
+    char* b = buf_.get();
     std::size_t scanned = pos_;  // no CR in [pos_, scanned)
     for (;;) {
         if (const char* cr = find_cr(b + scanned, b + end_)) {
@@ -82,8 +84,8 @@ std::string_view LineReader::next() {
             pos_ = 0;
         }
         scanned = end_;
-        if (end_ == buf_.size()) return read_long_line();
-        std::size_t n = read_chunk(b + end_, buf_.size() - end_);
+        if (end_ == cap_) return read_long_line();
+        std::size_t n = read_chunk(b + end_, cap_ - end_);
         if (n == 0) {  // the source ends the last line
             line_length_ = end_;
             pos_ = end_;
@@ -96,7 +98,8 @@ std::string_view LineReader::next() {
 // The buffer is full and holds no CR: gather the line (what is kept of it)
 // from buffer after buffer.
 std::string_view LineReader::read_long_line() {
-    const char* b = buf_.data();
+    const char* b = buf_.get();
+    long_line_.reserve(std::min(end_, keep_) + kLinePad);
     long_line_.assign(b, std::min(end_, keep_));
     std::uint64_t total = end_;
     for (;;) {
@@ -104,7 +107,11 @@ std::string_view LineReader::read_long_line() {
         const char* cr = find_cr(b, b + end_);
         std::size_t chunk = cr ? static_cast<std::size_t>(cr - b) : end_;
         if (long_line_.size() < keep_) {
-            long_line_.append(b, std::min(chunk, keep_ - long_line_.size()));
+            const std::size_t add = std::min(chunk, keep_ - long_line_.size());
+            // Room for the padding grows with the line, so adding it at the
+            // end never copies a line of many megabytes.
+            long_line_.reserve(long_line_.size() + add + kLinePad);
+            long_line_.append(b, add);
         }
         total += chunk;
         if (cr) {
@@ -114,7 +121,9 @@ std::string_view LineReader::read_long_line() {
         pos_ = end_;
     }
     line_length_ = total;
-    return long_line_;
+    const std::size_t kept = long_line_.size();
+    long_line_.append(kLinePad, '\0');
+    return {long_line_.data(), kept};
 }
 
 }  // namespace korvel

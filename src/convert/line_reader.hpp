@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/file_io.hpp"
+#include "convert/padded_bytes.hpp"
 
 namespace korvel {
 
@@ -16,9 +18,10 @@ namespace korvel {
 // there and nothing from it on is ever handed out. The end of the source ends
 // the last line. Lines of any length are read whole; a caller that looks only
 // at the first positions of a line may ask to be handed just those (keep), so
-// a runaway line costs no memory.
+// a runaway line costs no memory. Every line handed out is followed by
+// kLinePad readable bytes.
 class LineReader {
-public:
+  public:
     static constexpr std::size_t kWholeLine = static_cast<std::size_t>(-1);
 
     explicit LineReader(ByteSource& source, std::size_t buffer_size = 1 << 20,
@@ -34,21 +37,22 @@ public:
     // The full length of the line last returned, whatever was kept of it.
     std::uint64_t line_length() const { return line_length_; }
 
-private:
+  private:
     bool fill();  // refills the whole buffer; false at the end
     std::size_t read_chunk(char* dst, std::size_t cap);  // 0 at the end
     std::string_view end_line_at(std::size_t stop);  // line [pos_, stop) ended by the CR at stop
     std::string_view read_long_line();
 
     ByteSource& source_;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;  // cap_ bytes and the padding; not value-initialised
+    std::size_t cap_;
     std::size_t keep_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool done_ = false;     // the source is exhausted or a 0x1A was seen
     bool skip_lf_ = false;  // a CR ended the buffer; an LF starting the next belongs to it
     std::uint64_t line_length_ = 0;
-    std::string long_line_;
+    std::string long_line_;  // what is kept of a long line, then the padding
 };
 
 }  // namespace korvel

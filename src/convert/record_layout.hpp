@@ -2,7 +2,10 @@
 // the QSO fields common to every record.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include "convert/padded_bytes.hpp"
 
 namespace korvel {
 
@@ -33,7 +36,7 @@ std::string_view century(std::string_view year);
 
 // The QSO fields of one accepted line. The views point into the line or into
 // the cutter that filled them; they are valid until the line or the next cut
-// changes.
+// changes. Each is followed by kValuePad readable bytes.
 struct QsoFields {
     std::string_view band_value;  // "20m", "70Cm"
     std::string_view mode;
@@ -48,14 +51,20 @@ struct QsoFields {
 // Cuts the QSO fields of accepted lines. The month digits carry over from
 // line to line, so one cutter serves one conversion.
 class FieldCutter {
-public:
+  public:
+    // The line is followed by kLinePad readable bytes.
     void cut(std::string_view line, QsoFields& out);
 
-private:
+    // The month digits carried to the next line: empty until a line names a
+    // known month. A conversion split in pieces hands them on.
+    std::string_view month() const { return {month_, month_len_}; }
+    void set_month(std::string_view digits);
+
+  private:
     char month_[2] = {};
-    std::size_t month_len_ = 0;  // empty until a line names a known month
-    char date_[8] = {};
-    char time_[4] = {};
+    std::size_t month_len_ = 0;
+    char date_[8 + kValuePad] = {};
+    char time_[4 + kValuePad] = {};
 };
 
 }  // namespace korvel

@@ -105,8 +105,8 @@ ExchangeSettings Program::exchange_settings() const {
     x.contest_id = settings.contest_id;
     x.additional_comment = settings.additional_comment;
     x.comment_column = settings.comment_column == 1 ? 1 : settings.comment_column == 2 ? 2 : 0;
-    x.column1 = settings.column1;
-    x.column2 = settings.column2;
+    x.column1 = settings.column1.rounded();
+    x.column2 = settings.column2.rounded();
     x.second_column = settings.second_column;
     return x;
 }
@@ -114,15 +114,15 @@ ExchangeSettings Program::exchange_settings() const {
 namespace {
 class ProgressOnScreen : public ProgressSink {
   public:
-    ProgressOnScreen(Console& con, std::uint64_t size) : con_(con), size_(size) {}
+    ProgressOnScreen(Console& con, std::uint64_t size) : con_(con), bar_(con, size) {}
     void line_read(std::int64_t qso_counter) override {
-        progress_step(con_, size_, qso_counter);
+        bar_.step(qso_counter);
         con_.tick();
     }
 
   private:
     Console& con_;
-    std::uint64_t size_;
+    ProgressBar bar_;
 };
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "shell/progress.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace korvel {
 
@@ -53,6 +54,50 @@ void progress_step(Console& con, std::uint64_t input_size, std::int64_t qso_coun
     const int c = step == 40 ? 39 : static_cast<int>(step);
     put_at(con, 11, c + 11, 219);
     put_at(con, 11, c + 12, 219);
+}
+
+namespace {
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+}  // namespace
+
+ProgressBar::ProgressBar(Console& con, std::uint64_t input_size)
+    : con_(con), input_size_(input_size), next_(input_size < kProgressThreshold ? kNever : 0) {}
+
+// The step grows with the counter (every rounding on the way is monotonic),
+// so the next counter of another step is found by doubling and halving.
+// Past step 40 nothing is drawn again.
+void ProgressBar::advance(std::int64_t qso_counter) {
+    progress_step(con_, input_size_, qso_counter);
+    const long step = progress_step_number(input_size_, qso_counter);
+    if (step > 40) {
+        next_ = kNever;
+        return;
+    }
+    std::int64_t below = qso_counter;  // its step is `step`
+    std::int64_t span = 1;
+    std::int64_t above = qso_counter + 1;
+    while (progress_step_number(input_size_, above) == step) {
+        below = above;
+        if (above > kNever / 4) {
+            next_ = kNever;
+            return;
+        }
+        span *= 2;
+        above = qso_counter + span;
+    }
+    while (above - below > 1) {
+        const std::int64_t mid = below + (above - below) / 2;
+        (progress_step_number(input_size_, mid) == step ? below : above) = mid;
+    }
+    next_ = above;
+}
+
+void ProgressBar::steps(std::int64_t first, std::int64_t last) {
+    for (std::int64_t c = first; c <= last;) {
+        step(c);
+        if (next_ > last) break;
+        c = std::max(c + 1, next_);
+    }
 }
 
 }  // namespace korvel

@@ -5,9 +5,24 @@
 #include <cstdint>
 #include <string>
 
+#include "console/number.hpp"
 #include "convert/exchange_settings.hpp"
 
 namespace korvel {
+
+// A chosen column as typed: the positions keep their fraction until a cut
+// rounds them.
+struct ChosenColumn {
+    Number start;
+    Number length;
+    std::string tag;  // "<age:" ...
+
+    // The whole start position and length a cut takes, halves to even.
+    ExtraColumn rounded() const {
+        return ExtraColumn{static_cast<long>(start.round_half_even()),
+                           static_cast<long>(length.round_half_even()), tag};
+    }
+};
 
 // Survives a restart except for the mode and the input base name.
 struct RunSettings {
@@ -17,9 +32,9 @@ struct RunSettings {
     std::string contest_id;
     int contest_id_length = 0;
     std::string additional_comment;
-    double comment_column = 0;
-    ExtraColumn column1;
-    ExtraColumn column2;
+    Number comment_column;
+    ChosenColumn column1;
+    ChosenColumn column2;
     bool second_column = false;
     std::uint64_t input_size = 0;
 
