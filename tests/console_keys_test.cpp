@@ -27,6 +27,10 @@ constexpr Key ext(std::uint8_t scan) {
 constexpr Key chr(std::uint8_t ch) {
     return Key{ch, 0};
 }
+// A character typed as something other than its code-page code.
+constexpr Key typed(std::uint8_t ch, char32_t as) {
+    return Key{ch, 0, as};
+}
 
 std::string describe(const std::optional<Key>& k) {
     if (!k) return "nothing";
@@ -89,11 +93,11 @@ TEST(DecodeCursesKey, CodesAndCharacters) {
         {false, '|', chr('|')},
         {false, ' ', chr(' ')},
         {false, '~', chr('~')},
-        {false, 0xE9, chr(130)},    // é
-        {false, 0xC7, chr(128)},    // Ç
-        {false, 0x2591, chr(176)},  // light shade
-        {false, 0x263A, chr(1)},    // the smiling face is code 1
-        {false, 0x00A0, chr(255)},
+        {false, 0xE9, typed(130, 0xE9)},      // é
+        {false, 0xC7, typed(128, 0xC7)},      // Ç
+        {false, 0x2591, typed(176, 0x2591)},  // light shade
+        {false, 0x263A, typed(1, 0x263A)},    // the smiling face is code 1
+        {false, 0x00A0, typed(255, 0xA0)},
         {false, 0x20AC, std::nullopt},  // the euro sign has no CP437 code
         {false, 0x4E00, std::nullopt},
     };
@@ -233,7 +237,7 @@ const SentKey kSentKeys[] = {
     {"\x1bOB", ext(scan::kDown)},
     {"\x7f", chr(8)},
     {"\r", chr(13)},
-    {"\xc3\xa9", chr(130)},
+    {"\xc3\xa9", typed(130, 0xE9)},
     {"x", chr('x')},
 };
 

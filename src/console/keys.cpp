@@ -16,7 +16,7 @@ std::optional<Key> decode_curses_key(bool is_code, int value, const DynamicKeyCo
         if (value == '\n' || value == '\r') return Key{13, 0};
         if (value >= 0 && value < 0x80) return Key{static_cast<std::uint8_t>(value), 0};
         int b = unicode_to_cp437(static_cast<char32_t>(value));
-        if (b > 0) return Key{static_cast<std::uint8_t>(b), 0};
+        if (b > 0) return Key{static_cast<std::uint8_t>(b), 0, static_cast<char32_t>(value)};
         return std::nullopt;
     }
     if (value >= KEY_F(1) && value <= KEY_F(10))

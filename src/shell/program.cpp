@@ -42,6 +42,7 @@ void Program::top() {
         command_line_run();
     }
     settings.input_base.clear();
+    settings.input_base_shown.clear();
     settings.mode.clear();
     con.set_text_mode();
     menu_pass_(*this);
@@ -59,7 +60,11 @@ void Program::open_input() {
     const bool named_whole = !settings.input_name.empty();
     const InputName name = named_whole ? resolve_input_file(settings.input_name)
                                        : resolve_input_name(settings.input_base);
-    if (named_whole) settings.input_base = without_extension(settings.input_name, ".dat");
+    if (named_whole) {
+        // Bytes from the command line show on the screen as they are.
+        settings.input_base = without_extension(settings.input_name, ".dat");
+        settings.input_base_shown = settings.input_base;
+    }
     input_path = name.path;
     input_lower_case_ = name.lower_case;
     input_is_stdin_ = name.standard_stream;
@@ -76,6 +81,7 @@ void Program::create_output() {
         std::string name = settings.output_name;
         if (name.empty()) name = input_is_stdin_ ? "-" : settings.input_base;
         settings.output_base = without_extension(name, ".adi");
+        settings.output_base_shown = settings.output_base;
         output_path = resolve_output_file(name, input_lower_case_);
     } else {
         output_path = resolve_output_name(settings.output_base, input_lower_case_);
@@ -135,7 +141,8 @@ void Program::run() {
     con.end_line();
     con.end_line();
     con.end_line();
-    draw_progress_frame(con, settings.input_size, settings.input_base, settings.output_base);
+    draw_progress_frame(con, settings.input_size, settings.input_base_shown,
+                        settings.output_base_shown);
     con.present();
 
     ProgressOnScreen progress(con, settings.input_size);

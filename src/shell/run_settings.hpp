@@ -26,9 +26,11 @@ struct ChosenColumn {
 
 // Survives a restart except for the mode and the input base name.
 struct RunSettings {
-    std::string mode;  // the menu's token; "" in the plain command-line run
-    std::string input_base;
+    std::string mode;        // the menu's token; "" in the plain command-line run
+    std::string input_base;  // bytes for the file system
     std::string output_base;
+    std::string input_base_shown;  // the same names as the screen shows them
+    std::string output_base_shown;
     std::string contest_id;
     int contest_id_length = 0;
     std::string additional_comment;
