@@ -41,6 +41,8 @@ if [ "${KORVEL_WITH_TESTS:-0}" = 1 ] || grep -q '^KORVEL_TESTS:BOOL=ON' "$build_
   tests=ON
 fi
 options=(-DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS="$tests")
+# Warnings are errors where the tests are built; a user's build only warns.
+[ "$tests" = ON ] && options+=(-DKORVEL_WERROR=ON)
 if [ -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" "${options[@]}" >/dev/null
 else

@@ -166,6 +166,11 @@ void Program::file_not_found_report(Failure why) {
     file_not_found_report();
 }
 
+void Program::end_after_report(Failure why) {
+    failure_ = std::move(why);
+    con.end_program(1);
+}
+
 void Program::file_not_found_report() {
     con.clear_screen();
     con.write_text("File not found!");

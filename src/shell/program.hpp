@@ -55,6 +55,8 @@ class Program {
     [[noreturn]] void file_not_found_report();
     // The same report, remembering why for the line on stderr.
     [[noreturn]] void file_not_found_report(Failure why);
+    // After a screen's own report: the program ends with status 1.
+    [[noreturn]] void end_after_report(Failure why);
 
     InputFile* input() { return input_.get(); }
     ExchangeSettings exchange_settings() const;

@@ -97,6 +97,15 @@ def test_scripting(ctx):
         check(r.returncode == 0 and b"Number of converted QSOs  290" in r.stdout,
               "two columns: %r" % r.stdout[-200:])
 
+        # The final screen follows the locale: UTF-8 glyphs, else ASCII.
+        for lang, box in (("C", b"+----"), ("C.UTF-8", "\u250c\u2500".encode())):
+            env = dict(os.environ, LC_ALL=lang, LANG=lang)
+            r = subprocess.run([ctx.korvel, "contest"], cwd=d, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+            check(r.returncode == 0 and box in r.stdout, "%s: frame %r" % (lang, r.stdout[-400:]))
+            if lang == "C":
+                check(max(r.stdout) < 128, "LANG=C: a byte above 127 in %r" % r.stdout)
+
         # Standard input to standard output: stdout is the ADIF alone.
         r = subprocess.run([ctx.korvel, "-o", "-", "-"], cwd=d, input=example,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
