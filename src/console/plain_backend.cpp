@@ -55,6 +55,7 @@ std::tm PlainBackend::local_time() {
 }
 
 void PlainBackend::finish(const Screen& screen) {
+    if (!out_) return;
     std::string text = screen_as_text(screen);
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fflush(out_);

@@ -13,6 +13,7 @@ std::string screen_as_text(const Screen& screen);
 
 class PlainBackend : public Backend {
   public:
+    // A null stream shows nothing at all.
     explicit PlainBackend(std::FILE* out = stdout) : out_(out) {}
     void present(const Screen&) override {}
     std::optional<Key> read_key(int timeout_ms) override;

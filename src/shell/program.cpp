@@ -2,26 +2,20 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <new>
 #include <utility>
 
 #include "shell/file_names.hpp"
-#include "shell/main_menu.hpp"
 #include "shell/progress.hpp"
 
 namespace korvel {
 
-Program::Program(Console& console, std::string cmd) : con(console), command_line(std::move(cmd)) {}
-
-std::string command_line_text(int argc, char** argv) {
-    std::string s;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) s += ' ';
-        s += argv[i];
-    }
-    std::size_t lead = s.find_first_not_of(' ');
-    return lead == std::string::npos ? std::string() : s.substr(lead);
-}
+Program::Program(Console& console, MenuPass menu_pass, std::optional<RunSettings> command_line_run)
+    : con(console),
+      settings(command_line_run.value_or(RunSettings{})),
+      menu_pass_(std::move(menu_pass)),
+      command_line_run_(command_line_run.has_value()) {}
 
 void Program::run_top_loop() {
     for (;;) {
@@ -32,7 +26,7 @@ void Program::run_top_loop() {
         } catch (const IoError& e) {
             report(e);
         } catch (const std::bad_alloc&) {
-            report(IoError(kOutOfMemory, ""));
+            report(IoError(kOutOfMemory, "", ENOMEM));
         }
     }
 }
@@ -42,19 +36,19 @@ void Program::top() {
     qso_counter = 1;
     static constexpr const char* kKeys[10] = {"@", "~", "\\", "^", "=", "!", "", "", "", "|"};
     for (int n = 1; n <= 10; ++n) con.define_key(n, kKeys[n - 1]);
-    settings.input_base = command_line;
-    settings.input_base_shown = command_line;
+    if (command_line_run_) {
+        // The command line chose the mode and named the files.
+        con.set_text_mode();
+        command_line_run();
+    }
+    settings.input_base.clear();
+    settings.input_base_shown.clear();
     settings.mode.clear();
     con.set_text_mode();
-    if (!command_line.empty())
-        command_line_run();
-    else
-        show_main_menu(*this);
+    menu_pass_(*this);
 }
 
 void Program::command_line_run() {
-    settings.output_base = settings.input_base;
-    settings.output_base_shown = settings.input_base_shown;
     open_input();
     create_output();
     con.clear_screen();
@@ -63,23 +57,47 @@ void Program::command_line_run() {
 
 void Program::open_input() {
     input_.reset();
-    InputName name = resolve_input_name(settings.input_base);
+    const bool named_whole = !settings.input_name.empty();
+    const InputName name = named_whole ? resolve_input_file(settings.input_name)
+                                       : resolve_input_name(settings.input_base);
+    if (named_whole) {
+        // Bytes from the command line show on the screen as they are.
+        settings.input_base = without_extension(settings.input_name, ".dat");
+        settings.input_base_shown = settings.input_base;
+    }
     input_path = name.path;
     input_lower_case_ = name.lower_case;
-    input_ = std::make_unique<InputFile>(name.path);
+    input_is_stdin_ = name.standard_stream;
+    input_ = name.standard_stream ? InputFile::standard_input(name.path)
+                                  : std::make_unique<InputFile>(name.path);
     settings.input_size = input_->size();
 }
 
 void Program::create_output() {
     output_.reset();
-    output_path = resolve_output_name(settings.output_base, input_lower_case_);
+    if (command_line_run_) {
+        // Without a name the output follows the input; after standard input
+        // it is standard output, as for any filter.
+        std::string name = settings.output_name;
+        if (name.empty()) name = input_is_stdin_ ? "-" : settings.input_base;
+        settings.output_base = without_extension(name, ".adi");
+        settings.output_base_shown = settings.output_base;
+        output_path = resolve_output_file(name, input_lower_case_);
+    } else {
+        output_path = resolve_output_name(settings.output_base, input_lower_case_);
+    }
+    if (names_standard_stream(output_path)) {
+        output_ = OutputFile::standard_output(output_path);
+        return;
+    }
     // Creating the output empties it: when it is the log itself (a link to
     // it), the log would be lost and an empty conversion reported.
     struct stat in {
     }, out{};
-    if (::stat(input_path.c_str(), &in) == 0 && ::stat(output_path.c_str(), &out) == 0 &&
-        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        throw IoError(kPathFileAccessError, output_path);
+    if (!input_is_stdin_ && ::stat(input_path.c_str(), &in) == 0 &&
+        ::stat(output_path.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino)
+        throw IoError(kPathFileAccessError, output_path, std::string("is the input file itself"));
     output_ = std::make_unique<OutputFile>(output_path);
 }
 
@@ -143,6 +161,11 @@ void Program::run() {
     con.end_program(0);
 }
 
+void Program::file_not_found_report(Failure why) {
+    failure_ = std::move(why);
+    file_not_found_report();
+}
+
 void Program::file_not_found_report() {
     con.clear_screen();
     con.write_text("File not found!");
@@ -155,6 +178,7 @@ void Program::file_not_found_report() {
 }
 
 void Program::report(const IoError& e) {
+    failure_ = Failure{e.file(), e.reason()};
     if (guard) file_not_found_report();
     std::string what = error_text(e.code());
     if (!e.file().empty()) what += " (" + e.file() + ")";

@@ -36,7 +36,7 @@ void file_questions(Program& program) {
     s.input_base = std::move(input.bytes);
     s.input_base_shown = std::move(input.cells);
     // An empty name means quit; no file is opened for it.
-    if (s.input_base.empty()) program.file_not_found_report();
+    if (s.input_base.empty()) program.file_not_found_report({"", "no input file name given"});
     program.open_input();
     Console::TypedAnswer output = con.prompt_typed_text("Output filename [.adi will be added]: ");
     s.output_base = std::move(output.bytes);
