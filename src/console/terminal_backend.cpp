@@ -171,8 +171,10 @@ class TerminalBackend : public Backend {
                 continue;
             }
             if (r != ERR) {
-                if (auto k = decode_curses_key(r == KEY_CODE_YES, static_cast<int>(wch), dyn_))
-                    return k;
+                std::optional<Key> k =
+                    decode_curses_key(r == KEY_CODE_YES, static_cast<int>(wch), dyn_);
+                if (k && *k == Key{27, 0}) k = esc_or_alt_key();
+                if (k) return k;
                 continue;
             }
             if (deadline >= 0 && monotonic_ms() >= deadline) return std::nullopt;
@@ -205,6 +207,24 @@ class TerminalBackend : public Backend {
     }
 
   private:
+    // Curses hands over an ESC once the escape delay has passed without a
+    // sequence it knows. A key already waiting behind it came at once with
+    // it: the terminal's Alt+key, one key. Otherwise it is the Esc key.
+    std::optional<Key> esc_or_alt_key() {
+        wtimeout(stdscr, 0);
+        wint_t wch = 0;
+        const int r = wget_wch(stdscr, &wch);
+        if (r == ERR) return Key{27, 0};
+        if (r == KEY_CODE_YES && wch == KEY_RESIZE) {
+            redraw();
+            return Key{27, 0};
+        }
+        const std::optional<Key> next =
+            decode_curses_key(r == KEY_CODE_YES, static_cast<int>(wch), dyn_);
+        if (!next) return std::nullopt;
+        return alt_key(*next);
+    }
+
     // Every PC colour pair gets a curses pair of its own, with both colours
     // explicit: the terminal's default colours (pair 0) are never trusted to
     // be light grey on black, since on a light terminal they are not, and
@@ -270,9 +290,20 @@ class TerminalBackend : public Backend {
             {KEY_DOWN, {"\x1b[B", "\x1bOB"}},
             {KEY_RIGHT, {"\x1b[C", "\x1bOC"}},
             {KEY_LEFT, {"\x1b[D", "\x1bOD"}},
+            {KEY_ENTER, {"\x1bOM"}},  // the keypad's Enter in application mode
         };
         for (const Fallback& f : fallbacks)
             for (const char* seq : f.seqs) bind_if_free(seq, f.code);
+        // The keypad in application mode (ours, by smkx) sends ESC O and a
+        // letter per key. A description may name some of them after the
+        // keypad's places (ka1 for 7, a Home on a VT100's keypad): on a PC
+        // keyboard they type their characters, so they are ours to bind.
+        for (std::size_t i = 0; i < kKeypadSequences.size(); ++i) {
+            const int code = unused_key_code();
+            define_key(kKeypadSequences[i].sequence, 0);
+            define_key(kKeypadSequences[i].sequence, code);
+            dyn_.keypad[i] = {code, kKeypadSequences[i].ch};
+        }
     }
 
     attr_t attrs_for(std::uint8_t a, short& pair) const {
