@@ -18,6 +18,10 @@ if [ "${KORVEL_WITH_TESTS:-0}" = 1 ]; then
   have_cmd tmux || need+=(tmux)
   have_cmd python3 || need+=(python3)
   have_cmd clang++ || need+=(clang)
+  # The package and completion tests.
+  have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
+  have_cmd groff || need+=(groff-base)
+  [ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
 fi
 
 if [ ${#need[@]} -gt 0 ]; then
