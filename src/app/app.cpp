@@ -14,11 +14,11 @@ namespace korvel {
 namespace {
 
 void menu_pass(Program& program) {
-    const std::string key = show_main_menu(program.con);
-    program.settings.mode = key;
+    const std::string key = show_main_menu(program.console());
+    program.settings().mode = key;
     if (key == "|") {
         program.close_all();
-        const HelpEnd end = show_help(program.con, "korvel.hlp", 1);
+        const HelpEnd end = show_help(program.console(), "korvel.hlp", 1);
         if (end.failed) program.end_after_report(Failure{end.file, end.reason});
         program.restart();
     }
@@ -26,9 +26,9 @@ void menu_pass(Program& program) {
     file_questions(program);
     if (key == "^" || key == "=") {
         program.close_input();
-        const std::string log = program.input_path;
-        switch (column_selection(program.con, log, program.settings,
-                                 [&program] { program.guard = false; })) {
+        const std::string log = program.input_path();
+        switch (column_selection(program.console(), log, program.settings(),
+                                 [&program] { program.set_guard(false); })) {
             case SelectionEnd::chosen:
                 break;
             case SelectionEnd::restart:
