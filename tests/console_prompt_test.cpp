@@ -1,6 +1,10 @@
 // Prompts: the typed line, its echo and editing, and the answer rules.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+#include <vector>
+
 #include "console/console.hpp"
 #include "console/scripted_backend.hpp"
 #include "screen_util.hpp"
@@ -120,6 +124,68 @@ TEST_F(PromptFixture, ErasingFollowsEchoAcrossWrapAndScroll) {
 TEST_F(PromptFixture, NumberPromptReadsNumber) {
     backend.type("  54.6xyz\r");
     EXPECT_EQ(con.prompt_number(" Select start position [>=54]: ").text(), "54.6");
+}
+
+// Sets LC_CTYPE for the scope; ok() false when the system lacks the locale.
+class CtypeLocale {
+  public:
+    explicit CtypeLocale(const char* name) {
+        const char* old = setlocale(LC_CTYPE, nullptr);
+        old_ = old ? old : "C";
+        ok_ = setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~CtypeLocale() { setlocale(LC_CTYPE, old_.c_str()); }
+    bool ok() const { return ok_; }
+
+  private:
+    std::string old_;
+    bool ok_ = false;
+};
+
+TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
+    CtypeLocale utf8("C.UTF-8");
+    if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale on this system";
+    const Key u_umlaut{129, 0, U'\u00FC'};  // ü: code 129, typed as U+00FC
+    const Key shade{176, 0, U'\u2591'};
+    struct Case {
+        std::vector<Key> keys;  // before Enter
+        std::string cells, bytes;
+        std::string echo;  // the line as it stays on the screen
+    };
+    auto text = [](std::string_view t) {
+        std::vector<Key> k;
+        for (char c : t) k.push_back(Key{static_cast<std::uint8_t>(c), 0});
+        return k;
+    };
+    auto join = [](std::vector<Key> a, const std::vector<Key>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {join(join(text("M"), {u_umlaut}), text("ller")), "M\x81ller", "M\xc3\xbcller",
+         "M\x81ller"},
+        {join(text("  d/"), {shade, shade}), "d/\xb0\xb0", "d/\xe2\x96\x91\xe2\x96\x91",
+         "  d/\xb0\xb0"},
+        // The answer rules cut the typed bytes where they cut the cells.
+        {join(join(text("\""), {u_umlaut}), text(",x\"y")), "\x81,x", "\xc3\xbc,x", "\"\x81,x\"y"},
+        {join(join(text("a"), {u_umlaut}), text(",b")), "a\x81", "a\xc3\xbc", "a\x81,b"},
+        // An erased character goes from both.
+        {join(join(text("ab"), {u_umlaut, Key{8, 0}}), text("c")), "abc", "abc", "abc"},
+        {join(join(text("ab"), {u_umlaut, Key{0, scan::kLeft}}), {u_umlaut}), "ab\x81",
+         "ab\xc3\xbc", "ab\x81"},
+        {join(join(text("x"), {u_umlaut, Key{27, 0}}), text("ok")), "ok", "ok", "ok"},
+        {text("plain"), "plain", "plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        for (const Key& k : c.keys) backend.press(k);
+        backend.type("\r");
+        con.clear_screen();
+        const Console::TypedAnswer a = con.prompt_typed_text("Q: ");
+        EXPECT_EQ(a.cells, c.cells) << c.bytes;
+        EXPECT_EQ(a.bytes, c.bytes) << c.bytes;
+        // The echo is the code-page cells.
+        EXPECT_EQ(row(con.screen(), 1), "Q: " + c.echo) << c.bytes;
+    }
 }
 
 TEST_F(PromptFixture, FunctionKeyDeliversStringOneCharacterPerRead) {

@@ -2,6 +2,7 @@
 // modes, the reports.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <functional>
 
@@ -344,6 +345,51 @@ TEST(RunSetup, OddNamesEndInTheReportNeverACrash) {
     }
     EXPECT_TRUE(fs::exists(".ADI"));
     EXPECT_TRUE(fs::exists("with space.ADI"));
+}
+
+// Sets LC_CTYPE for the scope; ok() false when the system lacks the locale.
+class CtypeLocale {
+  public:
+    explicit CtypeLocale(const char* name) {
+        const char* old = setlocale(LC_CTYPE, nullptr);
+        old_ = old ? old : "C";
+        ok_ = setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~CtypeLocale() { setlocale(LC_CTYPE, old_.c_str()); }
+    bool ok() const { return ok_; }
+
+  private:
+    std::string old_;
+    bool ok_ = false;
+};
+
+TEST(RunSetup, FileNamesAreTheTypedBytesIdentifiersTheCodePage) {
+    // Typed on a UTF-8 terminal: ü arrives as U+00FC, code 129 on the screen.
+    CtypeLocale utf8("C.UTF-8");
+    if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale on this system";
+    const Key u{129, 0, U'\u00FC'};
+    test::TempDir dir;
+    test::write_file("M\xc3\xbcller.DAT", small_log(120));  // large enough for the frame
+    test::AppRun run;
+    run.backend.press_f(2);
+    auto type_with_u = [&](std::string_view before, std::string_view after) {
+        run.backend.type(before);
+        run.backend.press(u);
+        run.backend.type(after);
+        run.backend.type("\r");
+    };
+    type_with_u("Z", "rich");     // the contest identifier
+    type_with_u("M", "ller");     // input
+    type_with_u("Ausgabe-", "");  // output
+    test::run_app_scripted(run, "");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_TRUE(fs::exists("Ausgabe-\xc3\xbc.ADI"));
+    const std::string out = test::read_file("Ausgabe-\xc3\xbc.ADI");
+    EXPECT_NE(out.find("<contest_id:6>Z\x81rich<eor>"), std::string::npos);
+    EXPECT_EQ(out.find("\xc3"), std::string::npos);
+    // The screen names the files in code-page cells, as they were echoed.
+    EXPECT_EQ(row(run.screen, 9),
+              std::string(9, ' ') + "Converting M\x81ller.dat to Ausgabe-\x81.adi");
 }
 
 TEST(RunSettings, ContestIdentifierSurvivesARestartButTheModeDoesNot) {

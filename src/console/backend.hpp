@@ -12,9 +12,12 @@ namespace korvel {
 
 // A key as the PC keyboard gives it: an ordinary key is its character
 // (Enter 13, Esc 27, Backspace 8); an extended key has ch 0 and a scan code.
+// typed is the character as the terminal sent it when that is not ch itself
+// (é arrives as U+00E9 and is code 130): a file name is made of what was typed.
 struct Key {
     std::uint8_t ch = 0;
     std::uint8_t scan = 0;
+    char32_t typed = 0;
     bool operator==(const Key&) const = default;
 };
 
@@ -35,10 +38,12 @@ inline constexpr std::uint8_t kCtrlLeft = 115;
 inline constexpr std::uint8_t kCtrlRight = 116;
 }  // namespace scan
 
-inline Key function_key(int n) { return Key{0, static_cast<std::uint8_t>(scan::kF1 + n - 1)}; }
+inline Key function_key(int n) {
+    return Key{0, static_cast<std::uint8_t>(scan::kF1 + n - 1)};
+}
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Shows the model now.
     virtual void present(const Screen& screen) = 0;

@@ -1,7 +1,9 @@
 #include "console/console.hpp"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,19 @@ constexpr int kFrameMs = 30;
 std::string key_unit(const Key& k) {
     if (k.ch != 0) return std::string(1, static_cast<char>(k.ch));
     return std::string{'\0', static_cast<char>(k.scan)};
+}
+
+// A character's bytes as the terminal sent them: curses decoded them by the
+// locale, so the locale encodes them again. A byte curses passed on as it
+// came (no multibyte locale) goes back as that byte.
+std::string typed_bytes(const Key& k) {
+    if (k.typed == 0) return std::string(1, static_cast<char>(k.ch));
+    char buf[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const std::size_t n = std::wcrtomb(buf, static_cast<wchar_t>(k.typed), &state);
+    if (n != static_cast<std::size_t>(-1)) return std::string(buf, n);
+    if (k.typed < 0x100) return std::string(1, static_cast<char>(k.typed));
+    return std::string(1, static_cast<char>(k.ch));
 }
 }  // namespace
 
@@ -43,11 +58,11 @@ void Console::queue_key(const Key& k) {
     if (k.ch == 0 && k.scan >= scan::kF1 && k.scan < scan::kF1 + 10) {
         const std::string& s = key_strings_[k.scan - scan::kF1];
         if (!s.empty()) {
-            for (char c : s) pending_.emplace_back(1, c);
+            for (char c : s) pending_.push_back(Key{static_cast<std::uint8_t>(c), 0});
             return;
         }
     }
-    pending_.push_back(key_unit(k));
+    pending_.push_back(k);
 }
 
 void Console::poll_backend(int timeout_ms) {
@@ -58,9 +73,9 @@ void Console::poll_backend(int timeout_ms) {
 std::string Console::read_key() {
     if (pending_.empty()) poll_backend(0);
     if (pending_.empty()) return {};
-    std::string k = std::move(pending_.front());
+    const Key k = pending_.front();
     pending_.pop_front();
-    return k;
+    return key_unit(k);
 }
 
 bool Console::key_waiting() {
@@ -75,11 +90,17 @@ void Console::wait_for_input(int timeout_ms) {
 }
 
 std::string Console::wait_key() {
+    return key_unit(next_key());
+}
+
+Key Console::next_key() {
     while (pending_.empty()) {
         present();
         poll_backend(-1);
     }
-    return read_key();
+    const Key k = pending_.front();
+    pending_.pop_front();
+    return k;
 }
 
 void Console::define_key(int n, std::string_view s) {
@@ -143,18 +164,20 @@ std::string Console::time_of_day() {
 
 // Reads a line with echo. Erasing goes back over the cells where the
 // characters were echoed, wherever wrapping and scrolling put them.
-std::string Console::read_line() {
+Console::TypedLine Console::read_line() {
     struct Echo {
         int row, col;
         std::uint64_t scrolls;
     };
     std::string line;
+    std::vector<std::string> typed;
     std::vector<Echo> at;
     auto erase_one = [&] {
         if (line.empty()) return;
         Echo e = at.back();
         at.pop_back();
         line.pop_back();
+        typed.pop_back();
         const long long row = e.row - static_cast<long long>(screen_.scrolls() - e.scrolls);
         if (row < 1) return;
         screen_.move(static_cast<int>(row), e.col);
@@ -162,12 +185,12 @@ std::string Console::read_line() {
         screen_.move(static_cast<int>(row), e.col);
     };
     for (;;) {
-        std::string k = wait_key();
-        if (k.size() == 2) {
-            if (static_cast<std::uint8_t>(k[1]) == scan::kLeft) erase_one();
+        const Key k = next_key();
+        if (k.ch == 0) {
+            if (k.scan == scan::kLeft) erase_one();
             continue;
         }
-        const auto c = static_cast<std::uint8_t>(k[0]);
+        const std::uint8_t c = k.ch;
         if (c == 13) break;
         if (c == 8) {
             erase_one();
@@ -175,6 +198,7 @@ std::string Console::read_line() {
             while (!line.empty()) erase_one();
         } else if (line.size() < kMaxAnswer) {
             line += static_cast<char>(c);
+            typed.push_back(typed_bytes(k));
             screen_.write(std::string_view(&line.back(), 1));
             // Where the echo landed: the cell before the cursor.
             Echo e{screen_.row(), screen_.col() - 1, screen_.scrolls()};
@@ -188,19 +212,29 @@ std::string Console::read_line() {
         }
     }
     screen_.end_line();
-    return line;
+    return TypedLine{std::move(line), std::move(typed)};
 }
 
 std::string Console::prompt_text(std::string_view prompt, bool question) {
     screen_.write(prompt);
     if (question) screen_.write("? ");
-    return text_answer(read_line());
+    return text_answer(read_line().cells);
+}
+
+Console::TypedAnswer Console::prompt_typed_text(std::string_view prompt, bool question) {
+    screen_.write(prompt);
+    if (question) screen_.write("? ");
+    const TypedLine line = read_line();
+    const auto [first, last] = text_answer_span(line.cells);
+    TypedAnswer answer{line.cells.substr(first, last - first), {}};
+    for (std::size_t i = first; i < last; ++i) answer.bytes += line.typed[i];
+    return answer;
 }
 
 Number Console::prompt_number(std::string_view prompt, bool question) {
     screen_.write(prompt);
     if (question) screen_.write("? ");
-    return number_answer(read_line());
+    return number_answer(read_line().cells);
 }
 
 void Console::end_program(int status) {
@@ -221,15 +255,18 @@ void Console::runtime_error_report(int code, std::string_view what) {
     end_program(1);
 }
 
-std::string text_answer(std::string_view line) {
+std::pair<std::size_t, std::size_t> text_answer_span(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    line.remove_prefix(i);
-    if (!line.empty() && line[0] == '"') {
-        line.remove_prefix(1);
-        return std::string(line.substr(0, line.find('"')));
-    }
-    return std::string(line.substr(0, line.find(',')));
+    const bool quoted = i < line.size() && line[i] == '"';
+    if (quoted) ++i;
+    const std::size_t end = line.find(quoted ? '"' : ',', i);
+    return {i, end == std::string_view::npos ? line.size() : end};
+}
+
+std::string text_answer(std::string_view line) {
+    const auto [first, last] = text_answer_span(line);
+    return std::string(line.substr(first, last - first));
 }
 
 Number number_answer(std::string_view line) {

@@ -6,6 +6,8 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/backend.hpp"
 #include "console/number.hpp"
@@ -63,6 +65,14 @@ class Console {
 
     // Reads a typed line and returns the answer by the console's rules.
     std::string prompt_text(std::string_view prompt, bool question = false);
+    // The same answer also as the terminal's bytes (in the locale's
+    // encoding), for a name the file system is to find: the screen shows
+    // code-page cells, but "Müller" must stay the bytes a shell would pass.
+    struct TypedAnswer {
+        std::string cells;  // as prompt_text gives it
+        std::string bytes;
+    };
+    TypedAnswer prompt_typed_text(std::string_view prompt, bool question = false);
     Number prompt_number(std::string_view prompt, bool question = false);
 
     [[noreturn]] void end_program(int status = 0);
@@ -85,12 +95,18 @@ class Console {
     void slow_tick();
     void poll_backend(int timeout_ms);
     void queue_key(const Key& k);
-    std::string read_line();
+    // The typed line as code-page cells, and each character's bytes as typed.
+    struct TypedLine {
+        std::string cells;
+        std::vector<std::string> typed;
+    };
+    TypedLine read_line();
+    Key next_key();
     void draw_key_line();
 
     Backend& backend_;
     Screen screen_;
-    std::deque<std::string> pending_;
+    std::deque<Key> pending_;
     std::array<std::string, 10> key_strings_{};
     bool key_line_on_ = false;
     std::uint32_t ticks_ = 0;
@@ -100,6 +116,8 @@ class Console {
 
 // Answer rules of the prompts, on the line as typed.
 std::string text_answer(std::string_view line);
+// Where text_answer's answer lies in the line: [first, last).
+std::pair<std::size_t, std::size_t> text_answer_span(std::string_view line);
 Number number_answer(std::string_view line);
 
 }  // namespace korvel

@@ -1,12 +1,14 @@
 #include "shell/run_setup.hpp"
 
+#include <utility>
+
 #include "shell/program.hpp"
 
 namespace korvel {
 
 void mode_questions(Program& program) {
-    Console& con = program.con;
-    RunSettings& s = program.settings;
+    Console& con = program.console();
+    RunSettings& s = program.settings();
     if (s.mode == "^") return;
     con.end_line();
     if (s.mode == "~" || s.mode == "\\") {
@@ -26,15 +28,19 @@ void mode_questions(Program& program) {
 }
 
 void file_questions(Program& program) {
-    Console& con = program.con;
-    RunSettings& s = program.settings;
+    Console& con = program.console();
+    RunSettings& s = program.settings();
     con.end_line();
-    program.guard = true;
-    s.input_base = con.prompt_text("Input filename [.dat will be added]: ");
+    program.set_guard(true);
+    Console::TypedAnswer input = con.prompt_typed_text("Input filename [.dat will be added]: ");
+    s.input_base = std::move(input.bytes);
+    s.input_base_shown = std::move(input.cells);
     // An empty name means quit; no file is opened for it.
-    if (s.input_base.empty()) program.file_not_found_report();
+    if (s.input_base.empty()) program.file_not_found_report({"", "no input file name given"});
     program.open_input();
-    s.output_base = con.prompt_text("Output filename [.adi will be added]: ");
+    Console::TypedAnswer output = con.prompt_typed_text("Output filename [.adi will be added]: ");
+    s.output_base = std::move(output.bytes);
+    s.output_base_shown = std::move(output.cells);
     program.create_output();
     con.clear_screen();
 }

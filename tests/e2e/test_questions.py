@@ -144,3 +144,23 @@ def test_f5_two_columns_with_warning(ctx):
                                        (54, 57, b"<name:"), (66, 70, b"<state:"),
                                        comment=b"TNX", comment_column=2)
         check(s.read("f5.ADI") == want, "f5.ADI: the chosen columns, comment before column 2")
+
+
+def test_typed_names_are_terminal_bytes(ctx):
+    # A name typed at a file question opens and creates the file the shell
+    # would name so (UTF-8 here); the screen shows the code-page cells, and
+    # a contest identifier keeps its code-page bytes in the records.
+    dat, golden = example_paths(ctx)
+    with Session(ctx.korvel, name="typed-names") as s:
+        shutil.copy(dat, s.path("Müller.DAT"))
+        open_menu(s)
+        s.send("F2")
+        answer(s, 19, "Enter contest identifier: ", "Zürich")
+        answer(s, 22, INPUT_Q, "Müller")
+        answer(s, 23, OUTPUT_Q, "Ausgabe-ö")
+        s.wait_prompt()
+        check(s.last_status() == 0, "exit status 0")
+        check(s.exists("Ausgabe-ö.ADI"), "the output has the typed name: %s" % os.listdir(s.dir))
+        got = s.read("Ausgabe-ö.ADI")
+        check(got == logs.contest_id_records(golden, "Zürich".encode("cp437")),
+              "the records carry the identifier in code page 437")
