@@ -19,6 +19,49 @@ TEST(ScreenWrite, TextThatFitsAWholeRowStartsOnTheNextRow) {
     EXPECT_EQ(s.col(), 13);
 }
 
+// A text that does not fit the rest of the row but fits a whole row starts
+// on the next row; a whole row of 80 fits a row, 81 fits none.
+TEST(ScreenWrite, WholeRowRuleAtEightyCharacters) {
+    auto text = [](int n) {
+        std::string t;
+        for (int i = 0; i < n; ++i) t += static_cast<char>('a' + i % 26);
+        return t;
+    };
+    const struct {
+        int row, col, length;
+        // rows r0 and r0 + 1 after the write, the cursor, the scrolls
+        int r0;
+        std::string first, second;
+        int cursor_row, cursor_col;
+        unsigned scrolls;
+    } cases[] = {
+        {3, 5, 80, 3, "", text(80), 5, 1, 0},
+        {3, 2, 80, 3, "", text(80), 5, 1, 0},
+        {3, 80, 80, 3, "", text(80), 5, 1, 0},
+        {3, 1, 80, 3, text(80), "", 4, 1, 0},
+        {3, 2, 79, 3, std::string(1, ' ').append(text(79)), "", 4, 1, 0},
+        {3, 5, 81, 3, std::string(4, ' ').append(text(76)), text(81).substr(76), 4, 6, 0},
+        {3, 5, 76, 3, std::string(4, ' ').append(text(76)), "", 4, 1, 0},
+        {3, 5, 77, 3, "", text(77), 4, 78, 0},
+        // On the last rows: the row is filled without a scroll, or the
+        // move to a fresh row scrolls once.
+        {24, 2, 80, 24, "", text(80), 25, 80, 0},
+        {25, 2, 80, 24, "", text(80), 25, 80, 1},
+    };
+    for (const auto& c : cases) {
+        Screen s;
+        s.move(c.row, c.col);
+        s.write(text(c.length));
+        const std::string what = std::to_string(c.length) + " from " + std::to_string(c.row) +
+                                 "," + std::to_string(c.col);
+        EXPECT_EQ(row(s, c.r0), c.first) << what;
+        EXPECT_EQ(row(s, c.r0 + 1), c.second) << what;
+        EXPECT_EQ(s.row(), c.cursor_row) << what;
+        EXPECT_EQ(s.col(), c.cursor_col) << what;
+        EXPECT_EQ(s.scrolls(), c.scrolls) << what;
+    }
+}
+
 TEST(ScreenWrite, TextLongerThanARowWrapsInPlace) {
     Screen s;
     s.move(3, 75);

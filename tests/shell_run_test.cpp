@@ -2,9 +2,11 @@
 // modes, the reports.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "console/console.hpp"
 #include "screen_util.hpp"
@@ -141,6 +143,67 @@ TEST(CommandLineRun, LowerCaseInputGivesLowerCaseOutput) {
     test::run_app_scripted(run, "low");
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(test::read_file("low.adi"), kHeader + kNameRecord);
+}
+
+// The file names of the README: BASE.DAT, else BASE.dat, else any other
+// case of the extension; the output is an existing BASE.ADI in any case,
+// else BASE.adi for a .dat input, else BASE.ADI. Each input holds its own
+// number of QSOs, so the count says which one was read.
+TEST(CommandLineRun, FileNamesInEveryCaseOfTheExtensions) {
+    const struct {
+        const char* what;
+        const char* base;
+        std::vector<std::string> inputs;   // written with 1, 2, 3 ... QSOs
+        std::vector<std::string> outputs;  // existing, holding "old"
+        const char* read;                  // the input the run reads
+        const char* written;               // the output it writes
+    } cases[] = {
+        {"upper case", "b", {"b.DAT"}, {}, "b.DAT", "b.ADI"},
+        {"lower case", "b", {"b.dat"}, {}, "b.dat", "b.adi"},
+        {"upper before lower", "b", {"b.dat", "b.DAT"}, {}, "b.DAT", "b.ADI"},
+        {"mixed case is found", "b", {"b.Dat"}, {}, "b.Dat", "b.ADI"},
+        {"mixed case, an existing output reused", "b", {"b.Dat"}, {"b.Adi"}, "b.Dat", "b.Adi"},
+        {"lower case, an existing upper output reused",
+         "b",
+         {"b.dat"},
+         {"b.ADI"},
+         "b.dat",
+         "b.ADI"},
+        {"upper case, an existing lower output reused",
+         "b",
+         {"b.DAT"},
+         {"b.adi"},
+         "b.DAT",
+         "b.adi"},
+        {"in a directory", "sub/b", {"sub/b.dAT"}, {"sub/b.aDI"}, "sub/b.dAT", "sub/b.aDI"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        fs::create_directory("sub");
+        int qsos = 0;
+        int read_qsos = 0;
+        for (const std::string& name : c.inputs) {
+            test::write_file(name, small_log(++qsos));
+            if (name == c.read) read_qsos = qsos;
+        }
+        for (const std::string& name : c.outputs) test::write_file(name, "old");
+        test::AppRun run;
+        test::run_app_scripted(run, c.base);
+        EXPECT_EQ(run.result.status, 0) << c.what;
+        std::string expected = kHeader;
+        for (int i = 0; i < read_qsos; ++i) expected += kNameRecord;
+        EXPECT_EQ(test::read_file(c.written), expected) << c.what;
+        // No other output appeared beside it.
+        int adi = 0;
+        for (const char* d : {".", "sub"})
+            for (const auto& e : fs::directory_iterator(d)) {
+                std::string ext = e.path().extension().string();
+                for (char& ch : ext)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                if (ext == ".adi") ++adi;
+            }
+        EXPECT_EQ(adi, 1) << c.what;
+    }
 }
 
 TEST(CommandLineRun, OutputWriteFailureNeverReportsSuccess) {
