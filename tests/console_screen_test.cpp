@@ -52,8 +52,8 @@ TEST(ScreenWrite, WholeRowRuleAtEightyCharacters) {
         Screen s;
         s.move(c.row, c.col);
         s.write(text(c.length));
-        const std::string what = std::to_string(c.length) + " from " + std::to_string(c.row) +
-                                 "," + std::to_string(c.col);
+        const std::string what = std::to_string(c.length) + " from " + std::to_string(c.row) + "," +
+                                 std::to_string(c.col);
         EXPECT_EQ(row(s, c.r0), c.first) << what;
         EXPECT_EQ(row(s, c.r0 + 1), c.second) << what;
         EXPECT_EQ(s.row(), c.cursor_row) << what;
@@ -173,15 +173,30 @@ TEST(ScreenTab, SpacesUpToColumnOrNextRowWhenPast) {
 
 TEST(ScreenSave, RestorePutsCellsBackButNotCursorOrColour) {
     Screen s;
+    // All 2000 cells, each its own character and colour.
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kCols; ++c)
+            s.at(r, c) =
+                Cell{static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r + c * 3)};
+    s.move(1, 1);
     s.set_colour(14, 1);
     s.write("keep");
+    const Screen before = s;
     ScreenCopy copy = s.save();
-    EXPECT_EQ(sizeof(Cell) * copy.size(), 4000u);
+    // Scrolled and cleared: nothing of the old cells is left in place.
+    s.move(25, 1);
+    s.end_line();
     s.set_colour(7, 0);
     s.clear();
     s.move(20, 30);
     s.restore(copy);
-    EXPECT_EQ(row(s, 1), "keep");
+    int differ = 0;
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kCols; ++c)
+            if (!(s.at(r, c).ch == before.at(r, c).ch && s.at(r, c).attr == before.at(r, c).attr))
+                ++differ;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(row(s, 1).substr(0, 4), "keep");
     EXPECT_EQ(s.at(1, 1).attr, 0x1E);
     EXPECT_EQ(s.row(), 20);
     EXPECT_EQ(s.col(), 30);

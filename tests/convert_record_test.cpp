@@ -431,12 +431,11 @@ namespace {
 // values as without them.
 TEST(FieldWidths, BytesJustOutsideEveryFieldAreNeverRead) {
     using testing::line_with;
-    const std::string qso = line_with({{1, " 20"},  {4, "SSB"},  {7, "#"},   {8, "05"},
-                                       {10, "#"},   {11, "Jan"}, {14, "#"},  {15, "03"},
-                                       {17, "#"},   {18, "12"},  {20, "#"},  {21, "34"},
-                                       {23, "  042"}, {28, "##"}, {30, "Q1ABCDEFGHIJ"},
-                                       {42, "###"}, {45, "579"}, {48, "##"}, {50, "598"},
-                                       {53, "#"}});
+    const std::string qso =
+        line_with({{1, " 20"},  {4, "SSB"},  {7, "#"},      {8, "05"},   {10, "#"},
+                   {11, "Jan"}, {14, "#"},   {15, "03"},    {17, "#"},   {18, "12"},
+                   {20, "#"},   {21, "34"},  {23, "  042"}, {28, "##"},  {30, "Q1ABCDEFGHIJ"},
+                   {42, "###"}, {45, "579"}, {48, "##"},    {50, "598"}, {53, "#"}});
     const std::string fixed =
         "<qso_date:8:d>20030105<time_on:4>1234<time_off:4>1234<mode:3>SSB<band:3>20m<stx:3>042"
         "<call:12>Q1ABCDEFGHIJ";
@@ -448,13 +447,19 @@ TEST(FieldWidths, BytesJustOutsideEveryFieldAreNeverRead) {
         std::string exchange;  // from position 54
         std::string tail;      // the record after the call
     } cases[] = {
-        {"name 54-64 and QTH 66-76 full, 65 and 77 on not read", Mode::automatic, {},
+        {"name 54-64 and QTH 66-76 full, 65 and 77 on not read",
+         Mode::automatic,
+         {},
          "ANNAMARIAXY#TEXASCITYAB##9",
          "<name:11>ANNAMARIAXY<qth:11>TEXASCITYAB" + reports + "<eor>\r\n"},
-        {"exchange text 54-75 full, 76 and 77 not in the comment", Mode::automatic, {},
+        {"exchange text 54-75 full, 76 and 77 not in the comment",
+         Mode::automatic,
+         {},
          "1234567890ABCDEFGHIJKL##",
          reports + "<comment:22>1234567890ABCDEFGHIJKL<eor>\r\n"},
-        {"a digit at 76 alone is the QTH's, 77 no one's", Mode::automatic, {},
+        {"a digit at 76 alone is the QTH's, 77 no one's",
+         Mode::automatic,
+         {},
          "ANNA        TX        78",
          "<name:4>ANNA<qth:11>TX        7" + reports + "<eor>\r\n"},
         {"an extra column from its start for its length", Mode::extra_column,

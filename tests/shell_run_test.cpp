@@ -455,23 +455,69 @@ TEST(RunSetup, FileNamesAreTheTypedBytesIdentifiersTheCodePage) {
               std::string(9, ' ') + "Converting M\x81ller.dat to Ausgabe-\x81.adi");
 }
 
-TEST(RunSettings, ContestIdentifierSurvivesARestartButTheModeDoesNot) {
-    // F2 sets the identifier; after a restart (F10 then Esc, or the column
-    // screen's 0) an F1 run must not use it, and the menu must be as at start.
-    test::TempDir dir;
-    test::write_file("log.DAT", small_log(14));
-    test::AppRun run;
-    run.backend.press_f(4);             // extra-column mode
-    run.backend.type("log\rout\r0\r");  // 0 at the first start prompt restarts
-    run.backend.press_f(1);
-    run.backend.type("log\rout2\r");
-    test::run_app_scripted(run, "");
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_TRUE(fs::exists("out.ADI"));
-    EXPECT_EQ(test::read_file("out.ADI"), "");
-    std::string expected = kHeader;
-    for (int i = 0; i < 14; ++i) expected += kNameRecord;
-    EXPECT_EQ(test::read_file("out2.ADI"), expected);
+// A restart keeps the answers of an earlier set-up and resets the mode. The
+// answers a later run can still use are the additional comment and its
+// column (the contest identifier is asked only by modes whose set-up ends
+// in their run): an F5 set-up abandoned at the column screen leaves "TNX"
+// before column 1 for an F4 run. The abandoned output stays empty.
+TEST(RunSettings, AnswersSurviveARestartButTheModeDoesNot) {
+    const std::string f4_tail = "<rst_sent:3>599<rst_rcvd:3>599<name:8>TNX ANNA<eor>\r\n";
+    const struct {
+        const char* what;
+        std::function<void(ScriptedBackend&)> before;  // up to the restart(s)
+        std::function<void(ScriptedBackend&)> after;   // the run
+        std::string record;
+    } cases[] = {
+        {"F5 left by 0, then F4",
+         [](ScriptedBackend& k) {
+             k.press_f(5);
+             k.type("TNX\r1\rlog\rout\r0\r");
+         },
+         [](ScriptedBackend& k) {
+             k.press_f(4);
+             k.type("log\rout2\r54\r57\rl\rn");
+         },
+         kFixed + f4_tail},
+        {"F5 left by 0 at its end prompt, F10 and Esc, then F4",
+         [](ScriptedBackend& k) {
+             k.press_f(5);
+             k.type("TNX\r1\rlog\rout\r54\r0\r");
+             k.press_f(10);
+             k.press(Key{27, 0});
+         },
+         [](ScriptedBackend& k) {
+             k.press_f(4);
+             k.type("log\rout2\r54\r57\rl\rn");
+         },
+         kFixed + f4_tail},
+        // The mode does not survive: after F4 is left, F1 is the automatic mode.
+        {"F4 left by 0, then F1",
+         [](ScriptedBackend& k) {
+             k.press_f(4);
+             k.type("log\rout\r0\r");
+         },
+         [](ScriptedBackend& k) {
+             k.press_f(1);
+             k.type("log\rout2\r");
+         },
+         kNameRecord},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::write_file("log.DAT", small_log(14));
+        test::write_file("korvel.hlp", "help\r\n");
+        test::AppRun run;
+        c.before(run.backend);
+        c.after(run.backend);
+        test::run_app_scripted(run, "");
+        EXPECT_FALSE(run.script_ran_out) << c.what;
+        EXPECT_EQ(run.result.status, 0) << c.what;
+        EXPECT_TRUE(fs::exists("out.ADI")) << c.what;
+        EXPECT_EQ(test::read_file("out.ADI"), "") << c.what;
+        std::string expected = kHeader;
+        for (int i = 0; i < 14; ++i) expected += c.record;
+        EXPECT_EQ(test::read_file("out2.ADI"), expected) << c.what;
+    }
 }
 
 }  // namespace
