@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,35 @@ TEST(HelpLoader, NameIsCompletedWithTheCurrentDirectory) {
         {"/usr//share/korvel.hlp", "/home/op", "/usr//share/korvel.hlp"},
     };
     for (const Case& c : cases) EXPECT_EQ(complete_help_name(c.name, c.cwd), c.full) << c.name;
+}
+
+// The current directory first, then the copy installed beside the program
+// (wherever the tree was put), then KORVEL_HELP.
+TEST(HelpLoader, FindsTheFileHereThenBesideTheProgramThenInKorvelHelp) {
+    test::TempDir dir;
+    const std::string root = dir.path().string();
+    std::filesystem::create_directories(root + "/here");
+    std::filesystem::create_directories(root + "/opt/bin");
+    std::filesystem::create_directories(root + "/opt/share/korvel");
+    const std::string here = root + "/here/korvel.hlp";
+    const std::string installed = root + "/opt/bin/../share/korvel/korvel.hlp";
+    const std::string env = root + "/elsewhere.hlp";
+    const std::string program = root + "/opt/bin/korvel";
+    const std::string cwd = root + "/here";
+
+    // Nothing anywhere: the current directory's name, so the report is "not found".
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, nullptr), here);
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), here);
+    test::write_file(env, "e");
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), env);
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, ""), here);
+    test::write_file(root + "/opt/share/korvel/korvel.hlp", "i");
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), installed);
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, "", env.c_str()), env);
+    test::write_file(here, "h");
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), here);
+    // A name with a directory in it is taken as it is.
+    EXPECT_EQ(help_file_path("docs/korvel.hlp", cwd, program, env.c_str()), "docs/korvel.hlp");
 }
 
 // Our own help file: CR LF line ends, lines that fit the viewer, loaded whole.

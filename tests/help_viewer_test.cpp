@@ -333,8 +333,8 @@ TEST(HelpViewer, EscBringsBackTheMenuAsAtStartAndARunStillWorks) {
 
 TEST(HelpViewer, MissingHelpFileReportsBelowTheMenu) {
     test::TempDir dir;
-    if (fs::exists(std::string(KORVEL_HELP_DIR) + "/korvel.hlp"))
-        GTEST_SKIP() << "an installed help file would be shown instead";
+    if (help_file_path("korvel.hlp") != (fs::current_path() / "korvel.hlp").string())
+        GTEST_SKIP() << "a help file next to the program or in KORVEL_HELP would be shown";
     const Screen menu = start_menu();
     test::AppRun run;
     run.backend.press_f(10);

@@ -14,15 +14,30 @@ namespace korvel {
 namespace {
 
 void menu_pass(Program& program) {
-    const std::string key = show_main_menu(program.con);
-    program.settings.mode = key;
+    const std::string key = show_main_menu(program.console());
+    program.settings().mode = key;
     if (key == "|") {
         program.close_all();
-        show_help(program, "korvel.hlp", 1);
+        const HelpEnd end = show_help(program.console(), "korvel.hlp", 1);
+        if (end.failed) program.end_after_report(Failure{end.file, end.reason});
+        program.restart();
     }
     if (key != "^") mode_questions(program);
     file_questions(program);
-    if (key == "^" || key == "=") column_selection(program);
+    if (key == "^" || key == "=") {
+        program.close_input();
+        const std::string log = program.input_path();
+        switch (column_selection(program.console(), log, program.settings(),
+                                 [&program] { program.set_guard(false); })) {
+            case SelectionEnd::chosen:
+                break;
+            case SelectionEnd::restart:
+                program.restart();
+            case SelectionEnd::log_too_short:
+                // Running out of lines is a read failure, and the guard is still on.
+                program.file_not_found_report(Failure{log, "fewer than 14 lines"});
+        }
+    }
     program.reopen_input();
     program.run();
 }

@@ -6,7 +6,6 @@
 #include "console/terminal_backend.hpp"
 
 #include <curses.h>
-#include <langinfo.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "console/cp437.hpp"
+#include "console/glyphs.hpp"
 #include "console/keys.hpp"
 #include "console/plain_backend.hpp"
 #include "console/signals.hpp"
@@ -35,14 +35,6 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLO
 // palette), for showing them without colours.
 constexpr int kLuminance[16] = {0,  19,  100, 119, 51,  70,  101, 170,
                                 85, 104, 185, 204, 136, 155, 236, 255};
-
-// ASCII look-alikes for codes 128-255 without a line-drawing character; the
-// codes acs_for draws as line drawing are never looked up here.
-constexpr char kHighStandIns[] =
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>"  // 128-175
-    "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"  // 176-223: lines, shades, blocks
-    "aBG~SsutFOOd8fen=~~~()/~~~~vn2~ ";                 // 224-255
-static_assert(sizeof kHighStandIns == 128 + 1);
 
 // clang-format off
 chtype acs_for(std::uint8_t ch) {
@@ -75,18 +67,7 @@ chtype acs_for(std::uint8_t ch) {
         case 156: return ACS_STERLING;
         default: break;
     }
-    if (ch >= 0x20 && ch < 0x7F) return ch;
-    if (ch >= 0x80) return static_cast<unsigned char>(kHighStandIns[ch - 0x80]);
-    switch (ch) {
-        case 0: return ' ';
-        case 9: case 10: return 'o';
-        case 18: case 23: return '|';
-        case 19: return '!';
-        case 28: return 'L';
-        case 29: return '-';
-        case 127: return '^';
-        default: return '*';
-    }
+    return static_cast<unsigned char>(ascii_stand_in(ch));
 }
 // clang-format on
 
@@ -135,8 +116,7 @@ class TerminalBackend : public Backend {
     TerminalBackend(SCREEN* scr, std::FILE* out, std::FILE* in, bool own_in,
                     const TerminalOptions& options)
         : scr_(scr), out_(out), in_(in), own_in_(own_in) {
-        const char* cs = nl_langinfo(CODESET);
-        utf8_ = cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+        utf8_ = locale_is_utf8();
         alternate_screen_ = has_string("smcup");
         cbreak();
         noecho();
@@ -221,7 +201,7 @@ class TerminalBackend : public Backend {
             g_tputs_out = out_;
             tputs(tigetstr(const_cast<char*>("clear")), 1, write_to_terminal);
         }
-        std::string text = screen_as_text(screen);
+        std::string text = screen_as_text(screen, utf8_);
         std::fwrite(text.data(), 1, text.size(), out_);
         std::fflush(out_);
     }

@@ -55,17 +55,18 @@ class Program {
     [[noreturn]] void file_not_found_report();
     // The same report, remembering why for the line on stderr.
     [[noreturn]] void file_not_found_report(Failure why);
+    // After a screen's own report: the program ends with status 1.
+    [[noreturn]] void end_after_report(Failure why);
 
     InputFile* input() { return input_.get(); }
     ExchangeSettings exchange_settings() const;
 
-    Console& con;
-    RunSettings settings;
-    std::int64_t qso_counter = 1;
-    bool guard = false;  // the file-not-found guard
-    std::string input_path;
-    std::string output_path;
-
+    Console& console() { return con_; }
+    RunSettings& settings() { return settings_; }
+    // The file-not-found guard: while on, any failure ends in that report.
+    void set_guard(bool on) { guard_ = on; }
+    // The input file as last opened.
+    const std::string& input_path() const { return input_path_; }
     const std::optional<Failure>& failure() const { return failure_; }
 
   private:
@@ -73,6 +74,12 @@ class Program {
     void command_line_run();
     [[noreturn]] void report(const IoError& e);
 
+    Console& con_;
+    RunSettings settings_;
+    std::int64_t qso_counter_ = 1;
+    bool guard_ = false;
+    std::string input_path_;
+    std::string output_path_;
     MenuPass menu_pass_;
     bool command_line_run_;
     std::optional<Failure> failure_;

@@ -7,8 +7,8 @@
 namespace korvel {
 
 void mode_questions(Program& program) {
-    Console& con = program.con;
-    RunSettings& s = program.settings;
+    Console& con = program.console();
+    RunSettings& s = program.settings();
     if (s.mode == "^") return;
     con.end_line();
     if (s.mode == "~" || s.mode == "\\") {
@@ -28,10 +28,10 @@ void mode_questions(Program& program) {
 }
 
 void file_questions(Program& program) {
-    Console& con = program.con;
-    RunSettings& s = program.settings;
+    Console& con = program.console();
+    RunSettings& s = program.settings();
     con.end_line();
-    program.guard = true;
+    program.set_guard(true);
     Console::TypedAnswer input = con.prompt_typed_text("Input filename [.dat will be added]: ");
     s.input_base = std::move(input.bytes);
     s.input_base_shown = std::move(input.cells);

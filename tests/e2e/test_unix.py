@@ -9,7 +9,27 @@ import subprocess
 import tempfile
 
 import logs
-from harness import check
+from harness import Session, check
+
+HELP_TITLE = " " * 29 + " KORVEL v. 1.6. Help"
+
+
+def help_from_elsewhere(binary, what):
+    """The installed program, started in a directory without korvel.hlp,
+    shows the help file at F10 and goes back to the menu on Esc."""
+    with Session(binary, name="installed") as s:
+        check(not s.exists("korvel.hlp"), "no help file in the session's directory")
+        s.clear()
+        s.start_korvel()
+        s.wait_row(16, logs.MENU[15])
+        s.send("F10")
+        s.wait_row(1, HELP_TITLE)
+        rows = s.rows()
+        check(rows[1].strip() == "KORVEL v. 1.6 - help", "%s: help text %r" % (what, rows[1]))
+        s.send("Escape")
+        s.wait_row(16, logs.MENU[15])
+        s.send("F6")
+        check(s.last_status() == 0, "%s: F6 status" % what)
 
 
 def run(ctx, args, cwd, stdin=subprocess.DEVNULL):
@@ -97,6 +117,15 @@ def test_scripting(ctx):
         check(r.returncode == 0 and b"Number of converted QSOs  290" in r.stdout,
               "two columns: %r" % r.stdout[-200:])
 
+        # The final screen follows the locale: UTF-8 glyphs, else ASCII.
+        for lang, box in (("C", b"+----"), ("C.UTF-8", "\u250c\u2500".encode())):
+            env = dict(os.environ, LC_ALL=lang, LANG=lang)
+            r = subprocess.run([ctx.korvel, "contest"], cwd=d, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+            check(r.returncode == 0 and box in r.stdout, "%s: frame %r" % (lang, r.stdout[-400:]))
+            if lang == "C":
+                check(max(r.stdout) < 128, "LANG=C: a byte above 127 in %r" % r.stdout)
+
         # Standard input to standard output: stdout is the ADIF alone.
         r = subprocess.run([ctx.korvel, "-o", "-", "-"], cwd=d, input=example,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
@@ -133,6 +162,10 @@ def test_install_layout_and_man_page(ctx):
         check(os.access(binary, os.X_OK), "bin/korvel installed and executable")
         r = subprocess.run([binary, "--version"], stdout=subprocess.PIPE)
         check(r.stdout.startswith(b"korvel 1.6\n"), "the installed binary runs")
+        for part in ("share/bash-completion/completions/korvel", "share/doc/korvel/LICENSE",
+                     "share/doc/korvel/README.md", "share/doc/korvel/examples/contest.DAT"):
+            check(os.path.isfile(os.path.join(prefix, part)), "%s installed" % part)
+        help_from_elsewhere(binary, "cmake --install --prefix")
         hlp = os.path.join(prefix, "share", "korvel", "korvel.hlp")
         check(open(hlp, "rb").read() == open(os.path.join(ctx.source, "korvel.hlp"), "rb").read(),
               "share/korvel/korvel.hlp installed")
@@ -155,10 +188,113 @@ def test_install_layout_and_man_page(ctx):
             rendered = None
         if rendered is not None:
             plain = re.sub(r".\x08", "", rendered)
-            for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "MODES", "KEYS", "FILES",
-                            "EXIT STATUS"):
+            for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MODES", "KEYS",
+                            "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "SEE ALSO"):
                 check("\n" + heading + "\n" in plain, "man page section %s" % heading)
-            check("korvel --version" in plain and "130 for Ctrl+C" in plain,
-                  "synopsis and exit statuses in the page")
+            check("130 for Ctrl+C" in plain, "exit statuses in the page")
+            # Every option the program's help lists is in the page.
+            usage = subprocess.run([binary, "--help"], stdout=subprocess.PIPE).stdout.decode()
+            options = re.findall(r"^  (?:(-\w), |    )(--[\w-]+)", usage, re.M)
+            check(len(options) >= 9, "options in --help: %r" % options)
+            flat = re.sub(r"[\u2010\u2011]", "-", plain)
+            for short, long in options:
+                check(long in flat and (not short or re.search(re.escape(short) + r"[ ,]", flat)),
+                      "option %s %s in the man page" % (short, long))
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
+
+
+def test_debian_package(ctx):
+    """cpack -G DEB gives a package that dpkg installs (into a root of its
+    own, with the system's package database copied in so that its
+    dependencies are checked) and that works from anywhere."""
+    check(ctx.build is not None, "needs --build")
+    for tool in ("cpack", "dpkg-deb"):
+        check(shutil.which(tool), "%s is installed" % tool)
+    work = tempfile.mkdtemp(prefix="korvel-e2e-deb-")
+    try:
+        r = subprocess.run(["cpack", "-G", "DEB", "--config",
+                            os.path.join(ctx.build, "CPackConfig.cmake"), "-B", work],
+                           cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        check(r.returncode == 0, "cpack: %s" % r.stdout.decode(errors="replace"))
+        debs = [f for f in os.listdir(work) if f.endswith(".deb")]
+        check(debs == ["korvel_1.6_amd64.deb"] or len(debs) == 1, "one package: %r" % debs)
+        deb = os.path.join(work, debs[0])
+        contents = subprocess.run(["dpkg-deb", "-c", deb], stdout=subprocess.PIPE).stdout.decode()
+        for path in ("./usr/bin/korvel", "./usr/share/korvel/korvel.hlp",
+                     "./usr/share/man/man1/korvel.1", "./usr/share/bash-completion/completions/korvel",
+                     "./usr/share/doc/korvel/README.md", "./usr/share/doc/korvel/copyright",
+                     "./usr/share/doc/korvel/examples/contest.DAT"):
+            check(re.search(r" %s$" % re.escape(path), contents, re.M), "%s in the package" % path)
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"],
+                                stdout=subprocess.PIPE).stdout.decode()
+        check("Package: korvel" in fields and "Version: 1.6" in fields and "libncursesw6" in fields,
+              "control fields: %r" % fields)
+
+        root = os.path.join(work, "root")
+        if os.geteuid() == 0 and shutil.which("dpkg"):
+            admin = os.path.join(root, "var", "lib", "dpkg")
+            for d in ("info", "updates", "triggers"):
+                os.makedirs(os.path.join(admin, d))
+            shutil.copy("/var/lib/dpkg/status", os.path.join(admin, "status"))
+            open(os.path.join(admin, "available"), "w").close()
+            r = subprocess.run(["dpkg", "--root=" + root, "--log=/dev/null", "-i", deb],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+            check(r.returncode == 0 and b"Setting up korvel" in r.stdout,
+                  "dpkg -i: %r" % (r.stdout + r.stderr[-2000:]))
+        else:
+            r = subprocess.run(["dpkg-deb", "-x", deb, root], stderr=subprocess.PIPE)
+            check(r.returncode == 0, "dpkg-deb -x: %r" % r.stderr)
+        binary = os.path.join(root, "usr", "bin", "korvel")
+
+        # The example log converts from another directory, as documented.
+        example = os.path.join(root, "usr", "share", "doc", "korvel", "examples", "contest.DAT")
+        r = subprocess.run([binary, "-q", "-o", "-", example], cwd=work, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=30)
+        expected = open(os.path.join(ctx.data, "contest.expected.adi"), "rb").read()
+        check(r.returncode == 0 and r.stdout == expected, "packaged example: %r" % r.stderr)
+        help_from_elsewhere(binary, "the package")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def test_bash_completion(ctx):
+    """The completion script completes options, field names and logs."""
+    lib = "/usr/share/bash-completion/bash_completion"
+    check(os.path.isfile(lib), "bash-completion is installed")
+    script = os.path.join(ctx.source, "completion", "korvel.bash")
+    d = tempfile.mkdtemp(prefix="korvel-e2e-comp-")
+    try:
+        for name in ("day1.dat", "day2.DAT", "notes.txt", "old.adi"):
+            open(os.path.join(d, name), "w").close()
+        os.mkdir(os.path.join(d, "logs"))
+
+        def complete(line):
+            words = line.split(" ")
+            prog = ("source %s; source %s; COMP_LINE=%s; COMP_POINT=${#COMP_LINE}; "
+                    "COMP_WORDS=(%s); COMP_CWORD=%d; _korvel; printf '%%s\\n' \"${COMPREPLY[@]}\"" %
+                    (lib, shlex_quote(script), shlex_quote(line),
+                     " ".join(shlex_quote(w) for w in words), len(words) - 1))
+            r = subprocess.run(["bash", "-c", prog], cwd=d, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, timeout=30)
+            check(r.returncode == 0, "bash: %r" % r.stderr)
+            return sorted(x for x in r.stdout.decode().split("\n") if x)
+
+        check(complete("korvel --col") == ["--column="], "--col: %r" % complete("korvel --col"))
+        got = complete("korvel --comment")
+        check(got == ["--comment-column=", "--comment="], "--comment: %r" % got)
+        got = complete("korvel -x 54-60:st")
+        check(got == ["54-60:state"], "field names: %r" % got)
+        got = complete("korvel --comment-column ")
+        check(got == ["1", "2"], "comment column: %r" % got)
+        got = complete("korvel ")
+        check(got == ["day1.dat", "day2.DAT", "logs"], "logs and directories: %r" % got)
+        got = complete("korvel -o ")
+        check(got == ["logs", "old.adi"], "outputs: %r" % got)
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def shlex_quote(s):
+    import shlex
+    return shlex.quote(s)
