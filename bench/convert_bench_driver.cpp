@@ -1,53 +1,78 @@
-// korvel_convert_bench IN OUT [--report] [--adif3]: converts IN to OUT in the
-// automatic mode, the way a command-line run does, and prints the QSO count
-// and peak memory; --report gathers the conversion report as well and prints
-// its summary, --adif3 writes the ADIF 3 form.
+// korvel_convert_bench [--loop | --pipeline[=WORKERS]] [--report] [--adif3] IN OUT:
+// converts IN to OUT in the automatic mode on the single-threaded loop (the
+// default, as a run with a terminal does) or in the pipeline, and prints the
+// QSO count, peak memory and CPU time; --report gathers the conversion report
+// as well (its short form goes to stderr), --adif3 writes the ADIF 3 form.
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "convert/conversion.hpp"
 #include "convert/conversion_report.hpp"
+#include "convert/pipeline.hpp"
 
 namespace {
 
 // Stands in for the progress display: one virtual call per line.
 class CountingProgress : public korvel::ProgressSink {
-public:
+  public:
     void line_read(std::int64_t qso_counter) override { last = qso_counter; }
+    void lines_read(std::int64_t, std::int64_t l, std::uint64_t) override { last = l; }
     std::int64_t last = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool pipeline = false;
     bool with_report = false;
     korvel::WriterOptions form;
-    for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--report") == 0) {
+    unsigned workers = korvel::default_pipeline_workers();
+    int arg = 1;
+    for (; arg < argc && argv[arg][0] == '-'; ++arg) {
+        std::string_view opt = argv[arg];
+        if (opt == "--loop") {
+            pipeline = false;
+        } else if (opt == "--pipeline") {
+            pipeline = true;
+        } else if (opt.rfind("--pipeline=", 0) == 0) {
+            pipeline = true;
+            workers = static_cast<unsigned>(std::atoi(argv[arg] + 11));
+        } else if (opt == "--report") {
             with_report = true;
-        } else if (std::strcmp(argv[i], "--adif3") == 0) {
+        } else if (opt == "--adif3") {
             form.adif3 = true;
         } else {
             argc = 0;
         }
     }
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s INPUT OUTPUT [--report] [--adif3]\n", argv[0]);
+    if (argc - arg != 2) {
+        std::fprintf(stderr,
+                     "usage: %s [--loop | --pipeline[=WORKERS]] [--report] [--adif3] INPUT OUTPUT\n",
+                     argv[0]);
         return 2;
     }
     try {
-        korvel::InputFile in(argv[1]);
-        korvel::OutputFile out(argv[2]);
+        korvel::InputFile in(argv[arg]);
+        korvel::OutputFile out(argv[arg + 1]);
         CountingProgress progress;
         std::int64_t counter = 1;
         korvel::ConversionReport report(form.adif3);
-        korvel::convert(in, out, korvel::Mode::automatic, {}, counter, &progress,
-                        with_report ? &report : nullptr, form);
-        if (with_report) std::fprintf(stderr, "%s", report.text(5).c_str());
+        korvel::ConversionObserver* observer = with_report ? &report : nullptr;
+        if (pipeline) {
+            korvel::PipelineShape shape;
+            shape.workers = workers;
+            korvel::convert_in_pipeline(in, out, korvel::Mode::automatic, {}, counter, &progress,
+                                        observer, shape, form);
+        } else {
+            korvel::convert(in, out, korvel::Mode::automatic, {}, counter, &progress, observer, {},
+                            form);
+        }
         out.close();
+        if (with_report) std::fprintf(stderr, "%s", report.text(5).c_str());
         struct rusage ru {};
         ::getrusage(RUSAGE_SELF, &ru);
         auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };

@@ -18,7 +18,7 @@
 #include "console/console.hpp"
 #include "console/scripted_backend.hpp"
 #include "fuzz_support.hpp"
-#include "shell/app.hpp"
+#include "app/app.hpp"
 
 using namespace korvel;
 

@@ -18,6 +18,10 @@ if [ "${KORVEL_WITH_TESTS:-0}" = 1 ]; then
   have_cmd tmux || need+=(tmux)
   have_cmd python3 || need+=(python3)
   have_cmd clang++ || need+=(clang)
+  # The package and completion tests.
+  have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
+  have_cmd groff || need+=(groff-base)
+  [ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
 fi
 
 if [ ${#need[@]} -gt 0 ]; then
@@ -41,6 +45,8 @@ if [ "${KORVEL_WITH_TESTS:-0}" = 1 ] || grep -q '^KORVEL_TESTS:BOOL=ON' "$build_
   tests=ON
 fi
 options=(-DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS="$tests")
+# Warnings are errors where the tests are built; a user's build only warns.
+[ "$tests" = ON ] && options+=(-DKORVEL_WERROR=ON)
 if [ -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" "${options[@]}" >/dev/null
 else

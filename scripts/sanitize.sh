@@ -9,10 +9,9 @@ build_dir="${KORVEL_ASAN_BUILD_DIR:-build-asan}"
 
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKORVEL_SANITIZE=ON -DKORVEL_BENCH=OFF >/dev/null
-fi
+[ -f "$build_dir/CMakeCache.txt" ] && generator=()
+cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVEL_SANITIZE=ON -DKORVEL_BENCH=OFF -DKORVEL_WERROR=ON >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 
 # Leaks count; what curses keeps for the life of the process is listed in

@@ -9,6 +9,13 @@ jobs="$(nproc)"
 
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
+# The program alone builds without the test and benchmark libraries.
+alone="$(mktemp -d)"
+trap 'rm -rf "$alone"' EXIT
+cmake -S . -B "$alone" -DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS=OFF -DKORVEL_BENCH=OFF \
+  -DKORVEL_WERROR=ON >/dev/null
+cmake --build "$alone" -j "$jobs" --target korvel >/dev/null
+"$alone/korvel" --version >/dev/null
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 scripts/sanitize.sh
 # Every fuzz target briefly, from the committed corpora.

@@ -5,95 +5,123 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "app/app.hpp"
+#include "app/options.hpp"
+#include "app/quoting.hpp"
 #include "console/plain_backend.hpp"
 #include "console/terminal_backend.hpp"
-#include "shell/app.hpp"
-#include "shell/program.hpp"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: korvel [BASE]\n"
-    "\n"
-    "Converts a contest log BASE.DAT (fixed-column text, one QSO per line) into\n"
-    "the ADIF file BASE.ADI.\n"
-    "\n"
-    "  korvel BASE      convert BASE.DAT at once (automatic mode)\n"
-    "  korvel           the interactive menu (needs a terminal):\n"
-    "                     F1  automatic NAME/QTH or COMMENTS mode\n"
-    "                     F2  CONTEST_ID mode\n"
-    "                     F3  contest identifier into the COMMENTS field\n"
-    "                     F4  choose more columns\n"
-    "                     F5  choose more columns with an additional comment\n"
-    "                     F6  quit        F10  help (korvel.hlp)\n"
-    "  korvel --help    this text\n"
-    "  korvel --version the version\n"
-    "\n"
-    "Files: the extensions are added by the program. BASE.DAT is used if it\n"
-    "exists, else BASE.dat; the output is BASE.ADI (BASE.adi for a .dat input).\n"
-    "\n"
-    "Exit status: 0 converted or quit, 1 a file could not be read or written,\n"
-    "2 usage error (such as the menu without a terminal), 128+N signal N.\n";
+void say(const std::string& line) {
+    std::fputs(("korvel: " + line + "\n").c_str(), stderr);
+}
 
-}  // namespace
+std::unique_ptr<korvel::Backend> terminal_backend() {
+    korvel::TerminalOptions options;
+    const char* no_color = std::getenv("NO_COLOR");
+    options.colour = !(no_color && *no_color);
+    return korvel::make_terminal_backend(options);
+}
 
-int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
-    const std::string cmd = korvel::command_line_text(argc, argv);
-    if (cmd == "--help") {
-        std::fputs(kUsage, stdout);
-        return 0;
+// Where a conversion shows its screen: nowhere with --quiet, on stderr when
+// the ADIF itself goes to stdout, else on the terminal or as text.
+std::unique_ptr<korvel::Backend> conversion_backend(bool quiet, bool adif_on_stdout) {
+    if (quiet) return std::make_unique<korvel::PlainBackend>(nullptr);
+    if (adif_on_stdout) return std::make_unique<korvel::PlainBackend>(stderr);
+    if (isatty(STDOUT_FILENO)) {
+        if (auto backend = terminal_backend()) return backend;
     }
-    if (cmd == "--version") {
-        std::puts("korvel 1.6");
-        return 0;
-    }
+    return std::make_unique<korvel::PlainBackend>(stdout);
+}
 
-    korvel::install_signal_handlers();
-    std::unique_ptr<korvel::Backend> backend;
-    const bool out_tty = isatty(STDOUT_FILENO);
-    if (cmd.empty() && !(out_tty && isatty(STDIN_FILENO))) {
-        std::fputs("korvel: the menu needs a terminal; give a base name to convert BASE.DAT\n",
-                   stderr);
-        return 2;
-    }
-    if (out_tty) {
-        korvel::TerminalOptions options;
-        const char* no_color = std::getenv("NO_COLOR");
-        options.colour = !(no_color && *no_color);
-        backend = korvel::make_terminal_backend(options);
-        if (!backend && cmd.empty()) {
-            std::fputs("korvel: cannot set up the terminal (check TERM)\n", stderr);
-            return 2;
-        }
-    }
-    if (!backend) backend = std::make_unique<korvel::PlainBackend>();
-
+// Runs one program pass. A signal that ended it ends this process the same
+// way, once the terminal is given back.
+korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
+                      std::optional<korvel::RunSettings> settings) {
     korvel::AppResult r;
     try {
-        r = korvel::run_app(*backend, cmd);
+        r = korvel::run_app(*backend, std::move(settings));
     } catch (const std::exception& e) {
         // Nothing should get here; if something does, the terminal is given
         // back before the message, so that the message can be read.
         backend.reset();
-        std::fprintf(stderr, "korvel: internal error: %s\n", e.what());
-        return 1;
+        say(std::string("internal error: ") + e.what());
+        r.status = 1;
+        return r;
     } catch (...) {
         backend.reset();
-        std::fputs("korvel: internal error\n", stderr);
-        return 1;
+        say("internal error");
+        r.status = 1;
+        return r;
     }
     backend.reset();
+    // The terminal is back: now what the run wants the user to know.
+    if (r.failure) {
+        const korvel::Failure& f = *r.failure;
+        say(f.file.empty() ? f.reason : korvel::quote_name(f.file) + ": " + f.reason);
+    }
     if (r.signal) {
         // Ended by the signal's default action, so the parent sees what
         // happened (a shell then stops a script, for instance).
         std::signal(r.signal, SIG_DFL);
         std::raise(r.signal);
     }
-    return r.status;
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    korvel::CommandLine cl;
+    try {
+        cl = korvel::parse_command_line(argc, argv);
+    } catch (const korvel::UsageError& e) {
+        say(e.what());
+        std::fputs("Try 'korvel --help'.\n", stderr);
+        return 2;
+    }
+    switch (cl.action) {
+        case korvel::CommandLine::Action::help:
+            std::fputs(korvel::usage_text().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case korvel::CommandLine::Action::version:
+            std::fputs(korvel::version_text().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case korvel::CommandLine::Action::menu:
+        case korvel::CommandLine::Action::convert:
+            break;
+    }
+
+    korvel::install_signal_handlers();
+    if (cl.action == korvel::CommandLine::Action::menu) {
+        if (!(isatty(STDOUT_FILENO) && isatty(STDIN_FILENO))) {
+            say("the menu needs a terminal; give a base name to convert BASE.DAT");
+            std::fputs("Try 'korvel --help'.\n", stderr);
+            return 2;
+        }
+        auto backend = terminal_backend();
+        if (!backend) {
+            say("cannot set up the terminal (check TERM)");
+            return 2;
+        }
+        return run(std::move(backend), std::nullopt).status;
+    }
+
+    int worst = 0;
+    for (const std::string& base : cl.bases) {
+        korvel::RunSettings settings = cl.settings;
+        settings.input_name = base;
+        const bool adif_on_stdout =
+            settings.output_name == "-" || (settings.output_name.empty() && base == "-");
+        const korvel::AppResult r =
+            run(conversion_backend(cl.quiet, adif_on_stdout), std::move(settings));
+        if (r.status > worst) worst = r.status;
+    }
+    return worst;
 }

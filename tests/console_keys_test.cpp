@@ -7,6 +7,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,91 @@ TEST(DecodeCursesKey, CodesAndCharacters) {
         EXPECT_EQ(decode_curses_key(c.is_code, c.value, dyn), c.want)
             << (c.is_code ? "code " : "char ") << c.value << " gave "
             << describe(decode_curses_key(c.is_code, c.value, dyn));
+    }
+}
+
+TEST(DecodeCursesKey, KeypadCodesGiveTheirCharacters) {
+    DynamicKeyCodes dyn;
+    for (std::size_t i = 0; i < dyn.keypad.size(); ++i)
+        dyn.keypad[i] = {KEY_MAX + 10 + static_cast<int>(i), kKeypadSequences[i].ch};
+    // The keypad as a PC's types it, from the application-mode sequences.
+    const std::string want = "*+-./0123456789";
+    std::string got;
+    for (std::size_t i = 0; i < kKeypadSequences.size(); ++i) {
+        EXPECT_EQ(std::string(kKeypadSequences[i].sequence).substr(0, 2), "\x1bO");
+        const auto k = decode_curses_key(true, KEY_MAX + 10 + static_cast<int>(i), dyn);
+        ASSERT_TRUE(k) << i;
+        got += static_cast<char>(k->ch);
+    }
+    EXPECT_EQ(got, want);
+}
+
+TEST(AltKey, PcScanCodesThatNothingActsOn) {
+    struct Case {
+        Key key;
+        std::optional<Key> want;
+    } cases[] = {
+        {chr('q'), ext(16)},
+        {chr('p'), ext(25)},
+        {chr('a'), ext(30)},
+        {chr('l'), ext(38)},
+        {chr('z'), ext(44)},
+        {chr('x'), ext(45)},
+        {chr('m'), ext(50)},
+        {chr('X'), ext(45)},
+        {chr('Q'), ext(16)},
+        {chr('1'), ext(120)},
+        {chr('9'), ext(128)},
+        {chr('0'), ext(129)},
+        {chr('-'), ext(130)},
+        {chr('='), ext(131)},
+        {chr('!'), ext(120)},
+        {chr('@'), ext(121)},
+        {chr('*'), ext(127)},
+        {chr('^'), ext(125)},
+        {chr('|'), ext(43)},
+        {chr('\\'), ext(43)},
+        {chr('~'), ext(41)},
+        {chr('['), ext(26)},
+        {chr('}'), ext(27)},
+        {chr(';'), ext(39)},
+        {chr('"'), ext(40)},
+        {chr(','), ext(51)},
+        {chr('.'), ext(52)},
+        {chr('?'), ext(53)},
+        {chr(27), ext(1)},
+        {chr(8), ext(14)},
+        {chr(13), ext(28)},
+        {chr(' '), ext(57)},
+        {chr(9), ext(165)},
+        {function_key(1), ext(104)},
+        {function_key(10), ext(113)},
+        {ext(scan::kHome), ext(151)},
+        {ext(scan::kUp), ext(152)},
+        {ext(scan::kPgUp), ext(153)},
+        {ext(scan::kLeft), ext(155)},
+        {ext(scan::kRight), ext(157)},
+        {ext(scan::kEnd), ext(159)},
+        {ext(scan::kDown), ext(160)},
+        {ext(scan::kPgDn), ext(161)},
+        {ext(scan::kIns), ext(162)},
+        {ext(scan::kDel), ext(163)},
+        // No Alt code on a PC: nothing.
+        {chr(1), std::nullopt},
+        {typed(130, 0xE9), std::nullopt},
+        {ext(scan::kCtrlLeft), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(alt_key(c.key), c.want)
+            << describe(c.key) << " gave " << describe(alt_key(c.key));
+    // Every Alt key of a character key is extended, and none is a key the
+    // screens act on: F1-F10, the cursor block, Ctrl+arrows.
+    for (int ch = 1; ch < 256; ++ch) {
+        const auto k = alt_key(chr(static_cast<std::uint8_t>(ch)));
+        if (!k) continue;
+        EXPECT_EQ(k->ch, 0) << ch;
+        EXPECT_FALSE(k->scan >= 59 && k->scan <= 83) << ch;
+        EXPECT_FALSE(k->scan == scan::kCtrlLeft || k->scan == scan::kCtrlRight) << ch;
     }
 }
 
@@ -239,6 +325,39 @@ const SentKey kSentKeys[] = {
     {"\r", chr(13)},
     {"\xc3\xa9", typed(130, 0xE9)},
     {"x", chr('x')},
+    // Alt+key: ESC and the key at once are one extended key, with the scan
+    // code a PC gives it.
+    {"\x1bx", ext(45)},
+    {"\x1bX", ext(45)},
+    {"\x1b!", ext(120)},
+    {"\x1b*", ext(127)},
+    {"\x1by", ext(21)},
+    {"\x1b"
+     "0",
+     ext(129)},
+    {"\x1b\x1b", ext(1)},
+    {"\x1b\r", ext(28)},
+    {"\x1bO", ext(24)},
+    {"\x1b[", ext(26)},
+    {"\x1b\x1bOP", ext(104)},   // Alt+F1
+    {"\x1b\x1b[5~", ext(153)},  // Alt+PgUp
+    // The keypad in application mode gives its characters.
+    {"\x1bOj", chr('*')},
+    {"\x1bOk", chr('+')},
+    {"\x1bOm", chr('-')},
+    {"\x1bOn", chr('.')},
+    {"\x1bOo", chr('/')},
+    {"\x1bOp", chr('0')},
+    {"\x1bOq", chr('1')},
+    {"\x1bOr", chr('2')},
+    {"\x1bOs", chr('3')},
+    {"\x1bOt", chr('4')},
+    {"\x1bOu", chr('5')},
+    {"\x1bOv", chr('6')},
+    {"\x1bOw", chr('7')},
+    {"\x1bOx", chr('8')},
+    {"\x1bOy", chr('9')},
+    {"\x1bOM", chr(13)},
 };
 
 class TerminalKeys : public ::testing::TestWithParam<const char*> {};
@@ -256,10 +375,12 @@ TEST_P(TerminalKeys, DescribedAndCommonSequencesDecode) {
     unsetenv("ESCDELAY");
     FakeTerminal t;
     ASSERT_TRUE(t.ok());
-    // UTF-8 for the é case; curses decodes the keyboard by the locale.
+    // UTF-8 for the é case; curses decodes the keyboard by the locale. A
+    // system without the locale runs the other cases.
     const char* old_locale = setlocale(LC_CTYPE, nullptr);
     const std::string saved = old_locale ? old_locale : "C";
-    setlocale(LC_CTYPE, "C.UTF-8");
+    const bool utf8 = setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    if (!utf8) std::fprintf(stderr, "no C.UTF-8 locale: the UTF-8 key is left out\n");
     {
         auto backend = make_terminal_backend_on(term.c_str(), t.out(), t.in(), TerminalOptions{});
         ASSERT_NE(backend, nullptr) << term;
@@ -289,17 +410,26 @@ TEST_P(TerminalKeys, DescribedAndCommonSequencesDecode) {
                 else
                     shown += c;
             }
+            if (!utf8 && static_cast<unsigned char>(k.bytes[0]) >= 0x80) continue;
             check(k.bytes, k.want, shown);
         }
 
         // A lone Esc is the Esc key after the short escape delay, not after
-        // curses' default second.
-        t.send("\x1b");
-        const auto start = std::chrono::steady_clock::now();
-        std::optional<Key> esc = backend->read_key(2000);
-        const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(esc, chr(27)) << term;
-        EXPECT_LT(waited, std::chrono::milliseconds(500)) << term;
+        // curses' default second, and looking for an Alt key behind it adds
+        // no wait: within 50 ms (the best of three, as a busy machine may
+        // delay any one of them). A key typed later is a key of its own.
+        auto best = std::chrono::steady_clock::duration::max();
+        for (int i = 0; i < 3; ++i) {
+            t.send("\x1b");
+            const auto start = std::chrono::steady_clock::now();
+            std::optional<Key> esc = backend->read_key(2000);
+            best = std::min(best, std::chrono::steady_clock::now() - start);
+            EXPECT_EQ(esc, chr(27)) << term;
+            t.send("x");
+            EXPECT_EQ(backend->read_key(1000), chr('x')) << term << " a key after a lone Esc";
+            t.drain();
+        }
+        EXPECT_LT(best, std::chrono::milliseconds(50)) << term;
         backend->finish(Screen{});
         t.drain();
     }

@@ -26,7 +26,7 @@ std::string convert_with(const std::string& input, const WriterOptions& form,
     MemorySource in(input);
     StringSink out;
     std::int64_t counter = 1;
-    convert(in, out, mode, settings, counter, nullptr, nullptr, form);
+    convert(in, out, mode, settings, counter, nullptr, nullptr, {}, form);
     return out.text;
 }
 

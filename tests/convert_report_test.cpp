@@ -38,7 +38,7 @@ void run(const std::string& input, ConversionReport& report, Mode mode = Mode::a
     StringSink out;
     std::int64_t counter = 1;
     WriterOptions form;
-    convert(in, out, mode, settings, counter, nullptr, &report, form);
+    convert(in, out, mode, settings, counter, nullptr, &report, {}, form);
 }
 
 std::string report_of(const std::string& input, bool adif3 = false, Mode mode = Mode::automatic,

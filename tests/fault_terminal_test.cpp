@@ -70,9 +70,10 @@ TEST(FaultTerminal, FileNamesWithControlSequencesShowAsGlyphs) {
             ASSERT_TRUE(run.wait_end()) << lang;
             EXPECT_EQ(run.shell_status(), 0) << lang;
             expect_no_payload(run.output(), std::string("progress title, ") + lang);
-            // The name was shown, as glyphs: the arrow of ESC, then the rest.
-            EXPECT_NE(run.output().find(std::string(kEscGlyph) + "]0;PWNED"), std::string::npos)
-                << lang;
+            // The name was shown, as glyphs: the arrow of ESC (its ASCII
+            // stand-in without UTF-8), then the rest.
+            const std::string esc = std::string(lang) == "LANG=C" ? "<" : kEscGlyph;
+            EXPECT_NE(run.output().find(esc + "]0;PWNED"), std::string::npos) << lang;
             expect_terminal_given_back(run, lang);
         }
         {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,35 @@ TEST(HelpLoader, NameIsCompletedWithTheCurrentDirectory) {
     for (const Case& c : cases) EXPECT_EQ(complete_help_name(c.name, c.cwd), c.full) << c.name;
 }
 
+// The current directory first, then the copy installed beside the program
+// (wherever the tree was put), then KORVEL_HELP.
+TEST(HelpLoader, FindsTheFileHereThenBesideTheProgramThenInKorvelHelp) {
+    test::TempDir dir;
+    const std::string root = dir.path().string();
+    std::filesystem::create_directories(root + "/here");
+    std::filesystem::create_directories(root + "/opt/bin");
+    std::filesystem::create_directories(root + "/opt/share/korvel");
+    const std::string here = root + "/here/korvel.hlp";
+    const std::string installed = root + "/opt/bin/../share/korvel/korvel.hlp";
+    const std::string env = root + "/elsewhere.hlp";
+    const std::string program = root + "/opt/bin/korvel";
+    const std::string cwd = root + "/here";
+
+    // Nothing anywhere: the current directory's name, so the report is "not found".
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, nullptr), here);
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), here);
+    test::write_file(env, "e");
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), env);
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, ""), here);
+    test::write_file(root + "/opt/share/korvel/korvel.hlp", "i");
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), installed);
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, "", env.c_str()), env);
+    test::write_file(here, "h");
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), here);
+    // A name with a directory in it is taken as it is.
+    EXPECT_EQ(help_file_path("docs/korvel.hlp", cwd, program, env.c_str()), "docs/korvel.hlp");
+}
+
 // Our own help file: CR LF line ends, lines that fit the viewer, loaded whole.
 TEST(HelpFile, IsPlainTextWithCrLfAndShortLines) {
     const std::string path = std::string(KORVEL_TEST_DATA_DIR) + "/../../korvel.hlp";
@@ -240,6 +270,25 @@ TEST(HelpFile, IsPlainTextWithCrLfAndShortLines) {
     load_help_file(t, path, false);
     EXPECT_FALSE(t.truncated);
     EXPECT_EQ(t.last_line, line);
+}
+
+// What the help file says of the F5 column question and of a column's
+// width is what the program does: the question takes any answer greater
+// than 0 and less than 3 (1.5 too), and fractional positions may give a
+// column of one character (76.6 to 77).
+TEST(HelpFile, DescribesTheColumnQuestionAndWidthAsTheyAre) {
+    std::string text = test::read_file(std::string(KORVEL_TEST_DATA_DIR) + "/../../korvel.hlp");
+    // One line of words: line ends and runs of spaces as one space.
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    std::string words;
+    for (char c : text)
+        if (!(c == ' ' && !words.empty() && words.back() == ' ')) words += c;
+    EXPECT_EQ(words.find("until the answer is 1 or 2"), std::string::npos);
+    EXPECT_EQ(words.find("2 to 24 characters wide"), std::string::npos);
+    EXPECT_NE(words.find("greater than 0 and less than 3"), std::string::npos);
+    EXPECT_NE(words.find("such as 1.5"), std::string::npos);
+    EXPECT_NE(words.find("76.6 to 77"), std::string::npos);
 }
 
 }  // namespace

@@ -58,4 +58,13 @@ void run_app_scripted(AppRun& run, const std::string& command_line) {
     }
 }
 
+void run_app_scripted(AppRun& run, const RunSettings& command_line_run) {
+    CapturingBackend backend(run.backend, run.screen);
+    try {
+        run.result = run_app(backend, command_line_run);
+    } catch (const ScriptExhausted&) {
+        run.script_ran_out = true;
+    }
+}
+
 }  // namespace korvel::test

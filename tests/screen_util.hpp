@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app.hpp"
 #include "console/screen.hpp"
 #include "console/scripted_backend.hpp"
-#include "shell/app.hpp"
 
 namespace korvel::test {
 
@@ -74,5 +74,7 @@ struct AppRun {
 
 // keys: prepared on run.backend before the call, e.g. run.backend.press_f(1).
 void run_app_scripted(AppRun& run, const std::string& command_line);
+// The same with run settings as the command-line options give them.
+void run_app_scripted(AppRun& run, const RunSettings& command_line_run);
 
 }  // namespace korvel::test

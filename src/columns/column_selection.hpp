@@ -1,10 +1,24 @@
 // The ADIF selection screen and the position dialogue of the extra-column modes.
 #pragma once
 
-namespace korvel {
-class Program;
+#include <functional>
+#include <string>
 
-// Returns with the extra-column specification complete and the screen
-// cleared, or restarts the program (answer 0 at a first-column prompt).
-void column_selection(Program& program);
+#include "console/console.hpp"
+#include "shell/run_settings.hpp"
+
+namespace korvel {
+
+enum class SelectionEnd {
+    chosen,         // the extra-column specification is complete, the screen cleared
+    restart,        // answer 0 at a first-column prompt
+    log_too_short,  // fewer than 14 lines: the file-not-found report is due
+};
+
+// Reads the contest log at `log_path` for the preview and the examples;
+// `log_read` is called once the preview has been read, where the
+// file-not-found guard ends. Fills the columns of `settings`.
+SelectionEnd column_selection(Console& con, const std::string& log_path, RunSettings& settings,
+                              const std::function<void()>& log_read);
+
 }  // namespace korvel

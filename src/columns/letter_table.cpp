@@ -43,4 +43,20 @@ std::optional<std::string_view> lookup_tag(std::string_view answer) {
     return std::nullopt;
 }
 
+std::optional<std::string_view> lookup_tag_or_field(std::string_view letter_or_name) {
+    if (auto tag = lookup_tag(letter_or_name)) return tag;
+    for (const ColumnLetter& l : column_letters()) {
+        const std::string_view name = l.tag.substr(1, l.tag.size() - 2);  // between "<" and ":"
+        if (name.size() != letter_or_name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i) {
+            char c = letter_or_name[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            same = c == name[i];
+        }
+        if (same) return l.tag;
+    }
+    return std::nullopt;
+}
+
 }  // namespace korvel

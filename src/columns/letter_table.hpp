@@ -20,4 +20,8 @@ const std::array<ColumnLetter, 25>& column_letters();
 // entry for anything else (empty, two characters, z, digits).
 std::optional<std::string_view> lookup_tag(std::string_view answer);
 
+// For the command line: a letter as above, or the field's name as its tag
+// holds it ("age", "state" ...) in any case.
+std::optional<std::string_view> lookup_tag_or_field(std::string_view letter_or_name);
+
 }  // namespace korvel

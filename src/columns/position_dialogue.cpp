@@ -9,8 +9,8 @@
 #include "columns/positions.hpp"
 #include "columns/selection_screen.hpp"
 #include "convert/exchange.hpp"
+#include "convert/file_io.hpp"
 #include "convert/line_reader.hpp"
-#include "shell/program.hpp"
 
 namespace korvel {
 
@@ -82,17 +82,24 @@ void order_warning(Console& con, const ColumnRows& rows) {
     con.set_colour(7, 0);
 }
 
+// What one column's dialogue needs of the program.
+struct Dialogue {
+    Console& con;
+    const std::string& log_path;
+    const RunSettings& settings;
+};
+
 // The 7th line of the log cut as the records will be, with the additional
 // comment in front when it belongs to this column.
-void show_example(Program& program, const ColumnRows& rows, const ChosenColumn& column) {
-    Console& con = program.con;
-    program.open_input();
-    LineReader reader(*program.input(), 1 << 16, kKeptPositions);
+void show_example(const Dialogue& d, const ColumnRows& rows, const ChosenColumn& column) {
+    Console& con = d.con;
+    InputFile log(d.log_path);
+    LineReader reader(log, 1 << 16, kKeptPositions);
     std::string_view line;
     for (int i = 0; i < kExampleLineNumber; ++i) line = reader.next();
     std::string value;
-    if (program.settings.comment_column == rows.number) {
-        value = program.settings.additional_comment + " ";
+    if (d.settings.comment_column == rows.number) {
+        value = d.settings.additional_comment + " ";
     }
     value += cut_column(line, column.rounded());
     con.move_cursor(rows.example, 1);
@@ -103,8 +110,8 @@ void show_example(Program& program, const ColumnRows& rows, const ChosenColumn& 
 
 // One column's positions, example and letter. False when the operator
 // answered 0 at a position prompt (the caller decides what that means).
-bool enter_column(Program& program, int number, ChosenColumn& column) {
-    Console& con = program.con;
+bool enter_column(const Dialogue& d, int number, ChosenColumn& column) {
+    Console& con = d.con;
     const ColumnRows rows = rows_of(number);
     Number start;
     Number end;
@@ -130,7 +137,7 @@ bool enter_column(Program& program, int number, ChosenColumn& column) {
     column.start = start;
     column.length = column_length(start, end);
 
-    show_example(program, rows, column);
+    show_example(d, rows, column);
     for (;;) {
         con.move_cursor(rows.letter, 1);
         const std::string answer = con.prompt_text(kLetterPrompt, true);
@@ -139,7 +146,6 @@ bool enter_column(Program& program, int number, ChosenColumn& column) {
             break;
         }
     }
-    program.close_input();
     return true;
 }
 
@@ -163,18 +169,18 @@ void finish(Console& con) {
 
 }  // namespace
 
-void run_column_dialogue(Program& program) {
-    Console& con = program.con;
-    RunSettings& s = program.settings;
-    if (!enter_column(program, 1, s.column1)) program.restart();
+bool run_column_dialogue(Console& con, const std::string& log_path, RunSettings& s) {
+    const Dialogue d{con, log_path, s};
+    if (!enter_column(d, 1, s.column1)) return false;
     s.second_column = false;
     if (wants_second_column(con)) {
         con.move_cursor(11, 1);
         con.set_colour(1, 7);
         con.write_text(kSecondPositionBar);
-        s.second_column = enter_column(program, 2, s.column2);
+        s.second_column = enter_column(d, 2, s.column2);
     }
     finish(con);
+    return true;
 }
 
 }  // namespace korvel

@@ -2,11 +2,16 @@
 // cut and the ADIF field of one or two extra columns.
 #pragma once
 
-namespace korvel {
-class Program;
+#include <string>
 
-// Fills the extra-column specification and clears the screen, or restarts
-// the program on an answer of 0 at a first-column position prompt.
-void run_column_dialogue(Program& program);
+#include "console/console.hpp"
+#include "shell/run_settings.hpp"
+
+namespace korvel {
+
+// Fills the extra-column specification of `s` and clears the screen; false
+// on an answer of 0 at a first-column position prompt (the program starts
+// over). The examples are cut from the log at `log_path`.
+bool run_column_dialogue(Console& con, const std::string& log_path, RunSettings& s);
 
 }  // namespace korvel

@@ -2,13 +2,14 @@
 // over the preview, so only log lines 5 to 13 stay visible.
 #include "columns/selection_screen.hpp"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "columns/letter_table.hpp"
+#include "convert/file_io.hpp"
 #include "convert/line_reader.hpp"
 #include "convert/record_layout.hpp"
-#include "shell/program.hpp"
 
 namespace korvel {
 
@@ -71,22 +72,19 @@ void draw_field_menu(Console& con) {
 
 }  // namespace
 
-void show_selection_screen(Program& program) {
-    Console& con = program.con;
-    RunSettings& s = program.settings;
-
+bool show_selection_screen(Console& con, const std::string& log_path, RunSettings& s,
+                           const std::function<void()>& log_read) {
     con.clear_screen();
     s.column1.start = Number(54);
     s.column1.length = Number(23);
     s.column2.start = Number(54);
     s.column2.length = Number(23);
 
-    program.close_input();
-    program.open_input();
-    LineReader reader(*program.input(), 1 << 16, kKeptPositions);
+    auto log = std::make_unique<InputFile>(log_path);
+    LineReader reader(*log, 1 << 16, kKeptPositions);
     for (int i = 0; i < kPreviewLines; ++i) {
         // Running out of lines is a read failure, and the guard is still on.
-        if (reader.at_end()) program.file_not_found_report();
+        if (reader.at_end()) return false;
         const std::string_view line = reader.next();
         const std::string_view cut = field_at(line, 54, 23);
         con.move_cursor(10 + i, 55);
@@ -107,7 +105,7 @@ void show_selection_screen(Program& program) {
     con.set_colour(1, 7);
     con.write_text(kRulerUnits);
 
-    program.close_input();
+    log.reset();
     con.set_colour(7, 0);
     con.move_cursor(1, 1);
     con.set_colour(1, 7);
@@ -117,9 +115,10 @@ void show_selection_screen(Program& program) {
     con.write_text(kStandingWarning);
 
     con.set_colour(7, 1);
-    program.guard = false;
+    log_read();
     draw_field_menu(con);
     con.set_colour(7, 0);
+    return true;
 }
 
 }  // namespace korvel

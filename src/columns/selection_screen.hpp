@@ -1,17 +1,24 @@
 // The ADIF selection screen: preview of the exchange area, ruler, field menu.
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "console/console.hpp"
+#include "shell/run_settings.hpp"
+
 namespace korvel {
-class Program;
 
 // 80 characters; the warnings of the position dialogue are written over it
 // and it is put back after each.
 inline constexpr const char* kStandingWarning =
     "      WARNING! Check position of the exchange to be converted CAREFULLY !       ";
 
-// Draws the screen, sets both columns to positions 54-76 and switches the
-// file-not-found guard off. The contest log is read from its first line and
-// left closed. A log of fewer than 14 lines ends in the file-not-found report.
-void show_selection_screen(Program& program);
+// Draws the screen and sets both columns to positions 54-76. The contest log
+// is read from its first line and left closed; `log_read` runs after it,
+// where the file-not-found guard ends. False, with the screen half drawn,
+// for a log of fewer than 14 lines.
+bool show_selection_screen(Console& con, const std::string& log_path, RunSettings& s,
+                           const std::function<void()>& log_read);
 
 }  // namespace korvel

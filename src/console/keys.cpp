@@ -4,9 +4,29 @@
 
 #include <curses.h>
 
+#include <string_view>
+
 #include "console/cp437.hpp"
 
 namespace korvel {
+
+const std::array<KeypadSequence, 15> kKeypadSequences = {{
+    {"\x1bOj", '*'},
+    {"\x1bOk", '+'},
+    {"\x1bOm", '-'},
+    {"\x1bOn", '.'},
+    {"\x1bOo", '/'},
+    {"\x1bOp", '0'},
+    {"\x1bOq", '1'},
+    {"\x1bOr", '2'},
+    {"\x1bOs", '3'},
+    {"\x1bOt", '4'},
+    {"\x1bOu", '5'},
+    {"\x1bOv", '6'},
+    {"\x1bOw", '7'},
+    {"\x1bOx", '8'},
+    {"\x1bOy", '9'},
+}};
 
 std::optional<Key> decode_curses_key(bool is_code, int value, const DynamicKeyCodes& dyn) {
     if (!is_code) {
@@ -21,6 +41,8 @@ std::optional<Key> decode_curses_key(bool is_code, int value, const DynamicKeyCo
     }
     if (value >= KEY_F(1) && value <= KEY_F(10))
         return Key{0, static_cast<std::uint8_t>(scan::kF1 + (value - KEY_F(1)))};
+    for (const DynamicKeyCodes::Keypad& k : dyn.keypad)
+        if (k.code >= 0 && value == k.code) return Key{k.ch, 0};
     if (dyn.ctrl_left >= 0 && value == dyn.ctrl_left) return Key{0, scan::kCtrlLeft};
     if (dyn.ctrl_right >= 0 && value == dyn.ctrl_right) return Key{0, scan::kCtrlRight};
     switch (value) {
@@ -57,6 +79,79 @@ std::optional<Key> decode_curses_key(bool is_code, int value, const DynamicKeyCo
             return Key{8, 0};
         case KEY_ENTER:
             return Key{13, 0};
+        default:
+            return std::nullopt;
+    }
+}
+
+namespace {
+
+// PC keyboard (US layout) Alt scan codes by character; a shifted character
+// has the code of its key.
+std::uint8_t alt_scan_of(std::uint8_t ch) {
+    static constexpr const char* kRows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+    static constexpr std::uint8_t kRowStart[] = {16, 30, 43};
+    static constexpr const char* kShifted[] = {"QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
+    for (int r = 0; r < 3; ++r) {
+        const std::string_view plain = kRows[r];
+        const std::string_view shifted = kShifted[r];
+        std::size_t i = plain.find(static_cast<char>(ch));
+        if (i == std::string_view::npos) i = shifted.find(static_cast<char>(ch));
+        if (i != std::string_view::npos) return static_cast<std::uint8_t>(kRowStart[r] + i);
+    }
+    // The digit row: Alt+1 ... Alt+0, Alt+-, Alt+= are 120 ... 131.
+    static constexpr std::string_view kDigits = "1234567890-=";
+    static constexpr std::string_view kDigitsShifted = "!@#$%^&*()_+";
+    std::size_t i = kDigits.find(static_cast<char>(ch));
+    if (i == std::string_view::npos) i = kDigitsShifted.find(static_cast<char>(ch));
+    if (i != std::string_view::npos) return static_cast<std::uint8_t>(120 + i);
+    switch (ch) {
+        case 27:
+            return 1;
+        case 8:
+            return 14;
+        case 13:
+            return 28;
+        case ' ':
+            return 57;
+        case 9:
+            return 165;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+std::optional<Key> alt_key(const Key& key) {
+    if (key.ch != 0) {
+        const std::uint8_t s = alt_scan_of(key.ch);
+        if (s == 0) return std::nullopt;
+        return Key{0, s};
+    }
+    if (key.scan >= scan::kF1 && key.scan < scan::kF1 + 10)
+        return Key{0, static_cast<std::uint8_t>(104 + key.scan - scan::kF1)};
+    switch (key.scan) {
+        case scan::kHome:
+            return Key{0, 151};
+        case scan::kUp:
+            return Key{0, 152};
+        case scan::kPgUp:
+            return Key{0, 153};
+        case scan::kLeft:
+            return Key{0, 155};
+        case scan::kRight:
+            return Key{0, 157};
+        case scan::kEnd:
+            return Key{0, 159};
+        case scan::kDown:
+            return Key{0, 160};
+        case scan::kPgDn:
+            return Key{0, 161};
+        case scan::kIns:
+            return Key{0, 162};
+        case scan::kDel:
+            return Key{0, 163};
         default:
             return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "console/cp437.hpp"
+#include "console/glyphs.hpp"
 
 namespace korvel {
 
@@ -21,14 +22,16 @@ std::tm local_time_now() {
     return t;
 }
 
-std::string screen_as_text(const Screen& screen) {
+PlainBackend::PlainBackend(std::FILE* out) : out_(out), utf8_(locale_is_utf8()) {}
+
+std::string screen_as_text(const Screen& screen, bool utf8) {
     std::string out;
     for (int r = 1; r <= screen.row(); ++r) {
         std::string row = screen.row_text(r);
         // A NUL cell shows as a blank, so it is cut like one.
         std::size_t end = row.find_last_not_of(std::string_view(" \0", 2));
         row.resize(end == std::string::npos ? 0 : end + 1);
-        out += cp437_to_utf8(row);
+        out += utf8 ? cp437_to_utf8(row) : cp437_to_ascii(row);
         out += '\n';
     }
     return out;
@@ -55,7 +58,8 @@ std::tm PlainBackend::local_time() {
 }
 
 void PlainBackend::finish(const Screen& screen) {
-    std::string text = screen_as_text(screen);
+    if (!out_) return;
+    std::string text = screen_as_text(screen, utf8_);
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fflush(out_);
 }

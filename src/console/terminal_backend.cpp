@@ -6,7 +6,6 @@
 #include "console/terminal_backend.hpp"
 
 #include <curses.h>
-#include <langinfo.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "console/cp437.hpp"
+#include "console/glyphs.hpp"
 #include "console/keys.hpp"
 #include "console/plain_backend.hpp"
 #include "console/signals.hpp"
@@ -35,14 +35,6 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLO
 // palette), for showing them without colours.
 constexpr int kLuminance[16] = {0,  19,  100, 119, 51,  70,  101, 170,
                                 85, 104, 185, 204, 136, 155, 236, 255};
-
-// ASCII look-alikes for codes 128-255 without a line-drawing character; the
-// codes acs_for draws as line drawing are never looked up here.
-constexpr char kHighStandIns[] =
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>"  // 128-175
-    "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~"  // 176-223: lines, shades, blocks
-    "aBG~SsutFOOd8fen=~~~()/~~~~vn2~ ";                 // 224-255
-static_assert(sizeof kHighStandIns == 128 + 1);
 
 // clang-format off
 chtype acs_for(std::uint8_t ch) {
@@ -75,18 +67,7 @@ chtype acs_for(std::uint8_t ch) {
         case 156: return ACS_STERLING;
         default: break;
     }
-    if (ch >= 0x20 && ch < 0x7F) return ch;
-    if (ch >= 0x80) return static_cast<unsigned char>(kHighStandIns[ch - 0x80]);
-    switch (ch) {
-        case 0: return ' ';
-        case 9: case 10: return 'o';
-        case 18: case 23: return '|';
-        case 19: return '!';
-        case 28: return 'L';
-        case 29: return '-';
-        case 127: return '^';
-        default: return '*';
-    }
+    return static_cast<unsigned char>(ascii_stand_in(ch));
 }
 // clang-format on
 
@@ -135,8 +116,7 @@ class TerminalBackend : public Backend {
     TerminalBackend(SCREEN* scr, std::FILE* out, std::FILE* in, bool own_in,
                     const TerminalOptions& options)
         : scr_(scr), out_(out), in_(in), own_in_(own_in) {
-        const char* cs = nl_langinfo(CODESET);
-        utf8_ = cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+        utf8_ = locale_is_utf8();
         alternate_screen_ = has_string("smcup");
         cbreak();
         noecho();
@@ -191,8 +171,10 @@ class TerminalBackend : public Backend {
                 continue;
             }
             if (r != ERR) {
-                if (auto k = decode_curses_key(r == KEY_CODE_YES, static_cast<int>(wch), dyn_))
-                    return k;
+                std::optional<Key> k =
+                    decode_curses_key(r == KEY_CODE_YES, static_cast<int>(wch), dyn_);
+                if (k && *k == Key{27, 0}) k = esc_or_alt_key();
+                if (k) return k;
                 continue;
             }
             if (deadline >= 0 && monotonic_ms() >= deadline) return std::nullopt;
@@ -219,12 +201,30 @@ class TerminalBackend : public Backend {
             g_tputs_out = out_;
             tputs(tigetstr(const_cast<char*>("clear")), 1, write_to_terminal);
         }
-        std::string text = screen_as_text(screen);
+        std::string text = screen_as_text(screen, utf8_);
         std::fwrite(text.data(), 1, text.size(), out_);
         std::fflush(out_);
     }
 
   private:
+    // Curses hands over an ESC once the escape delay has passed without a
+    // sequence it knows. A key already waiting behind it came at once with
+    // it: the terminal's Alt+key, one key. Otherwise it is the Esc key.
+    std::optional<Key> esc_or_alt_key() {
+        wtimeout(stdscr, 0);
+        wint_t wch = 0;
+        const int r = wget_wch(stdscr, &wch);
+        if (r == ERR) return Key{27, 0};
+        if (r == KEY_CODE_YES && wch == KEY_RESIZE) {
+            redraw();
+            return Key{27, 0};
+        }
+        const std::optional<Key> next =
+            decode_curses_key(r == KEY_CODE_YES, static_cast<int>(wch), dyn_);
+        if (!next) return std::nullopt;
+        return alt_key(*next);
+    }
+
     // Every PC colour pair gets a curses pair of its own, with both colours
     // explicit: the terminal's default colours (pair 0) are never trusted to
     // be light grey on black, since on a light terminal they are not, and
@@ -290,9 +290,20 @@ class TerminalBackend : public Backend {
             {KEY_DOWN, {"\x1b[B", "\x1bOB"}},
             {KEY_RIGHT, {"\x1b[C", "\x1bOC"}},
             {KEY_LEFT, {"\x1b[D", "\x1bOD"}},
+            {KEY_ENTER, {"\x1bOM"}},  // the keypad's Enter in application mode
         };
         for (const Fallback& f : fallbacks)
             for (const char* seq : f.seqs) bind_if_free(seq, f.code);
+        // The keypad in application mode (ours, by smkx) sends ESC O and a
+        // letter per key. A description may name some of them after the
+        // keypad's places (ka1 for 7, a Home on a VT100's keypad): on a PC
+        // keyboard they type their characters, so they are ours to bind.
+        for (std::size_t i = 0; i < kKeypadSequences.size(); ++i) {
+            const int code = unused_key_code();
+            define_key(kKeypadSequences[i].sequence, 0);
+            define_key(kKeypadSequences[i].sequence, code);
+            dyn_.keypad[i] = {code, kKeypadSequences[i].ch};
+        }
     }
 
     attr_t attrs_for(std::uint8_t a, short& pair) const {

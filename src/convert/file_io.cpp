@@ -79,19 +79,37 @@ IoError::IoError(int code, std::string file)
       code_(code),
       file_(std::move(file)) {}
 
+IoError::IoError(int code, std::string file, int sys_errno) : IoError(code, std::move(file)) {
+    sys_errno_ = sys_errno;
+}
+
+IoError::IoError(int code, std::string file, std::string reason) : IoError(code, std::move(file)) {
+    reason_ = std::move(reason);
+}
+
+std::string IoError::reason() const {
+    if (sys_errno_ != 0) return std::strerror(sys_errno_);
+    if (!reason_.empty()) return reason_;
+    return error_text(code_);
+}
+
 // Opened without blocking, so a FIFO is refused rather than waited on.
 InputFile::InputFile(const std::string& path) : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) throw IoError(open_error_code(errno, path), path);
+    if (fd_ < 0) {
+        const int err = errno;
+        throw IoError(open_error_code(err, path), path, err);
+    }
     struct stat st;
     if (::fstat(fd_, &st) != 0) {
         int err = errno;
         ::close(fd_);
-        throw IoError(error_code_from_errno(err), path);
+        throw IoError(error_code_from_errno(err), path, err);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd_);
-        throw IoError(kPathFileAccessError, path);
+        if (S_ISDIR(st.st_mode)) throw IoError(kPathFileAccessError, path, EISDIR);
+        throw IoError(kPathFileAccessError, path, std::string("not a regular file"));
     }
     int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
@@ -99,22 +117,54 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+std::unique_ptr<InputFile> InputFile::standard_input(const std::string& name) {
+    std::unique_ptr<InputFile> in(new InputFile);
+    in->fd_ = STDIN_FILENO;
+    in->own_fd_ = false;
+    in->path_ = name;
+    struct stat st;
+    if (::fstat(STDIN_FILENO, &st) != 0) {
+        const int err = errno;
+        throw IoError(error_code_from_errno(err), name, err);
+    }
+    if (S_ISDIR(st.st_mode)) throw IoError(kPathFileAccessError, name, EISDIR);
+    if (S_ISREG(st.st_mode)) {
+        // What is left of it from the current offset on.
+        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        in->size_ = static_cast<std::uint64_t>(st.st_size - (at > 0 ? at : 0));
+    }
+    return in;
+}
+
 InputFile::~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && own_fd_) ::close(fd_);
 }
 
 std::size_t InputFile::read(char* buf, std::size_t n) {
     for (;;) {
         ssize_t got = ::read(fd_, buf, n);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) throw IoError(error_code_from_errno(errno), path_);
+        const int err = errno;
+        if (err != EINTR) throw IoError(error_code_from_errno(err), path_, err);
     }
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw IoError(open_error_code(errno, path), path);
+    if (fd_ < 0) {
+        const int err = errno;
+        throw IoError(open_error_code(err, path), path, err);
+    }
     buf_.reset(new char[kOutputBuffer]);
+}
+
+std::unique_ptr<OutputFile> OutputFile::standard_output(const std::string& name) {
+    std::unique_ptr<OutputFile> out(new OutputFile);
+    out->fd_ = STDOUT_FILENO;
+    out->own_fd_ = false;
+    out->path_ = name;
+    out->buf_.reset(new char[kOutputBuffer]);
+    return out;
 }
 
 OutputFile::~OutputFile() {
@@ -123,7 +173,7 @@ OutputFile::~OutputFile() {
         flush_buffer();
     } catch (const IoError&) {
     }
-    ::close(fd_);
+    if (own_fd_) ::close(fd_);
 }
 
 namespace {
@@ -132,8 +182,9 @@ void write_all(int fd, const char* data, std::size_t n, const std::string& path)
     while (n > 0) {
         ssize_t put = ::write(fd, data, n);
         if (put < 0) {
-            if (errno == EINTR) continue;
-            throw IoError(error_code_from_errno(errno), path);
+            const int err = errno;
+            if (err == EINTR) continue;
+            throw IoError(error_code_from_errno(err), path, err);
         }
         data += put;
         n -= static_cast<std::size_t>(put);
@@ -167,14 +218,19 @@ void OutputFile::close() {
     try {
         flush_buffer();
     } catch (...) {
-        ::close(fd_);
+        if (own_fd_) ::close(fd_);
         fd_ = -1;
         throw;
     }
+    if (!own_fd_) {
+        fd_ = -1;
+        return;
+    }
     int rc = ::close(fd_);
+    const int err = errno;
     fd_ = -1;
     // After EINTR the descriptor is gone on Linux and the data was handed over.
-    if (rc != 0 && errno != EINTR) throw IoError(error_code_from_errno(errno), path_);
+    if (rc != 0 && err != EINTR) throw IoError(error_code_from_errno(err), path_, err);
 }
 
 }  // namespace korvel

@@ -31,12 +31,20 @@ int error_code_from_errno(int err);
 class IoError : public std::runtime_error {
   public:
     IoError(int code, std::string file);
+    // With the system's error number, or a reason of our own, for the line
+    // that tells a script what failed.
+    IoError(int code, std::string file, int sys_errno);
+    IoError(int code, std::string file, std::string reason);
     int code() const { return code_; }
     const std::string& file() const { return file_; }
+    // strerror() of the system's error, else our reason, else the classic text.
+    std::string reason() const;
 
   private:
     int code_;
     std::string file_;
+    int sys_errno_ = 0;
+    std::string reason_;
 };
 
 // Where the conversion reads bytes from.
@@ -59,6 +67,9 @@ class ByteSink {
 class InputFile : public ByteSource {
   public:
     explicit InputFile(const std::string& path);  // throws IoError
+    // Standard input, under the given name; any kind of file. Its size is 0
+    // unless it is a regular file. Left open at the end.
+    static std::unique_ptr<InputFile> standard_input(const std::string& name);
     ~InputFile() override;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -68,7 +79,9 @@ class InputFile : public ByteSource {
     const std::string& path() const { return path_; }
 
   private:
+    InputFile() = default;
     int fd_ = -1;
+    bool own_fd_ = true;
     std::uint64_t size_ = 0;
     std::string path_;
 };
@@ -80,6 +93,8 @@ class InputFile : public ByteSource {
 class OutputFile : public ByteSink {
   public:
     explicit OutputFile(const std::string& path);  // throws IoError
+    // Standard output, under the given name. Flushed, not closed, at the end.
+    static std::unique_ptr<OutputFile> standard_output(const std::string& name);
     ~OutputFile() override;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -89,8 +104,10 @@ class OutputFile : public ByteSink {
     const std::string& path() const { return path_; }
 
   private:
+    OutputFile() = default;
     void flush_buffer();
     int fd_ = -1;
+    bool own_fd_ = true;
     std::string path_;
     std::unique_ptr<char[]> buf_;  // not value-initialised
     std::size_t used_ = 0;

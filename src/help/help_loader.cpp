@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 
 #include "convert/file_io.hpp"
@@ -89,15 +90,28 @@ std::string complete_help_name(const std::string& name, const std::string& curre
     return out;
 }
 
-std::string help_file_path(const std::string& name) {
-    std::string path = complete_help_name(name, current_directory());
-#ifdef KORVEL_HELP_DIR
-    if (name.find('/') == std::string::npos && !file_exists(path)) {
-        std::string installed = std::string(KORVEL_HELP_DIR) + "/" + name;
-        if (file_exists(installed)) return installed;
-    }
-#endif
+static std::string installed_help_path(const std::string& name, const std::string& program_path) {
+    const std::size_t slash = program_path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return program_path.substr(0, slash + 1) + "../share/korvel/" + name;
+}
+
+std::string help_file_path(const std::string& name, const std::string& current_dir,
+                           const std::string& program_path, const char* korvel_help) {
+    const std::string path = complete_help_name(name, current_dir);
+    if (name.find('/') != std::string::npos || file_exists(path)) return path;
+    const std::string installed = installed_help_path(name, program_path);
+    if (!installed.empty() && file_exists(installed)) return installed;
+    if (korvel_help && *korvel_help && file_exists(korvel_help)) return korvel_help;
+    // None there: opening the first place fails, and the report says so.
     return path;
+}
+
+std::string help_file_path(const std::string& name) {
+    std::string self(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+    self.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return help_file_path(name, current_directory(), self, std::getenv("KORVEL_HELP"));
 }
 
 void load_help_file(HelpText& text, const std::string& path, bool word_wrap, std::size_t budget) {

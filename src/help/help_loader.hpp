@@ -29,9 +29,15 @@ struct HelpText {
 // collapses to "/". A name holding "/" is used as given.
 std::string complete_help_name(const std::string& name, const std::string& current_directory);
 
-// The completed name; for a name without "/" that is not in the current
-// directory, the installed copy when there is one.
+// Where the viewer reads `name` from: the completed name when that file
+// exists or the name holds "/"; else the installed copy next to the program
+// (<program's directory>/../share/korvel/NAME), so that any install prefix
+// and any relocated tree find it; else the file KORVEL_HELP names; else the
+// completed name, whose opening then fails.
 std::string help_file_path(const std::string& name);
+// The same with the program's path (/proc/self/exe) and KORVEL_HELP given.
+std::string help_file_path(const std::string& name, const std::string& current_dir,
+                           const std::string& program_path, const char* korvel_help);
 
 // Reads the file into a fresh table: whole lines, or with word wrap pieces
 // of 74 characters (an empty line then a single space). Throws IoError when

@@ -52,7 +52,7 @@ void show_help_for_help(Console& con, const SchemeColours& c) {
     con.wait_key();
 }
 
-void help_error_report(Console& con, int code) {
+void write_help_error_report(Console& con, int code) {
     con.set_colour(7, 0);
     con.tab_to(5);
     if (code == 53) {
@@ -64,6 +64,10 @@ void help_error_report(Console& con, int code) {
         con.write_number(code);
         con.write_text(" occured..");
     }
+}
+
+void help_error_report(Console& con, int code) {
+    write_help_error_report(con, code);
     con.end_program(1);
 }
 

@@ -4,6 +4,7 @@
 #include "help/help_viewer.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <string>
 #include <string_view>
@@ -11,7 +12,6 @@
 #include "convert/file_io.hpp"
 #include "help/help_loader.hpp"
 #include "help/help_screens.hpp"
-#include "shell/program.hpp"
 
 namespace korvel {
 
@@ -136,16 +136,15 @@ void move_offset(Viewer& v, int columns) {
     if (v.offset < 1) v.offset = 1;
 }
 
-// Back where the viewer was entered: the screen as it was, then the shell
+// Back where the viewer was entered: the screen as it was; the caller then
 // starts over.
-[[noreturn]] void leave(Program& program, const ScreenCopy& copy, int recorded_row) {
-    program.con.move_cursor(recorded_row > 1 ? recorded_row - 1 : 1, 1);
-    program.con.restore_screen(copy);
-    program.restart();
+void leave(Console& con, const ScreenCopy& copy, int recorded_row) {
+    con.move_cursor(recorded_row > 1 ? recorded_row - 1 : 1, 1);
+    con.restore_screen(copy);
 }
 
-[[noreturn]] void run_viewer(Program& program, const std::string& file_name, int scheme) {
-    Console& con = program.con;
+// Returns on Esc.
+void run_viewer(Console& con, const std::string& file_name, int scheme) {
     const int recorded_row = con.current_row();
     const ScreenCopy copy = con.save_screen();
     // The shell's key strings would turn F1-F4 into its menu tokens.
@@ -159,7 +158,10 @@ void move_offset(Viewer& v, int columns) {
         draw(con, v);
         const std::string key = next_key(con, v);
         const int page = v.rows - 3;
-        if (key == "\x1b") leave(program, copy, recorded_row);
+        if (key == "\x1b") {
+            leave(con, copy, recorded_row);
+            return;
+        }
         if (key.size() != 2 || key[0] != '\0') continue;
         switch (static_cast<std::uint8_t>(key[1])) {
             case scan::kPgDn:
@@ -222,14 +224,17 @@ void move_offset(Viewer& v, int columns) {
 
 }  // namespace
 
-void show_help(Program& program, const std::string& file_name, int scheme) {
+HelpEnd show_help(Console& con, const std::string& file_name, int scheme) {
     try {
-        run_viewer(program, file_name, scheme);
+        run_viewer(con, file_name, scheme);
     } catch (const IoError& e) {
-        help_error_report(program.con, e.code());
+        write_help_error_report(con, e.code());
+        return {true, e.file(), e.reason()};
     } catch (const std::bad_alloc&) {
-        help_error_report(program.con, kOutOfMemory);
+        write_help_error_report(con, kOutOfMemory);
+        return {true, "", IoError(kOutOfMemory, "", ENOMEM).reason()};
     }
+    return {};
 }
 
 }  // namespace korvel

@@ -3,10 +3,19 @@
 
 #include <string>
 
-namespace korvel {
-class Program;
+#include "console/console.hpp"
 
-// Shows the help file; ends by restarting the program (Esc) or with the
-// viewer's error report.
-[[noreturn]] void show_help(Program& program, const std::string& file_name, int scheme);
+namespace korvel {
+
+// How the viewer ended. After Esc the screen is as it was on entry and the
+// caller starts the program over; after a failure the viewer's report is on
+// the screen and the caller ends the program.
+struct HelpEnd {
+    bool failed = false;
+    std::string file;  // what could not be read ("" when no file is to blame)
+    std::string reason;
+};
+
+HelpEnd show_help(Console& con, const std::string& file_name, int scheme);
+
 }  // namespace korvel

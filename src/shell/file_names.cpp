@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace korvel {
@@ -47,6 +48,32 @@ std::string resolve_output_name(const std::string& base, bool input_lower_case) 
     if (exists(base + ".ADI")) return base + ".ADI";
     if (std::string v = find_case_variant(base, ".ADI"); !v.empty()) return v;
     return base + (input_lower_case ? ".adi" : ".ADI");
+}
+
+bool names_standard_stream(const std::string& name) {
+    return name == "-";
+}
+
+bool has_extension(const std::string& name, const char* ext) {
+    const std::size_t n = std::char_traits<char>::length(ext);
+    return name.size() > n && name[name.size() - n - 1] != '/' &&
+           ::strcasecmp(name.c_str() + name.size() - n, ext) == 0;
+}
+
+std::string without_extension(const std::string& name, const char* ext) {
+    if (!has_extension(name, ext)) return name;
+    return name.substr(0, name.size() - std::char_traits<char>::length(ext));
+}
+
+InputName resolve_input_file(const std::string& name) {
+    if (names_standard_stream(name)) return {name, false, true};
+    if (has_extension(name, ".dat")) return {name, name.ends_with(".dat"), false};
+    return resolve_input_name(name);
+}
+
+std::string resolve_output_file(const std::string& name, bool input_lower_case) {
+    if (names_standard_stream(name) || has_extension(name, ".adi")) return name;
+    return resolve_output_name(name, input_lower_case);
 }
 
 }  // namespace korvel

@@ -7,8 +7,16 @@ namespace korvel {
 
 struct InputName {
     std::string path;
-    bool lower_case = false;  // found as ".dat"
+    bool lower_case = false;       // found as ".dat"
+    bool standard_stream = false;  // "-": standard input
 };
+
+// What the command line names: "-" is the standard stream; a name ending in
+// `ext` in any case is the file itself; any other is a base name.
+bool names_standard_stream(const std::string& name);
+bool has_extension(const std::string& name, const char* ext);
+// The name without a trailing `ext` (any case).
+std::string without_extension(const std::string& name, const char* ext);
 
 // base + ".DAT" if it exists, else + ".dat", else the first other case-variant
 // of the extension in that directory, else base + ".DAT".
@@ -17,5 +25,9 @@ InputName resolve_input_name(const std::string& base);
 // An existing file whose extension is ".ADI" in any case, else base + ".adi"
 // when the input was ".dat", else base + ".ADI".
 std::string resolve_output_name(const std::string& base, bool input_lower_case);
+
+// The same for names from the command line.
+InputName resolve_input_file(const std::string& name);
+std::string resolve_output_file(const std::string& name, bool input_lower_case);
 
 }  // namespace korvel

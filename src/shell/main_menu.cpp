@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include "columns/column_selection.hpp"
-#include "help/help_viewer.hpp"
+#include "console/console.hpp"
 #include "shell/program.hpp"
-#include "shell/run_setup.hpp"
 
 namespace korvel {
 
@@ -40,27 +38,15 @@ void draw_main_menu(Console& con) {
     con.set_colour(7);
 }
 
-void show_main_menu(Program& program) {
-    Console& con = program.con;
+std::string show_main_menu(Console& con) {
     draw_main_menu(con);
-    std::string key;
     for (;;) {
-        key = con.wait_key();
+        std::string key = con.wait_key();
         if (key == "|" || key == "~" || key == "\\" || key == "@" || key == "^" || key == "*" ||
             key == "=")
-            break;
+            return key;
         if (key == "!") con.end_program(0);
     }
-    program.settings.mode = key;
-    if (key == "|") {
-        program.close_all();
-        show_help(program, "korvel.hlp", 1);
-    }
-    if (key != "^") mode_questions(program);
-    file_questions(program);
-    if (key == "^" || key == "=") column_selection(program);
-    program.reopen_input();
-    program.run();
 }
 
 }  // namespace korvel

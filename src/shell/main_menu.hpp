@@ -1,9 +1,14 @@
+// The function-key menu.
 #pragma once
 
-namespace korvel {
-class Program;
+#include <string>
 
-// Draws the menu and runs what its key chooses; never returns.
-[[noreturn]] void show_main_menu(Program& program);
-void draw_main_menu(class Console& con);
+namespace korvel {
+class Console;
+
+void draw_main_menu(Console& con);
+
+// Draws the menu and waits for a key that chooses something: the token of a
+// mode, or "|" for the help viewer. F6 ends the program here.
+std::string show_main_menu(Console& con);
 }  // namespace korvel

@@ -2,26 +2,21 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <new>
 #include <utility>
 
+#include "convert/pipeline.hpp"
 #include "shell/file_names.hpp"
-#include "shell/main_menu.hpp"
 #include "shell/progress.hpp"
 
 namespace korvel {
 
-Program::Program(Console& console, std::string cmd) : con(console), command_line(std::move(cmd)) {}
-
-std::string command_line_text(int argc, char** argv) {
-    std::string s;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) s += ' ';
-        s += argv[i];
-    }
-    std::size_t lead = s.find_first_not_of(' ');
-    return lead == std::string::npos ? std::string() : s.substr(lead);
-}
+Program::Program(Console& console, MenuPass menu_pass, std::optional<RunSettings> command_line_run)
+    : con_(console),
+      settings_(command_line_run.value_or(RunSettings{})),
+      menu_pass_(std::move(menu_pass)),
+      command_line_run_(command_line_run.has_value()) {}
 
 void Program::run_top_loop() {
     for (;;) {
@@ -32,55 +27,79 @@ void Program::run_top_loop() {
         } catch (const IoError& e) {
             report(e);
         } catch (const std::bad_alloc&) {
-            report(IoError(kOutOfMemory, ""));
+            report(IoError(kOutOfMemory, "", ENOMEM));
         }
     }
 }
 
 void Program::top() {
-    con.show_key_line();
-    qso_counter = 1;
+    con_.show_key_line();
+    qso_counter_ = 1;
     static constexpr const char* kKeys[10] = {"@", "~", "\\", "^", "=", "!", "", "", "", "|"};
-    for (int n = 1; n <= 10; ++n) con.define_key(n, kKeys[n - 1]);
-    settings.input_base = command_line;
-    settings.input_base_shown = command_line;
-    settings.mode.clear();
-    con.set_text_mode();
-    if (!command_line.empty())
+    for (int n = 1; n <= 10; ++n) con_.define_key(n, kKeys[n - 1]);
+    if (command_line_run_) {
+        // The command line chose the mode and named the files.
+        con_.set_text_mode();
         command_line_run();
-    else
-        show_main_menu(*this);
+    }
+    settings_.input_base.clear();
+    settings_.input_base_shown.clear();
+    settings_.mode.clear();
+    con_.set_text_mode();
+    menu_pass_(*this);
 }
 
 void Program::command_line_run() {
-    settings.output_base = settings.input_base;
-    settings.output_base_shown = settings.input_base_shown;
     open_input();
     create_output();
-    con.clear_screen();
+    con_.clear_screen();
     run();
 }
 
 void Program::open_input() {
     input_.reset();
-    InputName name = resolve_input_name(settings.input_base);
-    input_path = name.path;
+    const bool named_whole = !settings_.input_name.empty();
+    const InputName name = named_whole ? resolve_input_file(settings_.input_name)
+                                       : resolve_input_name(settings_.input_base);
+    if (named_whole) {
+        // Bytes from the command line show on the screen as they are.
+        settings_.input_base = without_extension(settings_.input_name, ".dat");
+        settings_.input_base_shown = settings_.input_base;
+    }
+    input_path_ = name.path;
     input_lower_case_ = name.lower_case;
-    input_ = std::make_unique<InputFile>(name.path);
-    settings.input_size = input_->size();
+    input_is_stdin_ = name.standard_stream;
+    input_ = name.standard_stream ? InputFile::standard_input(name.path)
+                                  : std::make_unique<InputFile>(name.path);
+    settings_.input_size = input_->size();
 }
 
 void Program::create_output() {
     output_.reset();
-    output_path = resolve_output_name(settings.output_base, input_lower_case_);
+    if (command_line_run_) {
+        // Without a name the output follows the input; after standard input
+        // it is standard output, as for any filter.
+        std::string name = settings_.output_name;
+        if (name.empty()) name = input_is_stdin_ ? "-" : settings_.input_base;
+        settings_.output_base = without_extension(name, ".adi");
+        settings_.output_base_shown = settings_.output_base;
+        output_path_ = resolve_output_file(name, input_lower_case_);
+    } else {
+        output_path_ = resolve_output_name(settings_.output_base, input_lower_case_);
+    }
+    if (names_standard_stream(output_path_)) {
+        output_ = OutputFile::standard_output(output_path_);
+        return;
+    }
     // Creating the output empties it: when it is the log itself (a link to
     // it), the log would be lost and an empty conversion reported.
     struct stat in {
     }, out{};
-    if (::stat(input_path.c_str(), &in) == 0 && ::stat(output_path.c_str(), &out) == 0 &&
-        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        throw IoError(kPathFileAccessError, output_path);
-    output_ = std::make_unique<OutputFile>(output_path);
+    if (!input_is_stdin_ && ::stat(input_path_.c_str(), &in) == 0 &&
+        ::stat(output_path_.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino)
+        throw IoError(kPathFileAccessError, output_path_, std::string("is the input file itself"));
+    output_ = std::make_unique<OutputFile>(output_path_);
 }
 
 void Program::close_all() {
@@ -90,22 +109,29 @@ void Program::close_all() {
 
 ExchangeSettings Program::exchange_settings() const {
     ExchangeSettings x;
-    x.contest_id = settings.contest_id;
-    x.additional_comment = settings.additional_comment;
-    x.comment_column = settings.comment_column == 1 ? 1 : settings.comment_column == 2 ? 2 : 0;
-    x.column1 = settings.column1.rounded();
-    x.column2 = settings.column2.rounded();
-    x.second_column = settings.second_column;
+    x.contest_id = settings_.contest_id;
+    x.additional_comment = settings_.additional_comment;
+    x.comment_column = settings_.comment_column == 1 ? 1 : settings_.comment_column == 2 ? 2 : 0;
+    x.column1 = settings_.column1.rounded();
+    x.column2 = settings_.column2.rounded();
+    x.second_column = settings_.second_column;
     return x;
 }
 
 namespace {
+// Below this a log converts in a few milliseconds on one thread.
+constexpr std::uint64_t kPipelineThreshold = 1 << 20;
+
 class ProgressOnScreen : public ProgressSink {
   public:
     ProgressOnScreen(Console& con, std::uint64_t size) : con_(con), bar_(con, size) {}
     void line_read(std::int64_t qso_counter) override {
         bar_.step(qso_counter);
         con_.tick();
+    }
+    void lines_read(std::int64_t first, std::int64_t last, std::uint64_t) override {
+        bar_.steps(first, last);
+        con_.check_signal();
     }
 
   private:
@@ -115,50 +141,70 @@ class ProgressOnScreen : public ProgressSink {
 }  // namespace
 
 void Program::run() {
-    con.write_text(kProgramTitle);
-    con.end_line();
-    con.write_text(kProgramPurpose);
-    con.end_line();
-    con.write_text(kCopyrightLine);
-    con.end_line();
-    con.end_line();
-    con.end_line();
-    draw_progress_frame(con, settings.input_size, settings.input_base_shown,
-                        settings.output_base_shown);
-    con.present();
+    con_.write_text(kProgramTitle);
+    con_.end_line();
+    con_.write_text(kProgramPurpose);
+    con_.end_line();
+    con_.write_text(kCopyrightLine);
+    con_.end_line();
+    con_.end_line();
+    con_.end_line();
+    draw_progress_frame(con_, settings_.input_size, settings_.input_base_shown,
+                        settings_.output_base_shown);
+    con_.present();
 
-    ProgressOnScreen progress(con, settings.input_size);
-    convert(*input_, *output_, mode_from_token(settings.mode), exchange_settings(), qso_counter,
-            &progress);
+    ProgressOnScreen progress(con_, settings_.input_size);
+    // Without a screen to watch, a large log goes through the pipeline; its
+    // output, count and final screen are those of the loop.
+    if (!con_.draws_while_running() && settings_.input_size >= kPipelineThreshold) {
+        PipelineShape shape;
+        shape.workers = default_pipeline_workers();
+        convert_in_pipeline(*input_, *output_, mode_from_token(settings_.mode),
+                            exchange_settings(), qso_counter_, &progress, nullptr, shape);
+    } else {
+        convert(*input_, *output_, mode_from_token(settings_.mode), exchange_settings(),
+                qso_counter_, &progress);
+    }
     input_.reset();
     output_->close();
     output_.reset();
 
-    con.end_line();
-    con.end_line();
-    con.end_line();
-    con.write_text("Number of converted QSOs ");
-    con.write_number(qso_counter - 1);
-    con.end_line();
-    con.end_program(0);
+    con_.end_line();
+    con_.end_line();
+    con_.end_line();
+    con_.write_text("Number of converted QSOs ");
+    con_.write_number(qso_counter_ - 1);
+    con_.end_line();
+    con_.end_program(0);
+}
+
+void Program::file_not_found_report(Failure why) {
+    failure_ = std::move(why);
+    file_not_found_report();
+}
+
+void Program::end_after_report(Failure why) {
+    failure_ = std::move(why);
+    con_.end_program(1);
 }
 
 void Program::file_not_found_report() {
-    con.clear_screen();
-    con.write_text("File not found!");
-    con.end_line();
-    con.write_text("Input file must be in same directory with KORVEL.");
-    con.end_line();
-    con.write_text("Check file name and start KORVEL again!");
-    con.end_line();
-    con.end_program(1);
+    con_.clear_screen();
+    con_.write_text("File not found!");
+    con_.end_line();
+    con_.write_text("Input file must be in same directory with KORVEL.");
+    con_.end_line();
+    con_.write_text("Check file name and start KORVEL again!");
+    con_.end_line();
+    con_.end_program(1);
 }
 
 void Program::report(const IoError& e) {
-    if (guard) file_not_found_report();
+    failure_ = Failure{e.file(), e.reason()};
+    if (guard_) file_not_found_report();
     std::string what = error_text(e.code());
     if (!e.file().empty()) what += " (" + e.file() + ")";
-    con.runtime_error_report(e.code(), what);
+    con_.runtime_error_report(e.code(), what);
 }
 
 }  // namespace korvel

@@ -3,58 +3,43 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/console.hpp"
 #include "convert/conversion.hpp"
 #include "convert/file_io.hpp"
+#include "shell/run_settings.hpp"
 
 namespace korvel {
 
-inline constexpr const char* kProgramTitle = "KORVEL v. 1.6";
+inline constexpr const char* kProgramTitle = "KORVEL v. " KORVEL_VERSION;
 inline constexpr const char* kProgramPurpose = "MIRA LOG (.dat) to ADIF (.adi) conversion utility";
 inline constexpr const char* kCopyrightLine = "Copyright (C) 2026 The KORVEL developers";
-
-// A chosen column as typed: the positions keep their fraction until a cut
-// rounds them.
-struct ChosenColumn {
-    Number start;
-    Number length;
-    std::string tag;  // "<age:" ...
-
-    // The whole start position and length a cut takes, halves to even.
-    ExtraColumn rounded() const {
-        return ExtraColumn{static_cast<long>(start.round_half_even()),
-                           static_cast<long>(length.round_half_even()), tag};
-    }
-};
-
-// The operator's answers and what the run needs; survives a restart except
-// for the mode and the input base name.
-struct RunSettings {
-    std::string mode;        // the menu's token, "" in the command-line run
-    std::string input_base;  // bytes for the file system
-    std::string output_base;
-    std::string input_base_shown;  // the same names as the screen shows them
-    std::string output_base_shown;
-    std::string contest_id;
-    int contest_id_length = 0;
-    std::string additional_comment;
-    Number comment_column;
-    ChosenColumn column1;
-    ChosenColumn column2;
-    bool second_column = false;
-    std::uint64_t input_size = 0;
-};
 
 // Thrown to go back to the top; caught by the top loop, so a restart never
 // grows the stack.
 struct RestartRequest {};
 
+// What ended a run with a report: the file and the system's reason, for the
+// line that tells a script after the screen is given back. An empty file: a
+// failure that names none.
+struct Failure {
+    std::string file;
+    std::string reason;
+};
+
 class Program {
   public:
-    Program(Console& console, std::string command_line);
+    // One pass through the menu and the screens the chosen mode needs; the
+    // top of the program supplies it, so that this layer knows no screen.
+    using MenuPass = std::function<void(Program&)>;
+
+    // Without settings the top shows the menu; with them it converts at once
+    // (the command-line run).
+    Program(Console& console, MenuPass menu_pass, std::optional<RunSettings> command_line_run);
 
     // The top loop: runs until the program ends (by ProgramEnd).
     [[noreturn]] void run_top_loop();
@@ -68,29 +53,40 @@ class Program {
     [[noreturn]] void run();
     [[noreturn]] void restart() { throw RestartRequest{}; }
     [[noreturn]] void file_not_found_report();
+    // The same report, remembering why for the line on stderr.
+    [[noreturn]] void file_not_found_report(Failure why);
+    // After a screen's own report: the program ends with status 1.
+    [[noreturn]] void end_after_report(Failure why);
 
     InputFile* input() { return input_.get(); }
     ExchangeSettings exchange_settings() const;
 
-    Console& con;
-    RunSettings settings;
-    std::string command_line;
-    std::int64_t qso_counter = 1;
-    bool guard = false;  // the file-not-found guard
-    std::string input_path;
-    std::string output_path;
+    Console& console() { return con_; }
+    RunSettings& settings() { return settings_; }
+    // The file-not-found guard: while on, any failure ends in that report.
+    void set_guard(bool on) { guard_ = on; }
+    // The input file as last opened.
+    const std::string& input_path() const { return input_path_; }
+    const std::optional<Failure>& failure() const { return failure_; }
 
   private:
     void top();
     void command_line_run();
     [[noreturn]] void report(const IoError& e);
 
+    Console& con_;
+    RunSettings settings_;
+    std::int64_t qso_counter_ = 1;
+    bool guard_ = false;
+    std::string input_path_;
+    std::string output_path_;
+    MenuPass menu_pass_;
+    bool command_line_run_;
+    std::optional<Failure> failure_;
     bool input_lower_case_ = false;  // the input was found as ".dat"
+    bool input_is_stdin_ = false;
     std::unique_ptr<InputFile> input_;
     std::unique_ptr<OutputFile> output_;
 };
-
-// The command-line text: the arguments joined by single spaces, leading spaces removed.
-std::string command_line_text(int argc, char** argv);
 
 }  // namespace korvel

@@ -7,8 +7,8 @@
 namespace korvel {
 
 void mode_questions(Program& program) {
-    Console& con = program.con;
-    RunSettings& s = program.settings;
+    Console& con = program.console();
+    RunSettings& s = program.settings();
     if (s.mode == "^") return;
     con.end_line();
     if (s.mode == "~" || s.mode == "\\") {
@@ -28,15 +28,15 @@ void mode_questions(Program& program) {
 }
 
 void file_questions(Program& program) {
-    Console& con = program.con;
-    RunSettings& s = program.settings;
+    Console& con = program.console();
+    RunSettings& s = program.settings();
     con.end_line();
-    program.guard = true;
+    program.set_guard(true);
     Console::TypedAnswer input = con.prompt_typed_text("Input filename [.dat will be added]: ");
     s.input_base = std::move(input.bytes);
     s.input_base_shown = std::move(input.cells);
     // An empty name means quit; no file is opened for it.
-    if (s.input_base.empty()) program.file_not_found_report();
+    if (s.input_base.empty()) program.file_not_found_report({"", "no input file name given"});
     program.open_input();
     Console::TypedAnswer output = con.prompt_typed_text("Output filename [.adi will be added]: ");
     s.output_base = std::move(output.bytes);

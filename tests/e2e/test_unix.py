@@ -1,5 +1,6 @@
-"""The program as a Unix command: --help and --version, exit statuses
-outside a terminal, and what `cmake --install` puts where."""
+"""The program as a Unix command: options, usage errors, exit statuses,
+the standard streams outside a terminal, and what `cmake --install` puts
+where."""
 
 import os
 import re
@@ -8,7 +9,27 @@ import subprocess
 import tempfile
 
 import logs
-from harness import check
+from harness import Session, check
+
+HELP_TITLE = " " * 29 + " KORVEL v. 1.6. Help"
+
+
+def help_from_elsewhere(binary, what):
+    """The installed program, started in a directory without korvel.hlp,
+    shows the help file at F10 and goes back to the menu on Esc."""
+    with Session(binary, name="installed") as s:
+        check(not s.exists("korvel.hlp"), "no help file in the session's directory")
+        s.clear()
+        s.start_korvel()
+        s.wait_row(16, logs.MENU[15])
+        s.send("F10")
+        s.wait_row(1, HELP_TITLE)
+        rows = s.rows()
+        check(rows[1].strip() == "KORVEL v. 1.6 - help", "%s: help text %r" % (what, rows[1]))
+        s.send("Escape")
+        s.wait_row(16, logs.MENU[15])
+        s.send("F6")
+        check(s.last_status() == 0, "%s: F6 status" % what)
 
 
 def run(ctx, args, cwd, stdin=subprocess.DEVNULL):
@@ -19,37 +40,113 @@ def run(ctx, args, cwd, stdin=subprocess.DEVNULL):
 def test_help_version_and_statuses(ctx):
     d = tempfile.mkdtemp(prefix="korvel-e2e-unix-")
     try:
-        r = run(ctx, ["--help"], d)
-        check(r.returncode == 0 and r.stdout.startswith(b"Usage: korvel [BASE]\n"),
-              "--help: %d %r" % (r.returncode, r.stdout[:40]))
-        # The command line is what follows the name with leading spaces
-        # removed, so this is --help too.
-        r = run(ctx, ["  --help"], d)
-        check(r.returncode == 0 and r.stdout.startswith(b"Usage:"), "leading spaces, then --help")
-        r = run(ctx, ["--version"], d)
-        check((r.returncode, r.stdout) == (0, b"korvel 1.6\n"), "--version: %r" % (r.stdout,))
-        # Anything more is a base name: its log does not exist, so the
-        # run-time error report, status 1, and no output file.
-        for args in (["--help", "x"], ["--version", "--help"], ["--helpx"], ["-h"], ["--help "]):
+        for args in (["--help"], ["-h"], ["--he"], ["x", "--help"]):
             r = run(ctx, args, d)
-            check(r.returncode == 1, "%r: status %d" % (args, r.returncode))
-            check(b"Run-time error 53" in r.stdout, "%r: report %r" % (args, r.stdout))
-        check(os.listdir(d) == [], "no file written: %r" % os.listdir(d))
+            check(r.returncode == 0 and r.stdout.startswith(b"Usage: korvel [OPTION]... [BASE]...\n")
+                  and r.stderr == b"", "%r: %d %r" % (args, r.returncode, r.stdout[:40]))
+        for args in (["--version"], ["-V"]):
+            r = run(ctx, args, d)
+            lines = r.stdout.decode().split("\n")
+            check(r.returncode == 0 and lines[0] == "korvel 1.6" and lines[1].startswith("Copyright")
+                  and lines[2].startswith("License MIT"), "%r: %r" % (args, r.stdout))
+        # Usage errors: one line naming the fault, the hint, status 2, and
+        # nothing written or emptied.
+        with open(os.path.join(d, "keep.ADI"), "wb") as f:
+            f.write(b"precious")
+        for args, fault in ((["--bogus"], b"korvel: unrecognized option '--bogus'\n"),
+                            (["-c", "A", "-C", "B", "keep"], b"korvel: --contest-id and --id-comment"),
+                            (["--comment=x", "keep"], b"korvel: --comment needs --column\n"),
+                            (["-x", "54-60:a", "-x", "54-60:a", "-x", "54-60:a", "keep"],
+                             b"korvel: --column at most twice\n"),
+                            (["-o", "keep", "a", "b"], b"korvel: --output with more than one BASE\n"),
+                            (["-x", "50-60:a", "keep"], b"korvel: invalid column '50-60:a'")):
+            r = run(ctx, args, d)
+            check(r.returncode == 2, "%r: status %d" % (args, r.returncode))
+            check(r.stderr.startswith(fault) and r.stderr.endswith(b"\nTry 'korvel --help'.\n")
+                  and r.stderr.count(b"\n") == 2, "%r: stderr %r" % (args, r.stderr))
+            check(r.stdout == b"", "%r: stdout %r" % (args, r.stdout))
+        check(sorted(os.listdir(d)) == ["keep.ADI"], "nothing written: %r" % os.listdir(d))
+        check(open(os.path.join(d, "keep.ADI"), "rb").read() == b"precious", "nothing emptied")
+        os.remove(os.path.join(d, "keep.ADI"))
 
         # The menu without a terminal: a usage error.
         r = run(ctx, [], d)
         check(r.returncode == 2 and b"terminal" in r.stderr and r.stdout == b"",
               "menu without a terminal: %d %r" % (r.returncode, r.stderr))
 
+        # A missing log: the screen's report on stdout, the reason on stderr.
+        r = run(ctx, ["nolog"], d)
+        check(r.returncode == 1 and b"Run-time error 53" in r.stdout, "missing log: %r" % r.stdout)
+        check(r.stderr == b"korvel: nolog.DAT: No such file or directory\n",
+              "missing log stderr: %r" % r.stderr)
+        check(os.listdir(d) == [], "no file written: %r" % os.listdir(d))
+
         # A command-line run in a pipe: status 0, the final screen as text.
         with open(os.path.join(d, "log.DAT"), "wb") as f:
             f.write(logs.small_log(2))
         r = run(ctx, ["log"], d)
-        check(r.returncode == 0, "conversion status %d" % r.returncode)
+        check(r.returncode == 0 and r.stderr == b"", "conversion status %d" % r.returncode)
         text = r.stdout.decode("utf-8").split("\n")
         check(text[:3] == logs.BANNER and text[8] == logs.summary(2).rstrip(),
               "final screen as text: %r" % text)
         check(os.path.exists(os.path.join(d, "log.ADI")), "log.ADI written")
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def test_scripting(ctx):
+    """What the help promises for scripts: named files, several logs, the
+    standard streams, --quiet and the worst status."""
+    d = tempfile.mkdtemp(prefix="korvel-e2e-script-")
+    try:
+        example = open(os.path.join(ctx.examples, "contest.DAT"), "rb").read()
+        expected = open(os.path.join(ctx.data, "contest.expected.adi"), "rb").read()
+        for name in ("contest.DAT", "b.dat", "-odd.DAT"):
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(example)
+
+        # A typed extension is not doubled; -o names the output.
+        r = run(ctx, ["-q", "contest.DAT", "-o", "out.adi"], d)
+        check(r.returncode == 0 and r.stdout == b"" and r.stderr == b"", "quiet run: %r" % (r,))
+        check(open(os.path.join(d, "out.adi"), "rb").read() == expected, "out.adi")
+        r = run(ctx, ["-c", "CQWW", "-o", "cq", "contest"], d)
+        check(r.returncode == 0, "contest id run: %r" % r.stderr)
+        cq = open(os.path.join(d, "cq.ADI"), "rb").read()
+        check(cq.count(b"<contest_id:4>CQWW<eor>") == 290, "every record has the identifier")
+        r = run(ctx, ["-x", "54-64:name", "-x", "66-76:f", "contest"], d)
+        check(r.returncode == 0 and b"Number of converted QSOs  290" in r.stdout,
+              "two columns: %r" % r.stdout[-200:])
+
+        # The final screen follows the locale: UTF-8 glyphs, else ASCII.
+        for lang, box in (("C", b"+----"), ("C.UTF-8", "\u250c\u2500".encode())):
+            env = dict(os.environ, LC_ALL=lang, LANG=lang)
+            r = subprocess.run([ctx.korvel, "contest"], cwd=d, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+            check(r.returncode == 0 and box in r.stdout, "%s: frame %r" % (lang, r.stdout[-400:]))
+            if lang == "C":
+                check(max(r.stdout) < 128, "LANG=C: a byte above 127 in %r" % r.stdout)
+
+        # Standard input to standard output: stdout is the ADIF alone.
+        r = subprocess.run([ctx.korvel, "-o", "-", "-"], cwd=d, input=example,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        check(r.returncode == 0 and r.stdout == expected, "stdin to stdout: %r" % r.stdout[:80])
+        check(b"Number of converted QSOs  290" in r.stderr, "summary on stderr: %r" % r.stderr)
+        r = subprocess.run([ctx.korvel, "-q", "-"], cwd=d, input=example,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        check(r.returncode == 0 and r.stdout == expected and r.stderr == b"",
+              "- alone writes standard output")
+
+        # Several logs, one missing: each converted, the worst status, one
+        # line for the failure, which names the file safely quoted.
+        odd = "a b\x1b[31m"
+        r = run(ctx, ["b", odd, "--", "-odd"], d)
+        check(r.returncode == 1, "worst status: %d" % r.returncode)
+        check(r.stdout.count(b"Number of converted QSOs  290") == 2, "two summaries")
+        check(r.stderr == b"korvel: 'a b'$'\\033''[31m.DAT': No such file or directory\n",
+              "quoted name: %r" % r.stderr)
+        check(b"\x1b" not in r.stdout + r.stderr, "no raw escape anywhere")
+        check(os.path.isfile(os.path.join(d, "b.adi")) and os.path.isfile(os.path.join(d, "-odd.ADI")),
+              "both logs converted: %r" % os.listdir(d))
     finally:
         shutil.rmtree(d, ignore_errors=True)
 
@@ -64,7 +161,11 @@ def test_install_layout_and_man_page(ctx):
         binary = os.path.join(prefix, "bin", "korvel")
         check(os.access(binary, os.X_OK), "bin/korvel installed and executable")
         r = subprocess.run([binary, "--version"], stdout=subprocess.PIPE)
-        check(r.stdout == b"korvel 1.6\n", "the installed binary runs")
+        check(r.stdout.startswith(b"korvel 1.6\n"), "the installed binary runs")
+        for part in ("share/bash-completion/completions/korvel", "share/doc/korvel/LICENSE",
+                     "share/doc/korvel/README.md", "share/doc/korvel/examples/contest.DAT"):
+            check(os.path.isfile(os.path.join(prefix, part)), "%s installed" % part)
+        help_from_elsewhere(binary, "cmake --install --prefix")
         hlp = os.path.join(prefix, "share", "korvel", "korvel.hlp")
         check(open(hlp, "rb").read() == open(os.path.join(ctx.source, "korvel.hlp"), "rb").read(),
               "share/korvel/korvel.hlp installed")
@@ -87,10 +188,113 @@ def test_install_layout_and_man_page(ctx):
             rendered = None
         if rendered is not None:
             plain = re.sub(r".\x08", "", rendered)
-            for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "MODES", "KEYS", "FILES",
-                            "EXIT STATUS"):
+            for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MODES", "KEYS",
+                            "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "SEE ALSO"):
                 check("\n" + heading + "\n" in plain, "man page section %s" % heading)
-            check("korvel --version" in plain and "130 for Ctrl+C" in plain,
-                  "synopsis and exit statuses in the page")
+            check("130 for Ctrl+C" in plain, "exit statuses in the page")
+            # Every option the program's help lists is in the page.
+            usage = subprocess.run([binary, "--help"], stdout=subprocess.PIPE).stdout.decode()
+            options = re.findall(r"^  (?:(-\w), |    )(--[\w-]+)", usage, re.M)
+            check(len(options) >= 9, "options in --help: %r" % options)
+            flat = re.sub(r"[\u2010\u2011]", "-", plain)
+            for short, long in options:
+                check(long in flat and (not short or re.search(re.escape(short) + r"[ ,]", flat)),
+                      "option %s %s in the man page" % (short, long))
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
+
+
+def test_debian_package(ctx):
+    """cpack -G DEB gives a package that dpkg installs (into a root of its
+    own, with the system's package database copied in so that its
+    dependencies are checked) and that works from anywhere."""
+    check(ctx.build is not None, "needs --build")
+    for tool in ("cpack", "dpkg-deb"):
+        check(shutil.which(tool), "%s is installed" % tool)
+    work = tempfile.mkdtemp(prefix="korvel-e2e-deb-")
+    try:
+        r = subprocess.run(["cpack", "-G", "DEB", "--config",
+                            os.path.join(ctx.build, "CPackConfig.cmake"), "-B", work],
+                           cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        check(r.returncode == 0, "cpack: %s" % r.stdout.decode(errors="replace"))
+        debs = [f for f in os.listdir(work) if f.endswith(".deb")]
+        check(debs == ["korvel_1.6_amd64.deb"] or len(debs) == 1, "one package: %r" % debs)
+        deb = os.path.join(work, debs[0])
+        contents = subprocess.run(["dpkg-deb", "-c", deb], stdout=subprocess.PIPE).stdout.decode()
+        for path in ("./usr/bin/korvel", "./usr/share/korvel/korvel.hlp",
+                     "./usr/share/man/man1/korvel.1", "./usr/share/bash-completion/completions/korvel",
+                     "./usr/share/doc/korvel/README.md", "./usr/share/doc/korvel/copyright",
+                     "./usr/share/doc/korvel/examples/contest.DAT"):
+            check(re.search(r" %s$" % re.escape(path), contents, re.M), "%s in the package" % path)
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"],
+                                stdout=subprocess.PIPE).stdout.decode()
+        check("Package: korvel" in fields and "Version: 1.6" in fields and "libncursesw6" in fields,
+              "control fields: %r" % fields)
+
+        root = os.path.join(work, "root")
+        if os.geteuid() == 0 and shutil.which("dpkg"):
+            admin = os.path.join(root, "var", "lib", "dpkg")
+            for d in ("info", "updates", "triggers"):
+                os.makedirs(os.path.join(admin, d))
+            shutil.copy("/var/lib/dpkg/status", os.path.join(admin, "status"))
+            open(os.path.join(admin, "available"), "w").close()
+            r = subprocess.run(["dpkg", "--root=" + root, "--log=/dev/null", "-i", deb],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+            check(r.returncode == 0 and b"Setting up korvel" in r.stdout,
+                  "dpkg -i: %r" % (r.stdout + r.stderr[-2000:]))
+        else:
+            r = subprocess.run(["dpkg-deb", "-x", deb, root], stderr=subprocess.PIPE)
+            check(r.returncode == 0, "dpkg-deb -x: %r" % r.stderr)
+        binary = os.path.join(root, "usr", "bin", "korvel")
+
+        # The example log converts from another directory, as documented.
+        example = os.path.join(root, "usr", "share", "doc", "korvel", "examples", "contest.DAT")
+        r = subprocess.run([binary, "-q", "-o", "-", example], cwd=work, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=30)
+        expected = open(os.path.join(ctx.data, "contest.expected.adi"), "rb").read()
+        check(r.returncode == 0 and r.stdout == expected, "packaged example: %r" % r.stderr)
+        help_from_elsewhere(binary, "the package")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def test_bash_completion(ctx):
+    """The completion script completes options, field names and logs."""
+    lib = "/usr/share/bash-completion/bash_completion"
+    check(os.path.isfile(lib), "bash-completion is installed")
+    script = os.path.join(ctx.source, "completion", "korvel.bash")
+    d = tempfile.mkdtemp(prefix="korvel-e2e-comp-")
+    try:
+        for name in ("day1.dat", "day2.DAT", "notes.txt", "old.adi"):
+            open(os.path.join(d, name), "w").close()
+        os.mkdir(os.path.join(d, "logs"))
+
+        def complete(line):
+            words = line.split(" ")
+            prog = ("source %s; source %s; COMP_LINE=%s; COMP_POINT=${#COMP_LINE}; "
+                    "COMP_WORDS=(%s); COMP_CWORD=%d; _korvel; printf '%%s\\n' \"${COMPREPLY[@]}\"" %
+                    (lib, shlex_quote(script), shlex_quote(line),
+                     " ".join(shlex_quote(w) for w in words), len(words) - 1))
+            r = subprocess.run(["bash", "-c", prog], cwd=d, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, timeout=30)
+            check(r.returncode == 0, "bash: %r" % r.stderr)
+            return sorted(x for x in r.stdout.decode().split("\n") if x)
+
+        check(complete("korvel --col") == ["--column="], "--col: %r" % complete("korvel --col"))
+        got = complete("korvel --comment")
+        check(got == ["--comment-column=", "--comment="], "--comment: %r" % got)
+        got = complete("korvel -x 54-60:st")
+        check(got == ["54-60:state"], "field names: %r" % got)
+        got = complete("korvel --comment-column ")
+        check(got == ["1", "2"], "comment column: %r" % got)
+        got = complete("korvel ")
+        check(got == ["day1.dat", "day2.DAT", "logs"], "logs and directories: %r" % got)
+        got = complete("korvel -o ")
+        check(got == ["logs", "old.adi"], "outputs: %r" % got)
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def shlex_quote(s):
+    import shlex
+    return shlex.quote(s)

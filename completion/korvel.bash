@@ -1,0 +1,45 @@
+# bash completion for korvel: its options, the field names of --column, and
+# contest logs (*.dat in any case) as BASEs.
+
+_korvel() {
+    local cur prev words cword split
+    _init_completion -s || return
+
+    case $prev in
+        -h | --help | -V | --version)
+            return
+            ;;
+        -c | --contest-id | -C | --id-comment | --comment)
+            return
+            ;;
+        --comment-column)
+            COMPREPLY=($(compgen -W '1 2' -- "$cur"))
+            return
+            ;;
+        -o | --output)
+            _filedir '@(adi|ADI|Adi)'
+            return
+            ;;
+        -x | --column)
+            # START-END is typed; after the colon, a field letter or name.
+            if [[ $cur == *:* ]]; then
+                local fields="age arrl_sect cnty comment cont contest_id cqz dxcc gridsquare
+                    iota ituz name notes pfx prop_mode qslmsg qsl_via qth rx_pwr sat_mode
+                    sat_name srx state ten_ten ve_prov"
+                COMPREPLY=($(compgen -P "${cur%%:*}:" -W "$fields" -- "${cur#*:}"))
+            fi
+            return
+            ;;
+    esac
+    $split && return
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '--contest-id= --id-comment= --column= --comment=
+            --comment-column= --output= --quiet --help --version -c -C -x -o -q -h -V --' \
+            -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+        return
+    fi
+    _filedir '@(dat|DAT|Dat)'
+} &&
+    complete -F _korvel korvel

@@ -1,0 +1,28 @@
+// One whole program run on a given backend, with the screens each mode
+// needs; what main and the screen tests share.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console/backend.hpp"
+#include "shell/program.hpp"
+#include "shell/run_settings.hpp"
+
+namespace korvel {
+
+struct AppResult {
+    int status = 0;
+    int signal = 0;  // the signal that ended the program, if any
+    // What the user must read once the terminal is given back (main prints
+    // it on stderr): the failure that ended the run, if one did.
+    std::optional<Failure> failure;
+};
+
+// Without settings: the menu. With them: the command-line run they describe.
+AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run);
+
+// `korvel BASE` ("" is the menu), as the plain command line gives it.
+AppResult run_app(Backend& backend, const std::string& base);
+
+}  // namespace korvel

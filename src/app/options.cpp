@@ -1,0 +1,330 @@
+// The options of the command line.
+//
+// To add an option: one row in kOptions below, whose handler stores what
+// the option says in Parse (or straight in CommandLine / RunSettings); a
+// field in RunSettings when the run needs it; and, when it cannot go with
+// some other option, a test in check_and_fill(). The help text is made from
+// the table.
+#include "app/options.hpp"
+
+#include <getopt.h>
+
+#include <optional>
+#include <string_view>
+
+#include "app/quoting.hpp"
+#include "columns/letter_table.hpp"
+#include "columns/positions.hpp"
+#include "console/console.hpp"
+#include "shell/program.hpp"
+
+namespace korvel {
+
+namespace {
+
+struct ColumnOption {
+    std::string text;  // as given, for messages
+    ChosenColumn column;
+};
+
+// Everything the options said, before the tests between them.
+struct Parse {
+    CommandLine cl;
+    std::vector<std::pair<std::string, std::string>> ids;  // option name, identifier
+    std::vector<ColumnOption> columns;
+    std::optional<std::string> comment;
+    std::optional<int> comment_column;
+    std::optional<std::string> output;
+};
+
+[[noreturn]] void usage_error(const std::string& message) {
+    throw UsageError(message);
+}
+
+// START-END:FIELD. The positions are read and judged by the same rules as
+// the answers at the position prompts.
+ColumnOption parse_column(const char* arg) {
+    const std::string text = arg;
+    const std::string bad = "invalid column " + quote_value(text);
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) usage_error(bad + " (START-END:FIELD)");
+    const std::string span = text.substr(0, colon);
+    const std::string field = text.substr(colon + 1);
+    // The dash between the positions: not a sign, not an exponent's.
+    std::size_t dash = std::string::npos;
+    for (std::size_t i = 1; i < span.size(); ++i) {
+        if (span[i] == '-' && span[i - 1] != 'e' && span[i - 1] != 'E') {
+            dash = i;
+            break;
+        }
+    }
+    if (dash == std::string::npos) usage_error(bad + " (START-END:FIELD)");
+    const std::string start_text = span.substr(0, dash);
+    const std::string end_text = span.substr(dash + 1);
+    const Number start = number_answer(start_text);
+    const Number end = number_answer(end_text);
+    if (start.is_zero())
+        usage_error(bad + ": start position " + quote_value(start_text) + " is not a position");
+    if (start_fault(start) != PositionFault::none)
+        usage_error(bad + ": start position " + quote_value(start_text) +
+                    " must be >= 54 and <= 77");
+    if (end.is_zero())
+        usage_error(bad + ": end position " + quote_value(end_text) + " is not a position");
+    switch (end_fault(start, end)) {
+        case PositionFault::none:
+            break;
+        case PositionFault::order:
+            usage_error(bad + ": end position " + quote_value(end_text) +
+                        " must be higher than start");
+        case PositionFault::range:
+            usage_error(bad + ": end position " + quote_value(end_text) +
+                        " must be >= 54 and <= 77");
+    }
+    ColumnOption c{text, {}};
+    c.column.start = start;
+    c.column.length = column_length(start, end);
+    const auto tag = lookup_tag_or_field(field);
+    if (!tag)
+        usage_error(bad + ": unknown field " + quote_value(field) + " (a-y or a name such as age)");
+    c.column.tag = std::string(*tag);
+    return c;
+}
+
+struct Option {
+    const char* name;  // the long name
+    char short_name;   // 0: none
+    const char* arg;   // nullptr: no argument; else its name in the help
+    const char* help;
+    void (*apply)(Parse& p, const char* arg);
+};
+
+// clang-format off
+const Option kOptions[] = {
+    {"contest-id", 'c', "ID", "the contest identifier as CONTEST_ID (the F2 mode)",
+     [](Parse& p, const char* a) { p.ids.emplace_back("--contest-id", a); }},
+    {"id-comment", 'C', "ID", "the contest identifier as COMMENT (the F3 mode)",
+     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", a); }},
+    {"column", 'x', "START-END:FIELD",
+     "copy positions START to END of the exchange\n"
+     "into FIELD: a letter a-y of the selection screen\n"
+     "or the field's name (age, state ...); once or\n"
+     "twice (the F4 mode)",
+     [](Parse& p, const char* a) { p.columns.push_back(parse_column(a)); }},
+    {"comment", 0, "TEXT", "with --column: TEXT and a space before a\ncolumn (the F5 mode)",
+     [](Parse& p, const char* a) { p.comment = a; }},
+    {"comment-column", 0, "N", "the column (1 or 2) that --comment goes\nbefore; 1 if not given",
+     [](Parse& p, const char* a) {
+         const std::string_view v = a;
+         if (v != "1" && v != "2")
+             usage_error("invalid comment column " + quote_value(v) + " (1 or 2)");
+         p.comment_column = v == "1" ? 1 : 2;
+     }},
+    {"output", 'o', "BASE", "write BASE.ADI (a typed .adi is kept);\n- is standard output",
+     [](Parse& p, const char* a) { p.output = a; }},
+    {"quiet", 'q', nullptr, "no screen and no summary; only errors",
+     [](Parse& p, const char*) { p.cl.quiet = true; }},
+    {"help", 'h', nullptr, "show this help and exit",
+     [](Parse& p, const char*) { p.cl.action = CommandLine::Action::help; }},
+    {"version", 'V', nullptr, "show the version and exit",
+     [](Parse& p, const char*) { p.cl.action = CommandLine::Action::version; }},
+};
+// clang-format on
+
+const Option* find_short(int c) {
+    for (const Option& o : kOptions)
+        if (o.short_name != 0 && o.short_name == c) return &o;
+    return nullptr;
+}
+
+// getopt_long says only "?" for an unknown or ambiguous long option.
+std::string long_option_fault(const char* given) {
+    std::string_view name = given + 2;
+    const std::size_t eq = name.find('=');
+    if (eq != std::string_view::npos) name = name.substr(0, eq);
+    int matches = 0;
+    const Option* match = nullptr;
+    for (const Option& o : kOptions) {
+        if (std::string_view(o.name).starts_with(name)) {
+            ++matches;
+            match = &o;
+        }
+    }
+    const std::string shown = quote_value(std::string("--") + std::string(name));
+    if (matches > 1) return "option " + shown + " is ambiguous";
+    if (matches == 1 && eq != std::string_view::npos && !match->arg)
+        return "option " + quote_value(std::string("--") + match->name) +
+               " doesn't allow an argument";
+    if (matches == 1 && match->arg)
+        return "option " + quote_value(std::string("--") + match->name) + " requires an argument";
+    return "unrecognized option " + quote_value(given);
+}
+
+void check_and_fill(Parse& p) {
+    CommandLine& cl = p.cl;
+    RunSettings& s = cl.settings;
+    if (p.ids.size() > 1) {
+        if (p.ids[0].first != p.ids[1].first)
+            usage_error("--contest-id and --id-comment cannot go together");
+        usage_error(p.ids[0].first + " given twice");
+    }
+    if (!p.ids.empty() && !p.columns.empty())
+        usage_error(p.ids[0].first + " and --column cannot go together");
+    if (p.columns.size() > 2) usage_error("--column at most twice");
+    if (p.comment && p.columns.empty()) usage_error("--comment needs --column");
+    if (p.comment_column && !p.comment) usage_error("--comment-column needs --comment");
+    if (p.comment_column == 2 && p.columns.size() < 2)
+        usage_error("--comment-column=2 needs a second --column");
+    if (p.output && cl.bases.size() > 1) usage_error("--output with more than one BASE");
+    int stdin_bases = 0;
+    for (const std::string& b : cl.bases) stdin_bases += b == "-";
+    if (stdin_bases > 1) usage_error("standard input ('-') can be read only once");
+    if (cl.bases.empty()) {
+        const bool any = !p.ids.empty() || !p.columns.empty() || p.output || cl.quiet;
+        if (any) usage_error("missing BASE: the options convert the logs named after them");
+        return;
+    }
+    cl.action = CommandLine::Action::convert;
+
+    // What the menu's questions would have set for the same answers.
+    if (!p.ids.empty()) {
+        s.mode = std::string(1, p.ids[0].first == "--contest-id" ? '~' : '\\');
+        s.contest_id = p.ids[0].second;
+        s.contest_id_length = static_cast<int>(s.contest_id.size());
+    }
+    if (!p.columns.empty()) {
+        s.mode = std::string(1, p.comment ? '=' : '^');
+        if (p.comment) {
+            std::string comment = *p.comment;
+            comment.erase(comment.find_last_not_of(' ') + 1);
+            s.additional_comment = comment;
+            s.comment_column = Number(p.comment_column.value_or(1));
+        }
+        s.column1 = p.columns[0].column;
+        s.second_column = p.columns.size() == 2;
+        if (s.second_column) s.column2 = p.columns[1].column;
+    }
+    if (p.output) s.output_name = *p.output;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, char** argv) {
+    std::string short_options = ":";  // a missing argument gives ':'
+    std::vector<option> long_options;
+    for (const Option& o : kOptions) {
+        if (o.short_name != 0) {
+            short_options += o.short_name;
+            if (o.arg) short_options += ':';
+        }
+        // Long-only options get values of their own: getopt_long takes an
+        // abbreviation that fits two options with the same value for either.
+        const int value = o.short_name != 0 ? o.short_name : 256 + static_cast<int>(&o - kOptions);
+        long_options.push_back({o.name, o.arg ? required_argument : no_argument, nullptr, value});
+    }
+    long_options.push_back({nullptr, 0, nullptr, 0});
+
+    Parse p;
+    opterr = 0;
+    optind = 0;  // a fresh scan, also when called again
+    for (;;) {
+        int index = -1;
+        const int c = getopt_long(argc, argv, short_options.c_str(), long_options.data(), &index);
+        if (c == -1) break;
+        if (c == '?') {
+            // A known letter here is a long option given an argument it
+            // does not take; an unknown one is a short option.
+            if (optopt != 0 && !find_short(optopt))
+                usage_error("invalid option -- " +
+                            quote_value(std::string(1, static_cast<char>(optopt))));
+            usage_error(long_option_fault(argv[optind - 1]));
+        }
+        if (c == ':') {
+            // The argument is missing only at the end: the option is the last word.
+            const char* given = argv[optind - 1];
+            if (std::string_view(given).starts_with("--")) usage_error(long_option_fault(given));
+            usage_error("option requires an argument -- " +
+                        quote_value(std::string(1, static_cast<char>(optopt))));
+        }
+        const Option* o = index >= 0 ? &kOptions[index] : find_short(c);
+        if (!o) usage_error("invalid option");
+        o->apply(p, optarg);
+        // --help and --version answer at once, whatever follows.
+        if (p.cl.action != CommandLine::Action::menu) return p.cl;
+    }
+    for (int i = optind; i < argc; ++i) {
+        // As the command-line text always was: leading spaces do not count.
+        std::string_view base = argv[i];
+        while (!base.empty() && base.front() == ' ') base.remove_prefix(1);
+        if (base.empty()) usage_error("empty BASE " + quote_value(argv[i]));
+        p.cl.bases.emplace_back(base);
+    }
+    check_and_fill(p);
+    return p.cl;
+}
+
+std::string usage_text() {
+    std::string t =
+        "Usage: korvel [OPTION]... [BASE]...\n"
+        "Convert contest logs BASE.DAT (fixed-column text, one QSO per line) into\n"
+        "ADIF files BASE.ADI. Without a BASE: the interactive menu (needs a terminal).\n"
+        "\n"
+        "Without options each BASE is converted in the automatic mode (name and QTH,\n"
+        "or a comment, from the exchange); the options choose the menu's other modes.\n"
+        "\n";
+    for (const Option& o : kOptions) {
+        std::string head = "  ";
+        head += o.short_name ? std::string("-") + o.short_name + ", " : std::string("    ");
+        head += "--";
+        head += o.name;
+        if (o.arg) head += std::string("=") + o.arg;
+        std::string_view help = o.help;
+        bool first = true;
+        while (!help.empty()) {
+            const std::size_t nl = help.find('\n');
+            const std::string_view line = help.substr(0, nl);
+            help = nl == std::string_view::npos ? std::string_view() : help.substr(nl + 1);
+            std::string left = first ? head : std::string();
+            if (left.size() >= 28) {
+                t += left + "\n";
+                left.clear();
+            }
+            left.resize(28, ' ');
+            t += left;
+            t += line;
+            t += '\n';
+            first = false;
+        }
+    }
+    t += "  --                        end of options: what follows are BASEs\n"
+         "\n"
+         "A BASE is a file name without its extension: BASE.DAT is used if it exists,\n"
+         "else BASE.dat; the output is BASE.ADI (BASE.adi after a .dat input). A BASE\n"
+         "ending in .dat names the file itself. - reads the log from standard input and,\n"
+         "unless --output says otherwise, writes the ADIF to standard output; then the\n"
+         "screen goes to standard error.\n"
+         "\n"
+         "Examples:\n"
+         "  korvel contest                   contest.DAT to contest.ADI\n"
+         "  korvel -c CQWW -o out contest    with <contest_id:4>CQWW, into out.ADI\n"
+         "  korvel -x 54-64:name -x 66-76:f contest\n"
+         "  korvel -q a b c                  three logs, errors only\n"
+         "  cat contest.DAT | korvel -o - - > contest.adi\n"
+         "\n"
+         "Exit status: 0 converted (or quit at the menu), 1 a file could not be read\n"
+         "or written, 2 usage error (such as the menu without a terminal), 128+N\n"
+         "signal N. With several BASEs, the worst of them.\n"
+         "\n"
+         "In the menu: F1-F5 the modes, F6 quit, F10 the help file korvel.hlp.\n"
+         "See korvel(1).\n";
+    return t;
+}
+
+std::string version_text() {
+    return std::string("korvel " KORVEL_VERSION "\n") + kCopyrightLine +
+           "\n"
+           "License MIT: <https://opensource.org/licenses/MIT>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+}  // namespace korvel

@@ -1,0 +1,33 @@
+// The command line: GNU-style options parsed with getopt_long.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "shell/run_settings.hpp"
+
+namespace korvel {
+
+// What the command line asks for. The options fill `settings` the way the
+// menu's questions would; each BASE then runs with them.
+struct CommandLine {
+    enum class Action { menu, convert, help, version };
+    Action action = Action::menu;
+    RunSettings settings;
+    std::vector<std::string> bases;  // "-" is standard input
+    bool quiet = false;              // neither screen nor summary
+};
+
+// A command line that asks for nothing sensible: main prints the message
+// after "korvel: " and exits with status 2, before any file is touched.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+CommandLine parse_command_line(int argc, char** argv);  // throws UsageError
+
+std::string usage_text();
+std::string version_text();
+
+}  // namespace korvel

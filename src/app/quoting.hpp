@@ -1,0 +1,19 @@
+// Names and values as GNU tools quote them for a terminal: what could be
+// taken for shell syntax is put in single quotes, and a control or
+// non-printable byte is written as an escape ($'\033'), so that no byte of
+// a file name reaches the terminal raw.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+// Quoted only when it has to be ("contest.DAT" stays as it is, "a b" is
+// 'a b'), for file names at the start of a line.
+std::string quote_name(std::string_view name);
+
+// Always in quotes ('--bogus'), for a value inside a sentence.
+std::string quote_value(std::string_view value);
+
+}  // namespace korvel

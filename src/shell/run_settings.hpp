@@ -1,0 +1,51 @@
+// The record of a run: filled by the menu's questions or by the command
+// line's options, consumed by the one run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/number.hpp"
+#include "convert/exchange_settings.hpp"
+
+namespace korvel {
+
+// A chosen column as typed: the positions keep their fraction until a cut
+// rounds them.
+struct ChosenColumn {
+    Number start;
+    Number length;
+    std::string tag;  // "<age:" ...
+
+    // The whole start position and length a cut takes, halves to even.
+    ExtraColumn rounded() const {
+        return ExtraColumn{static_cast<long>(start.round_half_even()),
+                           static_cast<long>(length.round_half_even()), tag};
+    }
+};
+
+// Survives a restart except for the mode and the input base name.
+struct RunSettings {
+    std::string mode;        // the menu's token; "" in the plain command-line run
+    std::string input_base;  // bytes for the file system
+    std::string output_base;
+    std::string input_base_shown;  // the same names as the screen shows them
+    std::string output_base_shown;
+    std::string contest_id;
+    int contest_id_length = 0;
+    std::string additional_comment;
+    Number comment_column;
+    ChosenColumn column1;
+    ChosenColumn column2;
+    bool second_column = false;
+    std::uint64_t input_size = 0;
+
+    // The command line names files whole: "-" is standard input (output), a
+    // ".dat" (".adi") typed in any case is not added again, any other name
+    // is a base name. Empty: the files come from the base names above, as
+    // the menu's questions give them; an empty output name follows the input.
+    std::string input_name;
+    std::string output_name;
+};
+
+}  // namespace korvel

@@ -1,0 +1,188 @@
+// The command line as getopt_long takes it apart, and the usage errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.hpp"
+
+namespace korvel {
+namespace {
+
+CommandLine parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "korvel");
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return parse_command_line(static_cast<int>(words.size()), argv.data());
+}
+
+std::string usage_error_of(std::vector<std::string> words) {
+    try {
+        parse(words);
+    } catch (const UsageError& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
+
+TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
+    using A = CommandLine::Action;
+    {
+        const CommandLine cl = parse({});
+        EXPECT_EQ(cl.action, A::menu);
+    }
+    for (auto words : std::vector<std::vector<std::string>>{
+             {"-h"}, {"--help"}, {"--he"}, {"contest", "--help"}, {"-h", "--bogus"}}) {
+        EXPECT_EQ(parse(words).action, A::help) << words[0];
+    }
+    EXPECT_EQ(parse({"-V"}).action, A::version);
+    EXPECT_EQ(parse({"--version"}).action, A::version);
+
+    {
+        const CommandLine cl = parse({"contest"});
+        EXPECT_EQ(cl.action, A::convert);
+        EXPECT_EQ(cl.bases, std::vector<std::string>{"contest"});
+        EXPECT_EQ(cl.settings.mode, "");
+        EXPECT_EQ(cl.settings.output_name, "");
+        EXPECT_FALSE(cl.quiet);
+    }
+    {
+        // Options after the names too (GNU order); "--" ends them.
+        const CommandLine cl = parse({"a", "-q", "b", "--", "-odd", "-"});
+        EXPECT_EQ(cl.bases, (std::vector<std::string>{"a", "b", "-odd", "-"}));
+        EXPECT_TRUE(cl.quiet);
+    }
+    {
+        const CommandLine cl = parse({"-c", "CQWW  ", "-o", "out", "contest"});
+        EXPECT_EQ(cl.settings.mode, "~");
+        EXPECT_EQ(cl.settings.contest_id, "CQWW  ");
+        EXPECT_EQ(cl.settings.contest_id_length, 6);
+        EXPECT_EQ(cl.settings.output_name, "out");
+    }
+    {
+        const CommandLine cl = parse({"--id-comment=", "x"});
+        EXPECT_EQ(cl.settings.mode, "\\");
+        EXPECT_EQ(cl.settings.contest_id, "");
+    }
+    {
+        const CommandLine cl = parse({"-x", "54.6-60:State", "x"});
+        EXPECT_EQ(cl.settings.mode, "^");
+        EXPECT_EQ(cl.settings.column1.start.text(), "54.6");
+        EXPECT_EQ(cl.settings.column1.length.text(), "6.4");
+        EXPECT_EQ(cl.settings.column1.tag, "<state:");
+        EXPECT_FALSE(cl.settings.second_column);
+        EXPECT_TRUE(cl.settings.comment_column.is_zero());
+    }
+    {
+        // Decimal arithmetic, as at the prompts: 11.5 rounds to 12.
+        const CommandLine cl = parse({"-x", "54.1-64.6:a", "x"});
+        EXPECT_EQ(cl.settings.column1.length.text(), "11.5");
+        EXPECT_EQ(cl.settings.column1.rounded().length, 12);
+    }
+    {
+        // The positions read as the prompts read them: the number an answer
+        // begins with, exponent and all.
+        const CommandLine cl = parse({"-x", " 5.4e1-77xyz:Y", "-x", "+60-61:a", "x"});
+        EXPECT_EQ(cl.settings.column1.start, Number(54));
+        EXPECT_EQ(cl.settings.column1.length, Number(24));
+        EXPECT_EQ(cl.settings.column1.tag, "<ve_prov:");
+        EXPECT_TRUE(cl.settings.second_column);
+        EXPECT_EQ(cl.settings.column2.start, Number(60));
+        EXPECT_EQ(cl.settings.column2.length, Number(2));
+        EXPECT_EQ(cl.settings.column2.tag, "<age:");
+    }
+    {
+        const CommandLine cl = parse({"--comment", "TNX  ", "-x", "54-60:l", "x"});
+        EXPECT_EQ(cl.settings.mode, "=");
+        EXPECT_EQ(cl.settings.additional_comment, "TNX");
+        EXPECT_EQ(cl.settings.comment_column, Number(1));
+    }
+    {
+        const CommandLine cl = parse(
+            {"--comment=A", "--comment-column=2", "-x", "54-60:l", "-x", "61-62:ten_ten", "x"});
+        EXPECT_EQ(cl.settings.comment_column, Number(2));
+        EXPECT_EQ(cl.settings.column2.tag, "<ten_ten:");
+    }
+    {
+        const CommandLine cl = parse({"-o", "-", "-"});
+        EXPECT_EQ(cl.settings.output_name, "-");
+        EXPECT_EQ(cl.bases, std::vector<std::string>{"-"});
+    }
+}
+
+TEST(CommandLineOptions, ContradictionsAndMistakesAreUsageErrors) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unrecognized option '--bogus'"},
+        {{"--bogus=1", "x"}, "unrecognized option '--bogus=1'"},
+        {{"-z", "x"}, "invalid option -- 'z'"},
+        {{"-qz", "x"}, "invalid option -- 'z'"},
+        {{"--comm=x", "x"}, "option '--comm' is ambiguous"},
+        {{"--quiet=1", "x"}, "option '--quiet' doesn't allow an argument"},
+        {{"x", "-c"}, "option requires an argument -- 'c'"},
+        {{"x", "--output"}, "option '--output' requires an argument"},
+        {{"-c", "A", "-C", "B", "x"}, "--contest-id and --id-comment cannot go together"},
+        {{"-c", "A", "-c", "B", "x"}, "--contest-id given twice"},
+        {{"-c", "A", "-x", "54-60:a", "x"}, "--contest-id and --column cannot go together"},
+        {{"--comment", "A", "x"}, "--comment needs --column"},
+        {{"--comment-column=1", "-x", "54-60:a", "x"}, "--comment-column needs --comment"},
+        {{"--comment=A", "--comment-column=3", "-x", "54-60:a", "x"},
+         "invalid comment column '3' (1 or 2)"},
+        {{"--comment=A", "--comment-column=1.5", "-x", "54-60:a", "x"},
+         "invalid comment column '1.5' (1 or 2)"},
+        {{"--comment=A", "--comment-column=2", "-x", "54-60:a", "x"},
+         "--comment-column=2 needs a second --column"},
+        {{"-x", "54-60:a", "-x", "54-60:a", "-x", "54-60:a", "x"}, "--column at most twice"},
+        {{"-o", "out", "a", "b"}, "--output with more than one BASE"},
+        {{"-", "-"}, "standard input ('-') can be read only once"},
+        {{"-c", "A"}, "missing BASE"},
+        {{"-q"}, "missing BASE"},
+        {{"-x", "54-60", "x"}, "invalid column '54-60' (START-END:FIELD)"},
+        {{"-x", "54:a", "x"}, "invalid column '54:a' (START-END:FIELD)"},
+        {{"-x", "53-60:a", "x"}, "start position '53' must be >= 54 and <= 77"},
+        {{"-x", "78-80:a", "x"}, "start position '78' must be >= 54 and <= 77"},
+        {{"-x", "abc-60:a", "x"}, "start position 'abc' is not a position"},
+        {{"-x", "0-60:a", "x"}, "start position '0' is not a position"},
+        {{"-x", "60-60:a", "x"}, "end position '60' must be higher than start"},
+        {{"-x", "60-59:a", "x"}, "end position '59' must be higher than start"},
+        {{"-x", "60-78:a", "x"}, "end position '78' must be >= 54 and <= 77"},
+        {{"-x", "77-78:a", "x"}, "end position '78' must be >= 54 and <= 77"},
+        {{"-x", "60-:a", "x"}, "end position '' is not a position"},
+        {{"-x", "60-61:z", "x"}, "unknown field 'z'"},
+        {{"-x", "60-61:", "x"}, "unknown field ''"},
+        {{"-x", "60-61:agex", "x"}, "unknown field 'agex'"},
+        {{""}, "empty BASE"},
+        // Values are quoted for the terminal: no raw escape reaches it.
+        {{"-x", "60-61:\x1b[2J", "x"}, "unknown field ''$'\\033''[2J'"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = usage_error_of(c.words);
+        EXPECT_NE(got.find(c.message), std::string::npos)
+            << "words[0]=" << c.words[0] << "\n got: " << got << "\n want: " << c.message;
+    }
+}
+
+TEST(CommandLineOptions, HelpNamesEveryOptionAndVersionIsGnuForm) {
+    const std::string help = usage_text();
+    EXPECT_EQ(help.rfind("Usage: korvel [OPTION]... [BASE]...\n", 0), 0u);
+    for (const char* o : {"-c, --contest-id=ID", "-C, --id-comment=ID",
+                          "-x, --column=START-END:FIELD", "--comment=TEXT", "--comment-column=N",
+                          "-o, --output=BASE", "-q, --quiet", "-h, --help", "-V, --version"})
+        EXPECT_NE(help.find(o), std::string::npos) << o;
+    std::size_t at = 0;
+    while (at < help.size()) {
+        const std::size_t nl = help.find('\n', at);
+        EXPECT_LE(nl - at, 79u) << help.substr(at, nl - at);
+        at = nl + 1;
+    }
+    const std::string v = version_text();
+    EXPECT_EQ(v.rfind("korvel 1.6\nCopyright (C) ", 0), 0u) << v;
+    EXPECT_NE(v.find("\nLicense MIT"), std::string::npos) << v;
+}
+
+}  // namespace
+}  // namespace korvel
