@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/conversion_report.hpp"
+#include "convert/pipeline.hpp"
 #include "convert_test_support.hpp"
 
 namespace korvel {
@@ -291,6 +292,40 @@ TEST(ConversionReport, ChunkedWatchingGivesTheSameReport) {
     ConversionReport classic(false);
     ConversionReport adif3(true);
     EXPECT_THROW(classic.absorb(adif3, 0), std::invalid_argument);
+}
+
+// The threaded conversion watches its chunks with fresh reports: the report
+// and the output are those of the loop, also with month names carried across
+// chunk ends and in the ADIF 3 form.
+TEST(ConversionReport, PipelineGivesTheReportAndOutputOfTheLoop) {
+    std::string log = file_text(KORVEL_EXAMPLES_DIR "/rtty_sprint.DAT");
+    log.erase(log.find('\x1a'));
+    log = log + log + qso(" 20", "CW", "05-JAN-03 12:34", "   42", "Q1ABC") + "\r\n" + log;
+    for (bool adif3 : {false, true}) {
+        WriterOptions form;
+        form.adif3 = adif3;
+        form.station_callsign = "Q1XYZ";
+        ConversionReport loop_report(adif3);
+        MemorySource loop_in(log);
+        StringSink loop_out;
+        std::int64_t loop_counter = 1;
+        convert(loop_in, loop_out, Mode::automatic, {}, loop_counter, nullptr, &loop_report, {},
+                form);
+        for (std::size_t chunk : {64, 300, 1000}) {
+            ConversionReport report(adif3);
+            MemorySource in(log);
+            StringSink out;
+            std::int64_t counter = 1;
+            PipelineShape shape;
+            shape.chunk = chunk;
+            shape.workers = 3;
+            convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr, &report, shape,
+                                form);
+            EXPECT_EQ(out.text, loop_out.text) << chunk;
+            EXPECT_EQ(counter, loop_counter) << chunk;
+            EXPECT_EQ(report.text(), loop_report.text()) << chunk;
+        }
+    }
 }
 
 }  // namespace
