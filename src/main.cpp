@@ -42,10 +42,11 @@ std::unique_ptr<korvel::Backend> conversion_backend(bool quiet, bool adif_on_std
 // Runs one program pass. A signal that ended it ends this process the same
 // way, once the terminal is given back.
 korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
-                      std::optional<korvel::RunSettings> settings) {
+                      std::optional<korvel::RunSettings> settings,
+                      korvel::RunSettings menu_settings = {}) {
     korvel::AppResult r;
     try {
-        r = korvel::run_app(*backend, std::move(settings));
+        r = korvel::run_app(*backend, std::move(settings), std::move(menu_settings));
     } catch (const std::exception& e) {
         // Nothing should get here; if something does, the terminal is given
         // back before the message, so that the message can be read.
@@ -60,7 +61,12 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
         return r;
     }
     backend.reset();
-    // The terminal is back: now what the run wants the user to know.
+    // The terminal is back: now what the run wants the user to know. The
+    // report is plain ASCII, whatever the log held.
+    if (!r.report.empty()) {
+        std::fputs(("korvel: " + r.report).c_str(), stderr);
+        std::fflush(stderr);
+    }
     if (r.failure) {
         const korvel::Failure& f = *r.failure;
         say(f.file.empty() ? f.reason : korvel::quote_name(f.file) + ": " + f.reason);
@@ -110,7 +116,7 @@ int main(int argc, char** argv) {
             say("cannot set up the terminal (check TERM)");
             return 2;
         }
-        return run(std::move(backend), std::nullopt).status;
+        return run(std::move(backend), std::nullopt, cl.settings).status;
     }
 
     int worst = 0;

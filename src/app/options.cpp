@@ -16,6 +16,7 @@
 #include "columns/letter_table.hpp"
 #include "columns/positions.hpp"
 #include "console/console.hpp"
+#include "convert/adif_checks.hpp"
 #include "shell/program.hpp"
 
 namespace korvel {
@@ -39,6 +40,16 @@ struct Parse {
 
 [[noreturn]] void usage_error(const std::string& message) {
     throw UsageError(message);
+}
+
+// A station's call sign, checked for its form, in capitals.
+std::string call_sign(const char* arg) {
+    if (!is_call_sign(arg))
+        usage_error("invalid call sign " + quote_value(arg) + " (letters, digits and /)");
+    std::string call = arg;
+    for (char& c : call)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return call;
 }
 
 // START-END:FIELD. The positions are read and judged by the same rules as
@@ -121,8 +132,34 @@ const Option kOptions[] = {
      }},
     {"output", 'o', "BASE", "write BASE.ADI (a typed .adi is kept);\n- is standard output",
      [](Parse& p, const char* a) { p.output = a; }},
-    {"quiet", 'q', nullptr, "no screen and no summary; only errors",
-     [](Parse& p, const char*) { p.cl.quiet = true; }},
+    {"adif3", 0, nullptr,
+     "write ADIF 3: version 3.1.4 header, modes and\n"
+     "bands as listed (RTT as RTTY), values in ASCII,\n"
+     "no empty fields",
+     [](Parse& p, const char*) { p.cl.settings.form.adif3 = true; }},
+    {"station-callsign", 0, "CALL", "add STATION_CALLSIGN to every record",
+     [](Parse& p, const char* a) { p.cl.settings.form.station_callsign = call_sign(a); }},
+    {"operator", 0, "CALL", "add OPERATOR to every record",
+     [](Parse& p, const char* a) { p.cl.settings.form.operator_call = call_sign(a); }},
+    {"my-gridsquare", 0, "LOCATOR", "add MY_GRIDSQUARE (4, 6 or 8 characters)",
+     [](Parse& p, const char* a) {
+         if (!is_locator(a)) usage_error("invalid locator " + quote_value(a) + " (such as JO62QM)");
+         p.cl.settings.form.my_gridsquare = a;
+     }},
+    {"report", 0, "FILE", "write the whole conversion report to FILE",
+     [](Parse& p, const char* a) {
+         if (!*a) usage_error("empty report file name");
+         p.cl.settings.report_file = a;
+     }},
+    {"check", 0, nullptr, "read the log and report on it; write no ADIF",
+     [](Parse& p, const char*) { p.cl.settings.check_only = true; }},
+    {"strict", 0, nullptr, "exit status 3 when ADIF readers would refuse\na record",
+     [](Parse& p, const char*) { p.cl.settings.strict = true; }},
+    {"quiet", 'q', nullptr, "no screen and no summary; of the report only\nits counts",
+     [](Parse& p, const char*) {
+         p.cl.quiet = true;
+         p.cl.settings.report_counts = true;
+     }},
     {"help", 'h', nullptr, "show this help and exit",
      [](Parse& p, const char*) { p.cl.action = CommandLine::Action::help; }},
     {"version", 'V', nullptr, "show the version and exit",
@@ -179,6 +216,7 @@ void check_and_fill(Parse& p) {
     for (const std::string& b : cl.bases) stdin_bases += b == "-";
     if (stdin_bases > 1) usage_error("standard input ('-') can be read only once");
     if (cl.bases.empty()) {
+        // The form of the output and the report's options serve the menu too.
         const bool any = !p.ids.empty() || !p.columns.empty() || p.output || cl.quiet;
         if (any) usage_error("missing BASE: the options convert the logs named after them");
         return;
@@ -307,12 +345,19 @@ std::string usage_text() {
          "  korvel contest                   contest.DAT to contest.ADI\n"
          "  korvel -c CQWW -o out contest    with <contest_id:4>CQWW, into out.ADI\n"
          "  korvel -x 54-64:name -x 66-76:f contest\n"
-         "  korvel -q a b c                  three logs, errors only\n"
+         "  korvel -q a b c                  three logs, errors and counts only\n"
+         "  korvel --check --report=r.txt contest   what readers would refuse\n"
+         "  korvel --adif3 --station-callsign=Q1XYZ contest\n"
          "  cat contest.DAT | korvel -o - - > contest.adi\n"
          "\n"
+         "After each conversion a report goes to standard error: lines skipped, records\n"
+         "ADIF readers will refuse or alter (or, with --adif3, values written otherwise)\n"
+         "and the QSOs per band and mode.\n"
+         "\n"
          "Exit status: 0 converted (or quit at the menu), 1 a file could not be read\n"
-         "or written, 2 usage error (such as the menu without a terminal), 128+N\n"
-         "signal N. With several BASEs, the worst of them.\n"
+         "or written, 2 usage error (such as the menu without a terminal), 3 with\n"
+         "--strict: a record readers would refuse, 128+N signal N. With several BASEs,\n"
+         "the highest of them.\n"
          "\n"
          "In the menu: F1-F5 the modes, F6 quit, F10 the help file korvel.hlp.\n"
          "See korvel(1).\n";
