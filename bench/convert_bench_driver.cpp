@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - arg != 2) {
-        std::fprintf(stderr,
-                     "usage: %s [--loop | --pipeline[=WORKERS]] [--report] [--adif3] INPUT OUTPUT\n",
-                     argv[0]);
+        std::fprintf(
+            stderr, "usage: %s [--loop | --pipeline[=WORKERS]] [--report] [--adif3] INPUT OUTPUT\n",
+            argv[0]);
         return 2;
     }
     try {

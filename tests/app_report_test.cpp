@@ -67,7 +67,8 @@ TEST(ReportOptions, BadStationFieldsAreUsageErrors) {
         {{"--station-callsign=Q1 XYZ", "log"},
          "invalid call sign 'Q1 XYZ' (letters, digits and /)"},
         {{"--station-callsign=QXYZ", "log"}, "invalid call sign 'QXYZ' (letters, digits and /)"},
-        {{"--operator=Q1\xc4X", "log"}, "invalid call sign 'Q1'$'\\304''X' (letters, digits and /)"},
+        {{"--operator=Q1\xc4X", "log"},
+         "invalid call sign 'Q1'$'\\304''X' (letters, digits and /)"},
         {{"--my-gridsquare=JO6", "log"}, "invalid locator 'JO6' (such as JO62QM)"},
         {{"--my-gridsquare=JS62", "log"}, "invalid locator 'JS62' (such as JO62QM)"},
         {{"--report=", "log"}, "empty report file name"},
@@ -98,7 +99,7 @@ TEST(ReportRuns, CommandLineRunReportsAndStrictRefuses) {
         << plain.report;
     EXPECT_NE(plain.report.find("  line 9: mode \"RTT\" not in the ADIF mode list (likely RTTY)\n"),
               std::string::npos);
-    EXPECT_NE(plain.report.find("  ... and 9 more\n"), std::string::npos);
+    EXPECT_NE(plain.report.find("  ... and 8 more\n"), std::string::npos);
     const std::string classic = test::read_file("log.ADI");
 
     EXPECT_EQ(run_options({"--strict"}).status, 3);

@@ -39,8 +39,8 @@ TEST(AdifChecks, ModesAndBandsCompareWithoutCase) {
     struct {
         const char* mode;
         const char* likely;
-    } guesses[] = {{"RTT", "RTTY"}, {"rtt", "RTTY"}, {"USB", "SSB"}, {" CW", "CW"},
-                   {"XYZ", ""},     {"", ""}};
+    } guesses[] = {{"RTT", "RTTY"}, {"rtt", "RTTY"}, {"USB", "SSB"},
+                   {" CW", "CW"},   {"XYZ", ""},     {"", ""}};
     for (const auto& g : guesses) EXPECT_EQ(likely_mode(g.mode), g.likely) << g.mode;
 
     for (const char* b : {"160m", "20m", "2m", "70Cm", "70cm", "6m", "23cm", "1.25m"})
@@ -63,8 +63,8 @@ TEST(AdifChecks, DatesAndTimes) {
 TEST(AdifChecks, CallSignsAndLocators) {
     for (const char* c : {"Q1XYZ", "q1xyz", "Q1XYZ/P", "DL/Q1XYZ/MM", "9A1A"})
         EXPECT_TRUE(is_call_sign(c)) << c;
-    for (const char* c : {"", "Q1", "QXYZ", "1234", "Q1 XYZ", "Q1XYZ/", "/Q1XYZ", "Q1//P", "Q1-X",
-                          "Q1\xc4XYZ"})
+    for (const char* c :
+         {"", "Q1", "QXYZ", "1234", "Q1 XYZ", "Q1XYZ/", "/Q1XYZ", "Q1//P", "Q1-X", "Q1\xc4XYZ"})
         EXPECT_FALSE(is_call_sign(c)) << c;
     for (const char* l : {"JO62", "jo62qm", "JO62QM12", "AA00", "RR99XX99"})
         EXPECT_TRUE(is_locator(l)) << l;
@@ -78,12 +78,24 @@ TEST(AdifChecks, TypedFieldsOfExtraColumns) {
         const char* value;
         bool ok;
     } cases[] = {
-        {"age", "45", true},        {"age", "130", false},       {"age", "X", false},
-        {"cqz", "14", true},        {"cqz", "41", false},        {"cqz", "0", false},
-        {"ituz", "90", true},       {"srx", "0042", true},       {"srx", "42A", false},
-        {"gridsquare", "jo62", true}, {"gridsquare", "JO6", false}, {"iota", "EU-005", true},
-        {"iota", "EU-000", false},  {"cont", "EU", true},        {"cont", "XX", false},
-        {"prop_mode", "es", true},  {"prop_mode", "E", false},   {"name", "anything", true},
+        {"age", "45", true},
+        {"age", "130", false},
+        {"age", "X", false},
+        {"cqz", "14", true},
+        {"cqz", "41", false},
+        {"cqz", "0", false},
+        {"ituz", "90", true},
+        {"srx", "0042", true},
+        {"srx", "42A", false},
+        {"gridsquare", "jo62", true},
+        {"gridsquare", "JO6", false},
+        {"iota", "EU-005", true},
+        {"iota", "EU-000", false},
+        {"cont", "EU", true},
+        {"cont", "XX", false},
+        {"prop_mode", "es", true},
+        {"prop_mode", "E", false},
+        {"name", "anything", true},
         {"age", "", true},
     };
     for (const auto& c : cases)
@@ -97,9 +109,17 @@ TEST(Adif3Form, TextBecomesTrimmedAscii) {
     struct {
         std::string in, out;
     } cases[] = {
-        {"J\x81RGEN", "JuRGEN"}, {"\x90MILE", "EMILE"}, {"STRA\xe1" "E", "STRAssE"},
-        {"A\tB", "A B"},         {"42   ", "42"},       {"\t42\x1b", "42"},
-        {"  CW", "CW"},          {"\xab", "1/2"},       {"", ""},
+        {"J\x81RGEN", "JuRGEN"},
+        {"\x90MILE", "EMILE"},
+        {"STRA\xe1"
+         "E",
+         "STRAssE"},
+        {"A\tB", "A B"},
+        {"42   ", "42"},
+        {"\t42\x1b", "42"},
+        {"  CW", "CW"},
+        {"\xab", "1/2"},
+        {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(adif3_text(c.in, scratch), c.out) << c.in;
     for (int b = 128; b < 256; ++b) {
@@ -114,9 +134,9 @@ TEST(Adif3Form, ModesMappedOnlyWhereThreeColumnsLeaveNoDoubt) {
         const char* in;
         const char* mode;
         const char* submode;
-    } cases[] = {{"RTT", "RTTY", ""}, {"rtt", "RTTY", ""}, {"USB", "SSB", "USB"},
-                 {"LSB", "SSB", "LSB"}, {"cw", "CW", ""},   {"SST", "SSTV", ""},
-                 {"XYZ", "XYZ", ""},  {"PH", "PH", ""},     {"", "", ""}};
+    } cases[] = {{"RTT", "RTTY", ""},   {"rtt", "RTTY", ""}, {"USB", "SSB", "USB"},
+                 {"LSB", "SSB", "LSB"}, {"cw", "CW", ""},    {"SST", "SSTV", ""},
+                 {"XYZ", "XYZ", ""},    {"PH", "PH", ""},    {"", "", ""}};
     for (const auto& c : cases) {
         Adif3Mode m = adif3_mode(c.in);
         EXPECT_EQ(m.mode, c.mode) << c.in;
@@ -155,9 +175,9 @@ TEST(WriterForms, StationFieldsEndEveryRecordInBothForms) {
 
     WriterOptions only_call;
     only_call.station_callsign = "Q1XYZ";
-    EXPECT_EQ(convert_with(kLine, only_call),
-              std::string(kAdifHeader) + kRecord.substr(0, kRecord.size() - 7) +
-                  "<station_callsign:5>Q1XYZ<eor>\r\n");
+    EXPECT_EQ(convert_with(kLine, only_call), std::string(kAdifHeader) +
+                                                  kRecord.substr(0, kRecord.size() - 7) +
+                                                  "<station_callsign:5>Q1XYZ<eor>\r\n");
 }
 
 TEST(WriterForms, Adif3RecordsHoldWhatReadersTake) {
@@ -172,7 +192,9 @@ TEST(WriterForms, Adif3RecordsHoldWhatReadersTake) {
                                   {45, "599"},
                                   {50, "599"},
                                   {54, "J\x81RG\tEN"},
-                                  {66, "STRA\xe1" "E"}});
+                                  {66,
+                                   "STRA\xe1"
+                                   "E"}});
     std::string uhf = line_with({{1, "70C"}, {4, "USB"}, {8, "05-Jan-03 12:35"}, {30, "Q2AB"}});
     EXPECT_EQ(convert_with(rtty + "\r\n" + uhf + "\r\n", o),
               adif3_header("20261222 081500") +

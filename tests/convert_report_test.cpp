@@ -60,8 +60,12 @@ TEST(ReportQuoting, ValuesArePlainAscii) {
     struct {
         std::string in, out;
     } cases[] = {
-        {"ANNA", "\"ANNA\""},       {"A\tB", "\"A\\tB\""},         {"\x1b[2J", "\"\\x1b[2J\""},
-        {"J\x81RG", "\"J\\x81RG\""}, {"a\"b\\c", "\"a\\\"b\\\\c\""}, {"\r\n\x7f\xff", "\"\\r\\n\\x7f\\xff\""},
+        {"ANNA", "\"ANNA\""},
+        {"A\tB", "\"A\\tB\""},
+        {"\x1b[2J", "\"\\x1b[2J\""},
+        {"J\x81RG", "\"J\\x81RG\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"\r\n\x7f\xff", "\"\\r\\n\\x7f\\xff\""},
         {"", "\"\""},
     };
     for (const auto& c : cases) EXPECT_EQ(quoted_for_report(c.in), c.out);
@@ -76,7 +80,8 @@ TEST(ConversionReport, NamesEachKindOfTroubleWithItsLine) {
     } cases[] = {
         {qso(" 20", "RTT", "05-Jan-03 12:34", "   42", "Q1ABC"),
          "line 2: mode \"RTT\" not in the ADIF mode list (likely RTTY)"},
-        {qso(" 20", "", "05-Jan-03 12:34", "   42", "Q1ABC"), "line 2: mode empty: readers need it"},
+        {qso(" 20", "", "05-Jan-03 12:34", "   42", "Q1ABC"),
+         "line 2: mode empty: readers need it"},
         {qso(" 20", "CW", "31-Apr-03 12:34", "   42", "Q1ABC"),
          "line 2: qso_date \"20030431\" not a calendar date YYYYMMDD"},
         {qso(" 20", "CW", "05-Jan-03 24:05", "   42", "Q1ABC"),
@@ -84,7 +89,9 @@ TEST(ConversionReport, NamesEachKindOfTroubleWithItsLine) {
         {qso(" 20", "CW", "05-Jan-03 12:34", "   42", ""), "line 2: call empty: readers need it"},
         {qso(" 20", "CW", "05-Jan-03 12:34", "   42", "Q1 ABC"),
          "line 2: call \"Q1 ABC\" holds a space"},
-        {qso(" 20", "CW", "05-Jan-03 12:34", "   42", "Q1\x8e" "BC"),
+        {qso(" 20", "CW", "05-Jan-03 12:34", "   42",
+             "Q1\x8e"
+             "BC"),
          "line 2: call \"Q1\\x8eBC\" holds bytes outside ASCII (code-page text)"},
         {qso(" 20", "CW", "05-Jan-03 12:34", "   42", "Q1ABC", "J\x81RGEN"),
          "line 2: name \"J\\x81RGEN\" holds bytes outside ASCII (code-page text)"},
@@ -151,7 +158,8 @@ TEST(ConversionReport, ContestIdAndAdditionalCommentAreJudgedToo) {
 
 TEST(ConversionReport, ListsAFewPerKindThenCounts) {
     std::string log;
-    for (int i = 0; i < 7; ++i) log += qso(" 20", "RTT", "05-Jan-03 12:34", "   42", "Q1ABC") + "\r\n";
+    for (int i = 0; i < 7; ++i)
+        log += qso(" 20", "RTT", "05-Jan-03 12:34", "   42", "Q1ABC") + "\r\n";
     log += qso(" 20", "CW", "05-Jan-03 12:34", "   42", "") + "\r\n";
     ConversionReport report;
     run(log, report);
@@ -218,7 +226,8 @@ TEST(ConversionReport, Adif3FormTurnsFixableRefusalsIntoChanges) {
 
 TEST(ConversionReport, EscapesEverythingItPrints) {
     std::string log = "\x1b]0;pwned\x07 rest of a line\r\n" +
-                      qso(" 20", "R\x1bT", "05-Jan-03 12:34", "    1", "Q1ABC", "\xff\xfe") + "\r\n";
+                      qso(" 20", "R\x1bT", "05-Jan-03 12:34", "    1", "Q1ABC", "\xff\xfe") +
+                      "\r\n";
     for (bool adif3 : {false, true}) {
         std::string text = report_of(log, adif3);
         for (char c : text) {
@@ -232,7 +241,7 @@ TEST(ConversionReport, EscapesEverythingItPrints) {
 // numbers, as a threaded conversion would; the chunks are then absorbed in
 // input order into the first.
 class ChunkingObserver : public ConversionObserver {
-public:
+  public:
     ChunkingObserver(const ConversionReport& prototype, std::vector<std::uint64_t> ends)
         : ends_(std::move(ends)) {
         for (std::size_t i = 0; i <= ends_.size(); ++i) chunks_.push_back(prototype.fresh());
@@ -250,11 +259,12 @@ public:
     void absorb(ConversionObserver&, std::uint64_t) override {}
 
     ConversionObserver& merged() {
-        for (std::size_t c = 1; c < chunks_.size(); ++c) chunks_[0]->absorb(*chunks_[c], start_of(c));
+        for (std::size_t c = 1; c < chunks_.size(); ++c)
+            chunks_[0]->absorb(*chunks_[c], start_of(c));
         return *chunks_[0];
     }
 
-private:
+  private:
     std::size_t chunk_of(std::uint64_t n) const {
         std::size_t c = 0;
         while (c < ends_.size() && n > ends_[c]) ++c;

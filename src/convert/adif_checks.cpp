@@ -2,30 +2,30 @@
 // what strict readers test, so that a value judged fine here is taken there.
 #include "convert/adif_checks.hpp"
 
-#include "convert/record_layout.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "convert/record_layout.hpp"
 
 namespace korvel {
 
 namespace {
 
 constexpr std::array<std::string_view, 49> kModes = {
-    "AM",    "ARDOP",  "ATV",    "CHIP",  "CLO",    "CONTESTI", "CW",   "DIGITALVOICE", "DOMINO",
-    "DYNAMIC", "FAX",  "FM",     "FSK",   "FSK441", "FT8",      "HELL", "ISCAT",        "JT4",
-    "JT44",  "JT65",   "JT6M",   "JT9",   "MFSK",   "MSK144",   "MT63", "MTONE",        "OFDM",
-    "OLIVIA", "OPERA", "PAC",    "PAX",   "PKT",    "PSK",      "PSK2K", "Q15",         "QRA64",
-    "ROS",   "RTTY",   "RTTYM",  "SSB",   "SSTV",   "T10",      "THOR", "THRB",         "TOR",
-    "V4",    "VOI",    "WINMOR", "WSPR",
+    "AM",      "ARDOP", "ATV",    "CHIP", "CLO",    "CONTESTI", "CW",    "DIGITALVOICE", "DOMINO",
+    "DYNAMIC", "FAX",   "FM",     "FSK",  "FSK441", "FT8",      "HELL",  "ISCAT",        "JT4",
+    "JT44",    "JT65",  "JT6M",   "JT9",  "MFSK",   "MSK144",   "MT63",  "MTONE",        "OFDM",
+    "OLIVIA",  "OPERA", "PAC",    "PAX",  "PKT",    "PSK",      "PSK2K", "Q15",          "QRA64",
+    "ROS",     "RTTY",  "RTTYM",  "SSB",  "SSTV",   "T10",      "THOR",  "THRB",         "TOR",
+    "V4",      "VOI",   "WINMOR", "WSPR",
 };
 
 // In ADIF's own spelling, lower case.
 constexpr std::array<std::string_view, 33> kBands = {
-    "2190m", "630m", "560m", "160m", "80m",  "60m",  "40m",  "30m",   "20m", "17m",  "15m",
-    "12m",   "10m",  "8m",   "6m",   "5m",   "4m",   "2m",   "1.25m", "70cm", "33cm", "23cm",
-    "13cm",  "9cm",  "6cm",  "3cm",  "1.25cm", "6mm", "4mm", "2.5mm", "2mm", "1mm",  "submm",
+    "2190m", "630m", "560m", "160m", "80m",    "60m", "40m", "30m",   "20m",  "17m",  "15m",
+    "12m",   "10m",  "8m",   "6m",   "5m",     "4m",  "2m",  "1.25m", "70cm", "33cm", "23cm",
+    "13cm",  "9cm",  "6cm",  "3cm",  "1.25cm", "6mm", "4mm", "2.5mm", "2mm",  "1mm",  "submm",
 };
 
 struct Guess {
@@ -228,8 +228,8 @@ std::string_view typed_field_problem(std::string_view field, std::string_view va
     }
     if (field == "prop_mode") {
         static constexpr std::array<std::string_view, 20> kPropagation = {
-            "AS",  "AUE", "AUR", "BS", "ECH", "EME", "ES", "F2",  "FAI", "GWAVE",
-            "INTERNET", "ION", "IRL", "LOS", "MS", "RPT", "RS", "SAT", "TEP", "TR"};
+            "AS",       "AUE", "AUR", "BS",  "ECH", "EME", "ES", "F2",  "FAI", "GWAVE",
+            "INTERNET", "ION", "IRL", "LOS", "MS",  "RPT", "RS", "SAT", "TEP", "TR"};
         return in_list(kPropagation, value) ? "" : "not a propagation mode";
     }
     if (field == "iota") {

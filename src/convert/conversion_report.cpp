@@ -96,8 +96,8 @@ bool scan_line(std::string_view line, std::uint64_t& space, std::uint64_t& digit
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     };
     auto spaces = [](__m128i v) {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))));
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))));
     };
     const std::size_t fourth = std::min<std::size_t>(48, n - 16);
     const __m128i b0 = load(0), b1 = load(16), b2 = load(32), b3 = load(fourth), b4 = load(n - 16);
@@ -105,8 +105,7 @@ bool scan_line(std::string_view line, std::uint64_t& space, std::uint64_t& digit
     const __m128i lo = _mm_min_epu8(_mm_min_epu8(_mm_min_epu8(b0, b1), _mm_min_epu8(b2, b3)), b4);
     const __m128i hi = _mm_max_epu8(_mm_max_epu8(_mm_max_epu8(b0, b1), _mm_max_epu8(b2, b3)), b4);
     const int low_ok = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(lo, _mm_set1_epi8(32)), lo));
-    const int high_ok =
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(hi, _mm_set1_epi8(126)), hi));
+    const int high_ok = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(hi, _mm_set1_epi8(126)), hi));
     space = spaces(b1) << 16 | spaces(b2) << 32 | spaces(b3) << fourth;
     const __m128i d = _mm_and_si128(_mm_cmpgt_epi8(b1, _mm_set1_epi8('0' - 1)),
                                     _mm_cmplt_epi8(b1, _mm_set1_epi8('9' + 1)));
@@ -282,8 +281,9 @@ std::string quoted_for_report(std::string_view value) {
 ConversionReport::ConversionReport(bool adif3, Mode mode)
     : adif3_(adif3),
       mode_(mode),
-      line_shapes_(1u << static_cast<unsigned>(Shape::name_qth) |
-                   (mode == Mode::id_as_comment ? 0u : 1u << static_cast<unsigned>(Shape::comment))) {}
+      line_shapes_(
+          1u << static_cast<unsigned>(Shape::name_qth) |
+          (mode == Mode::id_as_comment ? 0u : 1u << static_cast<unsigned>(Shape::comment))) {}
 
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     return std::make_unique<ConversionReport>(adif3_, mode_);
@@ -312,8 +312,8 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
         findings_[k].push_back({line, kind, std::string(field), std::string(value)});
 }
 
-void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
-                                        const QsoFields& f, const Exchange& x) {
+void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
+                                        const Exchange& x) {
     ++records_;
     const std::uint64_t key = line_key(line);
     Cell* cell = &cells_[first_cell(key)];
@@ -324,7 +324,8 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
     ++cell->count;
 
     if (f.date.size() != 8 || std::memcmp(f.date.data(), date_seen_, 8) != 0 || !date_seen_valid_)
-        [[unlikely]] take_date(f.date);
+        [[unlikely]]
+        take_date(f.date);
     std::uint32_t order = 0;
     const bool time_ok = time_of_day(f.time, order);
     const bool moment_ok = date_seen_ok_ & time_ok;
@@ -774,8 +775,7 @@ std::string ConversionReport::table_text() const {
     for (std::size_t b : rows)
         row_of(
             quoted_for_report(bands_[b]).substr(1, quoted_for_report(bands_[b]).size() - 2),
-            [&](std::size_t m) { return counts[b][m]; },
-            band_total[b]);
+            [&](std::size_t m) { return counts[b][m]; }, band_total[b]);
     row_of(
         "total", [&](std::size_t m) { return mode_total[m]; }, records_);
 

@@ -25,18 +25,18 @@ enum class Verdict {
 
 enum class FindingKind {
     // refused
-    empty_required,     // mode or call empty
-    mode_not_listed,    // not in the ADIF mode enumeration
-    band_not_listed,    // not in the ADIF band enumeration
-    bad_date,           // not a calendar date YYYYMMDD
-    bad_time,           // not HHMM from 0000 to 2359
-    call_with_space,    // a call with a space inside
-    control_bytes,      // a tab or another control byte
-    non_ascii,          // a byte above 127: code-page text
-    not_whole_number,   // stx that is not digits alone
-    wrong_type,         // an extra column's field of a narrower type (age, cqz ...)
+    empty_required,    // mode or call empty
+    mode_not_listed,   // not in the ADIF mode enumeration
+    band_not_listed,   // not in the ADIF band enumeration
+    bad_date,          // not a calendar date YYYYMMDD
+    bad_time,          // not HHMM from 0000 to 2359
+    call_with_space,   // a call with a space inside
+    control_bytes,     // a tab or another control byte
+    non_ascii,         // a byte above 127: code-page text
+    not_whole_number,  // stx that is not digits alone
+    wrong_type,        // an extra column's field of a narrower type (age, cqz ...)
     // altered
-    empty_before_field, // a zero-length field that some readers run into the next
+    empty_before_field,  // a zero-length field that some readers run into the next
     // changed (ADIF 3 form)
     written_otherwise,
 };
@@ -60,15 +60,15 @@ struct SkippedLine {
 std::string quoted_for_report(std::string_view value);
 
 class ConversionReport : public ConversionObserver {
-public:
+  public:
     // `adif3`: judge the records as the ADIF 3 form writes them. `mode`: the
     // conversion mode, which tells whether a comment comes from the line or
     // from the run's settings.
     explicit ConversionReport(bool adif3 = false, Mode mode = Mode::automatic);
 
     void line_skipped(std::uint64_t line_number, std::string_view line) override;
-    void record_converted(std::uint64_t line_number, std::string_view line,
-                          const QsoFields& fields, const Exchange& exchange) override;
+    void record_converted(std::uint64_t line_number, std::string_view line, const QsoFields& fields,
+                          const Exchange& exchange) override;
     std::unique_ptr<ConversionObserver> fresh() const override;
     void absorb(ConversionObserver& later, std::uint64_t lines_before) override;
 
@@ -95,12 +95,12 @@ public:
     // Details kept per kind; the counts go on beyond.
     static constexpr std::size_t kKeep = 10000;
 
-private:
+  private:
     static std::size_t index(Verdict v) { return static_cast<std::size_t>(v); }
     // One band and mode, found by the first six columns of the line that
     // hold them; the QSOs counted there are added to the table when read.
     struct Cell {
-        std::uint64_t key = 0;  // 0 for a free cell
+        std::uint64_t key = 0;           // 0 for a free cell
         std::size_t band = 0, mode = 0;  // in bands_ and modes_
         bool band_ok = false, mode_ok = false;
         bool quiet = false;  // both
@@ -113,12 +113,12 @@ private:
 
     void add(std::uint64_t line, FindingKind kind, std::string_view field, std::string_view value);
     void take_date(std::string_view date);
-    [[gnu::noinline]] void judge(std::uint64_t line_number, std::string_view line,
-                                 const Cell* cell, const QsoFields& f, const Exchange& x);
-    void judge_classic(std::uint64_t line_number, bool clean, const Cell* cell,
-                       const QsoFields& f, const Exchange& x);
-    void judge_adif3(std::uint64_t line_number, const QsoFields& f, const Exchange& x,
-                     bool date_ok, bool time_ok);
+    [[gnu::noinline]] void judge(std::uint64_t line_number, std::string_view line, const Cell* cell,
+                                 const QsoFields& f, const Exchange& x);
+    void judge_classic(std::uint64_t line_number, bool clean, const Cell* cell, const QsoFields& f,
+                       const Exchange& x);
+    void judge_adif3(std::uint64_t line_number, const QsoFields& f, const Exchange& x, bool date_ok,
+                     bool time_ok);
     void judge_bytes(std::uint64_t line, std::string_view field, std::string_view value);
     void judge_mode(std::uint64_t line, std::string_view mode);
     bool settings_text_ok(std::string_view v);
