@@ -50,7 +50,8 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
         // Nothing should get here; if something does, the terminal is given
         // back before the message, so that the message can be read.
         backend.reset();
-        say(std::string("internal error: ") + e.what());
+        // The text may hold a file name: quoted like every name we print.
+        say("internal error: " + korvel::quote_value(e.what()));
         r.status = 1;
         return r;
     } catch (...) {

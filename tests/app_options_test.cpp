@@ -83,12 +83,12 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
     {
         // The positions read as the prompts read them: the number an answer
         // begins with, exponent and all.
-        const CommandLine cl = parse({"-x", " 5.4e1-77xyz:Y", "-x", "+60-61:a", "x"});
+        const CommandLine cl = parse({"-x", " 5.4e1-77xyz:Y", "-x", "+6.1d+1-6.2E1:a", "x"});
         EXPECT_EQ(cl.settings.column1.start, Number(54));
         EXPECT_EQ(cl.settings.column1.length, Number(24));
         EXPECT_EQ(cl.settings.column1.tag, "<ve_prov:");
         EXPECT_TRUE(cl.settings.second_column);
-        EXPECT_EQ(cl.settings.column2.start, Number(60));
+        EXPECT_EQ(cl.settings.column2.start, Number(61));
         EXPECT_EQ(cl.settings.column2.length, Number(2));
         EXPECT_EQ(cl.settings.column2.tag, "<age:");
     }
@@ -152,6 +152,9 @@ TEST(CommandLineOptions, ContradictionsAndMistakesAreUsageErrors) {
         {{"-x", "60-78:a", "x"}, "end position '78' must be >= 54 and <= 77"},
         {{"-x", "77-78:a", "x"}, "end position '78' must be >= 54 and <= 77"},
         {{"-x", "60-:a", "x"}, "end position '' is not a position"},
+        {{"-x", "-60-70:a", "x"}, "start position '-60' must be >= 54 and <= 77"},
+        {{"-x", "5.4e-1-60:a", "x"}, "start position '5.4e-1' must be >= 54 and <= 77"},
+        {{"-x", "54abc-60:a", "x"}, "(accepted)"},
         {{"-x", "60-61:z", "x"}, "unknown field 'z'"},
         {{"-x", "60-61:", "x"}, "unknown field ''"},
         {{"-x", "60-61:agex", "x"}, "unknown field 'agex'"},
