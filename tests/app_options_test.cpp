@@ -61,6 +61,12 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
         EXPECT_EQ(cl.settings.output_name, "out");
     }
     {
+        // A repeated option: the last one counts, as in GNU tools.
+        const CommandLine cl = parse({"-c", "A", "--contest-id=B", "-o", "o1", "-o", "o2", "x"});
+        EXPECT_EQ(cl.settings.contest_id, "B");
+        EXPECT_EQ(cl.settings.output_name, "o2");
+    }
+    {
         const CommandLine cl = parse({"--id-comment=", "x"});
         EXPECT_EQ(cl.settings.mode, "\\");
         EXPECT_EQ(cl.settings.contest_id, "");
@@ -126,7 +132,8 @@ TEST(CommandLineOptions, ContradictionsAndMistakesAreUsageErrors) {
         {{"x", "-c"}, "option requires an argument -- 'c'"},
         {{"x", "--output"}, "option '--output' requires an argument"},
         {{"-c", "A", "-C", "B", "x"}, "--contest-id and --id-comment cannot go together"},
-        {{"-c", "A", "-c", "B", "x"}, "--contest-id given twice"},
+        {{"-c", "A", "-c", "B", "-C", "C", "x"},
+         "--contest-id and --id-comment cannot go together"},
         {{"-c", "A", "-x", "54-60:a", "x"}, "--contest-id and --column cannot go together"},
         {{"--comment", "A", "x"}, "--comment needs --column"},
         {{"--comment-column=1", "-x", "54-60:a", "x"}, "--comment-column needs --comment"},

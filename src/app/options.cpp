@@ -162,11 +162,11 @@ std::string long_option_fault(const char* given) {
 void check_and_fill(Parse& p) {
     CommandLine& cl = p.cl;
     RunSettings& s = cl.settings;
-    if (p.ids.size() > 1) {
-        if (p.ids[0].first != p.ids[1].first)
+    // The same option again overrides; the two identifier modes exclude each other.
+    for (const auto& id : p.ids)
+        if (id.first != p.ids[0].first)
             usage_error("--contest-id and --id-comment cannot go together");
-        usage_error(p.ids[0].first + " given twice");
-    }
+    if (p.ids.size() > 1) p.ids.erase(p.ids.begin(), p.ids.end() - 1);
     if (!p.ids.empty() && !p.columns.empty())
         usage_error(p.ids[0].first + " and --column cannot go together");
     if (p.columns.size() > 2) usage_error("--column at most twice");
