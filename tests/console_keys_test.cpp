@@ -375,10 +375,12 @@ TEST_P(TerminalKeys, DescribedAndCommonSequencesDecode) {
     unsetenv("ESCDELAY");
     FakeTerminal t;
     ASSERT_TRUE(t.ok());
-    // UTF-8 for the é case; curses decodes the keyboard by the locale.
+    // UTF-8 for the é case; curses decodes the keyboard by the locale. A
+    // system without the locale runs the other cases.
     const char* old_locale = setlocale(LC_CTYPE, nullptr);
     const std::string saved = old_locale ? old_locale : "C";
-    setlocale(LC_CTYPE, "C.UTF-8");
+    const bool utf8 = setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    if (!utf8) std::fprintf(stderr, "no C.UTF-8 locale: the UTF-8 key is left out\n");
     {
         auto backend = make_terminal_backend_on(term.c_str(), t.out(), t.in(), TerminalOptions{});
         ASSERT_NE(backend, nullptr) << term;
@@ -408,6 +410,7 @@ TEST_P(TerminalKeys, DescribedAndCommonSequencesDecode) {
                 else
                     shown += c;
             }
+            if (!utf8 && static_cast<unsigned char>(k.bytes[0]) >= 0x80) continue;
             check(k.bytes, k.want, shown);
         }
 

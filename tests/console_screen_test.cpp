@@ -19,6 +19,49 @@ TEST(ScreenWrite, TextThatFitsAWholeRowStartsOnTheNextRow) {
     EXPECT_EQ(s.col(), 13);
 }
 
+// A text that does not fit the rest of the row but fits a whole row starts
+// on the next row; a whole row of 80 fits a row, 81 fits none.
+TEST(ScreenWrite, WholeRowRuleAtEightyCharacters) {
+    auto text = [](int n) {
+        std::string t;
+        for (int i = 0; i < n; ++i) t += static_cast<char>('a' + i % 26);
+        return t;
+    };
+    const struct {
+        int row, col, length;
+        // rows r0 and r0 + 1 after the write, the cursor, the scrolls
+        int r0;
+        std::string first, second;
+        int cursor_row, cursor_col;
+        unsigned scrolls;
+    } cases[] = {
+        {3, 5, 80, 3, "", text(80), 5, 1, 0},
+        {3, 2, 80, 3, "", text(80), 5, 1, 0},
+        {3, 80, 80, 3, "", text(80), 5, 1, 0},
+        {3, 1, 80, 3, text(80), "", 4, 1, 0},
+        {3, 2, 79, 3, std::string(1, ' ').append(text(79)), "", 4, 1, 0},
+        {3, 5, 81, 3, std::string(4, ' ').append(text(76)), text(81).substr(76), 4, 6, 0},
+        {3, 5, 76, 3, std::string(4, ' ').append(text(76)), "", 4, 1, 0},
+        {3, 5, 77, 3, "", text(77), 4, 78, 0},
+        // On the last rows: the row is filled without a scroll, or the
+        // move to a fresh row scrolls once.
+        {24, 2, 80, 24, "", text(80), 25, 80, 0},
+        {25, 2, 80, 24, "", text(80), 25, 80, 1},
+    };
+    for (const auto& c : cases) {
+        Screen s;
+        s.move(c.row, c.col);
+        s.write(text(c.length));
+        const std::string what = std::to_string(c.length) + " from " + std::to_string(c.row) + "," +
+                                 std::to_string(c.col);
+        EXPECT_EQ(row(s, c.r0), c.first) << what;
+        EXPECT_EQ(row(s, c.r0 + 1), c.second) << what;
+        EXPECT_EQ(s.row(), c.cursor_row) << what;
+        EXPECT_EQ(s.col(), c.cursor_col) << what;
+        EXPECT_EQ(s.scrolls(), c.scrolls) << what;
+    }
+}
+
 TEST(ScreenWrite, TextLongerThanARowWrapsInPlace) {
     Screen s;
     s.move(3, 75);
@@ -130,15 +173,30 @@ TEST(ScreenTab, SpacesUpToColumnOrNextRowWhenPast) {
 
 TEST(ScreenSave, RestorePutsCellsBackButNotCursorOrColour) {
     Screen s;
+    // All 2000 cells, each its own character and colour.
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kCols; ++c)
+            s.at(r, c) =
+                Cell{static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r + c * 3)};
+    s.move(1, 1);
     s.set_colour(14, 1);
     s.write("keep");
+    const Screen before = s;
     ScreenCopy copy = s.save();
-    EXPECT_EQ(sizeof(Cell) * copy.size(), 4000u);
+    // Scrolled and cleared: nothing of the old cells is left in place.
+    s.move(25, 1);
+    s.end_line();
     s.set_colour(7, 0);
     s.clear();
     s.move(20, 30);
     s.restore(copy);
-    EXPECT_EQ(row(s, 1), "keep");
+    int differ = 0;
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kCols; ++c)
+            if (!(s.at(r, c).ch == before.at(r, c).ch && s.at(r, c).attr == before.at(r, c).attr))
+                ++differ;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(row(s, 1).substr(0, 4), "keep");
     EXPECT_EQ(s.at(1, 1).attr, 0x1E);
     EXPECT_EQ(s.row(), 20);
     EXPECT_EQ(s.col(), 30);

@@ -2,6 +2,7 @@
 // the band and month tables and short lines.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,104 @@ INSTANTIATE_TEST_SUITE_P(
                    with_exchange("ANNA                      42"),
                    kFixed + kReports + "<age:2>42<eor>\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The month table, all twelve names, and the case variants that match none
+// (the digits then carry over from the line before).
+TEST(MonthTable, EveryNameGivesItsDigitsAndOnlyThatSpellingMatches) {
+    const struct {
+        const char* name;
+        const char* digits;
+    } months[] = {
+        {"Jan", "01"}, {"Feb", "02"}, {"Mar", "03"}, {"Apr", "04"}, {"May", "05"}, {"Jun", "06"},
+        {"Jul", "07"}, {"Aug", "08"}, {"Sep", "09"}, {"Oct", "10"}, {"Nov", "11"}, {"Dec", "12"},
+    };
+    auto record = [](const std::string& date) {
+        return "<qso_date:8:d>" + date +
+               "<time_on:4>1234<time_off:4>1234<mode:2>CW<band:3>20m<stx:0><call:0><rst_sent:0>"
+               "<rst_rcvd:0><eor>\r\n";
+    };
+    auto line = [](const std::string& day, const std::string& month) {
+        return " 20CW  " + day + "-" + month + "-03 12:34\r\n";
+    };
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = months[i].name;
+        // The month before, so that a variant that wrongly matched would show.
+        const auto& before = months[(i + 11) % 12];
+        std::string upper = name, lower = name, mixed = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        mixed[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(mixed[0])));
+        mixed[2] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[2])));
+        const std::string log = line("01", before.name) + line("02", upper) + line("03", lower) +
+                                line("04", mixed) + line("05", name);
+        const std::string carried = std::string("2003") + before.digits;
+        const std::string expected = record(carried + "01") + record(carried + "02") +
+                                     record(carried + "03") + record(carried + "04") +
+                                     record(std::string("2003") + months[i].digits + "05");
+        EXPECT_EQ(testing::convert_records(log), expected) << name;
+    }
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// Every field is exactly as wide as the record layout says: lines whose
+// every field is full and whose unread positions (7, 10, 14, 17, 20, 28-29,
+// 42-44, 48-49, 53, 65, 77 and on) hold non-blank bytes give the same
+// values as without them.
+TEST(FieldWidths, BytesJustOutsideEveryFieldAreNeverRead) {
+    using testing::line_with;
+    const std::string qso =
+        line_with({{1, " 20"},  {4, "SSB"},  {7, "#"},      {8, "05"},   {10, "#"},
+                   {11, "Jan"}, {14, "#"},   {15, "03"},    {17, "#"},   {18, "12"},
+                   {20, "#"},   {21, "34"},  {23, "  042"}, {28, "##"},  {30, "Q1ABCDEFGHIJ"},
+                   {42, "###"}, {45, "579"}, {48, "##"},    {50, "598"}, {53, "#"}});
+    const std::string fixed =
+        "<qso_date:8:d>20030105<time_on:4>1234<time_off:4>1234<mode:3>SSB<band:3>20m<stx:3>042"
+        "<call:12>Q1ABCDEFGHIJ";
+    const std::string reports = "<rst_sent:3>579<rst_rcvd:3>598";
+    const struct {
+        const char* what;
+        Mode mode;
+        ExchangeSettings settings;
+        std::string exchange;  // from position 54
+        std::string tail;      // the record after the call
+    } cases[] = {
+        {"name 54-64 and QTH 66-76 full, 65 and 77 on not read",
+         Mode::automatic,
+         {},
+         "ANNAMARIAXY#TEXASCITYAB##9",
+         "<name:11>ANNAMARIAXY<qth:11>TEXASCITYAB" + reports + "<eor>\r\n"},
+        {"exchange text 54-75 full, 76 and 77 not in the comment",
+         Mode::automatic,
+         {},
+         "1234567890ABCDEFGHIJKL##",
+         reports + "<comment:22>1234567890ABCDEFGHIJKL<eor>\r\n"},
+        {"a digit at 76 alone is the QTH's, 77 no one's",
+         Mode::automatic,
+         {},
+         "ANNA        TX        78",
+         "<name:4>ANNA<qth:11>TX        7" + reports + "<eor>\r\n"},
+        {"an extra column from its start for its length", Mode::extra_column,
+         columns({58, 4, "<age:"}), "ABCDEFGHIJKL", reports + "<age:4>EFGH<eor>\r\n"},
+        {"an extra column to 77", Mode::extra_column, columns({70, 8, "<age:"}),
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ", reports + "<age:8>QRSTUVWX<eor>\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(testing::convert_records(qso + c.exchange + "\r\n", c.mode, c.settings),
+                  fixed + c.tail + "")
+            << c.what;
+    }
+}
 
 }  // namespace
 }  // namespace korvel

@@ -158,13 +158,9 @@ TEST(FaultHelp, EveryKindOfHostileHelpFileIsShownAndLeftWithEsc) {
              EXPECT_TRUE(row_holds(s[at(kEntered)], 2, long_line.substr(0, 79)));
              EXPECT_TRUE(row_holds(s[at(kAfterRight)], 2, long_line.substr(1, 79)));
              EXPECT_TRUE(row_holds(s[at(kAfterCtrlRight)], 2, long_line.substr(11, 79)));
-             // 400 more: past 3254 the offset starts again at 1.
-             std::size_t offset = 12;
-             for (int i = 0; i < 400; ++i) {
-                 offset += 10;
-                 if (offset >= 3255) offset = 1;
-             }
-             EXPECT_TRUE(row_holds(s[at(kAfterFarRight)], 2, long_line.substr(offset - 1, 79)));
+             // 400 more from offset 12: 324 of them reach 3252, the 325th
+             // gives 3262, which is 3255 or more, so 1; the last 75 give 751.
+             EXPECT_TRUE(row_holds(s[at(kAfterFarRight)], 2, long_line.substr(751 - 1, 79)));
              // Word wrap: pieces of 74.
              EXPECT_TRUE(row_holds(s[at(kAfterHome)], 3, long_line.substr(74, 74)));
          }},

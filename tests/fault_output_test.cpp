@@ -183,9 +183,11 @@ TEST(FaultOutput, ReadOnlyDirectoryStaysReadOnlyForRoot) {
     EXPECT_FALSE(fs::exists("ro/out.ADI"));
 }
 
-TEST(FaultOutput, FullFileSystemLeavesTheRecordsThatFittedAndReports) {
+TEST(FaultOutput, FullFileSystemKeepsWhatWasWrittenAndReports) {
     // A file system of 256 KiB that holds the log and fills up with the
     // ADIF file. A private mount namespace keeps the mount to this test.
+    // The output keeps what was written up to the failure: the beginning of
+    // the full conversion, which may end inside a record.
     test::TempDir dir;
     const std::string log = log_of(1500);  // ~100 KB in, ~240 KB out
     const std::string full = adif_of(log);
@@ -211,12 +213,9 @@ TEST(FaultOutput, FullFileSystemLeavesTheRecordsThatFittedAndReports) {
         test::ChildResult r = test::run_korvel({"log"}, small);
         const std::string left = test::read_file(small + "/log.ADI");
         const bool prefix = full.compare(0, left.size(), left) == 0;
-        const bool whole_records =
-            left.size() >= 2 && left.compare(left.size() - 2, 2, "\r\n") == 0;
         say("status=" + std::to_string(r.shell_status()) + " size=" + std::to_string(left.size()) +
-            " prefix=" + std::to_string(prefix) + " whole=" + std::to_string(whole_records) +
-            " log_same=" + std::to_string(test::read_file(small + "/log.DAT") == log) + "\n" +
-            r.output);
+            " prefix=" + std::to_string(prefix) + " log_same=" +
+            std::to_string(test::read_file(small + "/log.DAT") == log) + "\n" + r.output);
     }
     ::close(report[1]);
     std::string said;

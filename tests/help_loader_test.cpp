@@ -272,5 +272,24 @@ TEST(HelpFile, IsPlainTextWithCrLfAndShortLines) {
     EXPECT_EQ(t.last_line, line);
 }
 
+// What the help file says of the F5 column question and of a column's
+// width is what the program does: the question takes any answer greater
+// than 0 and less than 3 (1.5 too), and fractional positions may give a
+// column of one character (76.6 to 77).
+TEST(HelpFile, DescribesTheColumnQuestionAndWidthAsTheyAre) {
+    std::string text = test::read_file(std::string(KORVEL_TEST_DATA_DIR) + "/../../korvel.hlp");
+    // One line of words: line ends and runs of spaces as one space.
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    std::string words;
+    for (char c : text)
+        if (!(c == ' ' && !words.empty() && words.back() == ' ')) words += c;
+    EXPECT_EQ(words.find("until the answer is 1 or 2"), std::string::npos);
+    EXPECT_EQ(words.find("2 to 24 characters wide"), std::string::npos);
+    EXPECT_NE(words.find("greater than 0 and less than 3"), std::string::npos);
+    EXPECT_NE(words.find("such as 1.5"), std::string::npos);
+    EXPECT_NE(words.find("76.6 to 77"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvel

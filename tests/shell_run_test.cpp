@@ -2,9 +2,11 @@
 // modes, the reports.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "console/console.hpp"
 #include "screen_util.hpp"
@@ -141,6 +143,67 @@ TEST(CommandLineRun, LowerCaseInputGivesLowerCaseOutput) {
     test::run_app_scripted(run, "low");
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(test::read_file("low.adi"), kHeader + kNameRecord);
+}
+
+// The file names of the README: BASE.DAT, else BASE.dat, else any other
+// case of the extension; the output is an existing BASE.ADI in any case,
+// else BASE.adi for a .dat input, else BASE.ADI. Each input holds its own
+// number of QSOs, so the count says which one was read.
+TEST(CommandLineRun, FileNamesInEveryCaseOfTheExtensions) {
+    const struct {
+        const char* what;
+        const char* base;
+        std::vector<std::string> inputs;   // written with 1, 2, 3 ... QSOs
+        std::vector<std::string> outputs;  // existing, holding "old"
+        const char* read;                  // the input the run reads
+        const char* written;               // the output it writes
+    } cases[] = {
+        {"upper case", "b", {"b.DAT"}, {}, "b.DAT", "b.ADI"},
+        {"lower case", "b", {"b.dat"}, {}, "b.dat", "b.adi"},
+        {"upper before lower", "b", {"b.dat", "b.DAT"}, {}, "b.DAT", "b.ADI"},
+        {"mixed case is found", "b", {"b.Dat"}, {}, "b.Dat", "b.ADI"},
+        {"mixed case, an existing output reused", "b", {"b.Dat"}, {"b.Adi"}, "b.Dat", "b.Adi"},
+        {"lower case, an existing upper output reused",
+         "b",
+         {"b.dat"},
+         {"b.ADI"},
+         "b.dat",
+         "b.ADI"},
+        {"upper case, an existing lower output reused",
+         "b",
+         {"b.DAT"},
+         {"b.adi"},
+         "b.DAT",
+         "b.adi"},
+        {"in a directory", "sub/b", {"sub/b.dAT"}, {"sub/b.aDI"}, "sub/b.dAT", "sub/b.aDI"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        fs::create_directory("sub");
+        int qsos = 0;
+        int read_qsos = 0;
+        for (const std::string& name : c.inputs) {
+            test::write_file(name, small_log(++qsos));
+            if (name == c.read) read_qsos = qsos;
+        }
+        for (const std::string& name : c.outputs) test::write_file(name, "old");
+        test::AppRun run;
+        test::run_app_scripted(run, c.base);
+        EXPECT_EQ(run.result.status, 0) << c.what;
+        std::string expected = kHeader;
+        for (int i = 0; i < read_qsos; ++i) expected += kNameRecord;
+        EXPECT_EQ(test::read_file(c.written), expected) << c.what;
+        // No other output appeared beside it.
+        int adi = 0;
+        for (const char* d : {".", "sub"})
+            for (const auto& e : fs::directory_iterator(d)) {
+                std::string ext = e.path().extension().string();
+                for (char& ch : ext)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                if (ext == ".adi") ++adi;
+            }
+        EXPECT_EQ(adi, 1) << c.what;
+    }
 }
 
 TEST(CommandLineRun, OutputWriteFailureNeverReportsSuccess) {
@@ -392,23 +455,69 @@ TEST(RunSetup, FileNamesAreTheTypedBytesIdentifiersTheCodePage) {
               std::string(9, ' ') + "Converting M\x81ller.dat to Ausgabe-\x81.adi");
 }
 
-TEST(RunSettings, ContestIdentifierSurvivesARestartButTheModeDoesNot) {
-    // F2 sets the identifier; after a restart (F10 then Esc, or the column
-    // screen's 0) an F1 run must not use it, and the menu must be as at start.
-    test::TempDir dir;
-    test::write_file("log.DAT", small_log(14));
-    test::AppRun run;
-    run.backend.press_f(4);             // extra-column mode
-    run.backend.type("log\rout\r0\r");  // 0 at the first start prompt restarts
-    run.backend.press_f(1);
-    run.backend.type("log\rout2\r");
-    test::run_app_scripted(run, "");
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_TRUE(fs::exists("out.ADI"));
-    EXPECT_EQ(test::read_file("out.ADI"), "");
-    std::string expected = kHeader;
-    for (int i = 0; i < 14; ++i) expected += kNameRecord;
-    EXPECT_EQ(test::read_file("out2.ADI"), expected);
+// A restart keeps the answers of an earlier set-up and resets the mode. The
+// answers a later run can still use are the additional comment and its
+// column (the contest identifier is asked only by modes whose set-up ends
+// in their run): an F5 set-up abandoned at the column screen leaves "TNX"
+// before column 1 for an F4 run. The abandoned output stays empty.
+TEST(RunSettings, AnswersSurviveARestartButTheModeDoesNot) {
+    const std::string f4_tail = "<rst_sent:3>599<rst_rcvd:3>599<name:8>TNX ANNA<eor>\r\n";
+    const struct {
+        const char* what;
+        std::function<void(ScriptedBackend&)> before;  // up to the restart(s)
+        std::function<void(ScriptedBackend&)> after;   // the run
+        std::string record;
+    } cases[] = {
+        {"F5 left by 0, then F4",
+         [](ScriptedBackend& k) {
+             k.press_f(5);
+             k.type("TNX\r1\rlog\rout\r0\r");
+         },
+         [](ScriptedBackend& k) {
+             k.press_f(4);
+             k.type("log\rout2\r54\r57\rl\rn");
+         },
+         kFixed + f4_tail},
+        {"F5 left by 0 at its end prompt, F10 and Esc, then F4",
+         [](ScriptedBackend& k) {
+             k.press_f(5);
+             k.type("TNX\r1\rlog\rout\r54\r0\r");
+             k.press_f(10);
+             k.press(Key{27, 0});
+         },
+         [](ScriptedBackend& k) {
+             k.press_f(4);
+             k.type("log\rout2\r54\r57\rl\rn");
+         },
+         kFixed + f4_tail},
+        // The mode does not survive: after F4 is left, F1 is the automatic mode.
+        {"F4 left by 0, then F1",
+         [](ScriptedBackend& k) {
+             k.press_f(4);
+             k.type("log\rout\r0\r");
+         },
+         [](ScriptedBackend& k) {
+             k.press_f(1);
+             k.type("log\rout2\r");
+         },
+         kNameRecord},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::write_file("log.DAT", small_log(14));
+        test::write_file("korvel.hlp", "help\r\n");
+        test::AppRun run;
+        c.before(run.backend);
+        c.after(run.backend);
+        test::run_app_scripted(run, "");
+        EXPECT_FALSE(run.script_ran_out) << c.what;
+        EXPECT_EQ(run.result.status, 0) << c.what;
+        EXPECT_TRUE(fs::exists("out.ADI")) << c.what;
+        EXPECT_EQ(test::read_file("out.ADI"), "") << c.what;
+        std::string expected = kHeader;
+        for (int i = 0; i < 14; ++i) expected += c.record;
+        EXPECT_EQ(test::read_file("out2.ADI"), expected) << c.what;
+    }
 }
 
 }  // namespace

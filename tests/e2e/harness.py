@@ -24,6 +24,54 @@ class E2EFailure(AssertionError):
     pass
 
 
+class E2ESkip(Exception):
+    """The test cannot run on this machine; the message says why. run.py
+    reports it as skipped (to CTest too), never as passed."""
+
+
+def skip(reason):
+    raise E2ESkip(reason)
+
+
+# capture-pane -N and new-session -e came with tmux 3.1.
+TMUX_NEEDED = (3, 1)
+
+
+def tmux_version():
+    """(major, minor) of the tmux on PATH, or None when there is none."""
+    try:
+        out = subprocess.run(["tmux", "-V"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             text=True).stdout
+    except OSError:
+        return None
+    m = re.search(r"(\d+)\.(\d+)", out)
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def require_tmux():
+    v = tmux_version()
+    if v is None:
+        skip("no tmux on this machine")
+    if v < TMUX_NEEDED:
+        skip("tmux %d.%d is older than %d.%d" % (v + TMUX_NEEDED))
+
+
+def require_terminfo(term):
+    r = subprocess.run(["infocmp", term], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if r.returncode != 0:
+        skip("no terminal description for %s" % term)
+
+
+def require_locale(lang):
+    if lang in ("C", "POSIX"):
+        return
+    out = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         text=True).stdout.split()
+    wanted = lang.lower().replace("-", "")
+    if not any(l.lower().replace("-", "") == wanted for l in out):
+        skip("no %s locale on this machine" % lang)
+
+
 class Session:
     """One tmux server with one 80 x 25 pane running an interactive shell in
     a fresh directory. Use as a context manager."""
@@ -107,6 +155,9 @@ class Session:
                                           stderr=subprocess.DEVNULL)
 
     def _start(self):
+        require_tmux()
+        require_terminfo(self.term)
+        require_locale(self.lang)
         self._start_watchdog()
         env = {
             "TERM": self.term,

@@ -2,9 +2,7 @@
 converted files must show for them, worked out here from the program's rules
 rather than taken from the program."""
 
-import math
 import re
-import struct
 
 BANNER = [
     "KORVEL v. 1.6",
@@ -54,23 +52,26 @@ def generated_log(accepted=100, rejected=100):
     return data, accepted, rejected
 
 
-def _f32(x):
-    return struct.unpack("f", struct.pack("f", x))[0]
+def log_of_78000_bytes(accepted=700):
+    """A log of exactly 78000 bytes: a rejected line first, then `accepted`
+    QSO lines padded past position 77 (which is never read). With 78000
+    bytes the expected count is 1000, and the figures of the progress rules
+    say where the bar stops: counter 140 is the first step (columns 12 and
+    13), and counter 700 gives step 28, not 29, since 700 / 1000 taken to
+    single precision lies just below 0.7."""
+    lines = [qso_line(i + 1, call="Q%dX%s" % (i % 10, chr(65 + i % 26) * 2)).ljust(109)
+             for i in range(accepted)]
+    body = ("\r\n".join(lines) + "\r\n").encode("latin-1")
+    rejected = ("XXX" + " " * (78000 - len(body) - 5)).encode("latin-1") + b"\r\n"
+    data = rejected + body
+    assert len(data) == 78000, len(data)
+    return data
 
 
-def progress_bar(size, counters):
-    """The 40 cells of the bar (columns 12-51) after progress steps at the
-    given QSO counter values: True where a block is drawn."""
-    cells = [False] * 40
-    expected = _f32(size / 78)
-    for counter in counters:
-        q = _f32(counter / expected)
-        step = math.floor(q * 50) - 6
-        if 1 <= step <= 40:
-            c = 39 if step == 40 else step
-            for col in (c + 11, c + 12):
-                cells[col - 12] = True
-    return cells
+# The bar after the 700 records of log_of_78000_bytes: steps 1 to 28 fill
+# columns 12 to 40 (step s fills s + 11 and s + 12), columns 41 to 51 stay
+# shaded.
+BAR_AFTER_700_OF_78000 = [True] * 29 + [False] * 11
 
 
 def progress_rows(input_base, output_base, bar):

@@ -2,7 +2,8 @@
 """Runs end-to-end tests by name: run.py --korvel BIN --probe BIN --source DIR
 [--build DIR] module.test_name ... (CTest runs one name per test). Without
 names, runs all.
-Exit status 0 when every test passed."""
+Exit status 0 when every test passed, 77 when the tests were skipped (the
+machine lacks what they need), 1 when one failed."""
 
 import argparse
 import importlib
@@ -14,6 +15,10 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # nothing written into the source tree
+
+
+# The exit status when every test run was skipped (CTest's SKIP_RETURN_CODE).
+SKIPPED = 77
 
 
 class Context:
@@ -44,20 +49,27 @@ def main():
     ap.add_argument("tests", nargs="*")
     args = ap.parse_args()
     ctx = Context(args)
-    failed = 0
+    from harness import E2ESkip
+    failed = passed = skipped = 0
     for name in args.tests or all_tests():
         module, func = name.rsplit(".", 1)
         start = time.monotonic()
         try:
             getattr(importlib.import_module(module), func)(ctx)
+        except E2ESkip as e:
+            skipped += 1
+            print("SKIP %s: %s" % (name, e))
         except Exception:
             failed += 1
             traceback.print_exc()
             print("FAIL %s (%.1fs)" % (name, time.monotonic() - start))
         else:
+            passed += 1
             print("PASS %s (%.1fs)" % (name, time.monotonic() - start))
         sys.stdout.flush()
-    return 1 if failed else 0
+    if failed:
+        return 1
+    return SKIPPED if skipped and not passed else 0
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@ import re
 import shutil
 
 import logs
-from harness import Session, check, expect_rows, idle_cpu_share, styled_rows
+from harness import Session, check, expect_rows, idle_cpu_share, skip, styled_rows
 from test_menu import check_menu_colours, check_menu_text, sixteen_colours
 
 TITLE = " " * 29 + " KORVEL v. 1.6. Help"
@@ -127,8 +127,7 @@ def installed_help_file(ctx):
 
 def test_missing_help_file_report(ctx):
     if os.path.exists(installed_help_file(ctx)):
-        print("skipped: an installed help file would be shown")
-        return
+        skip("an installed help file would be shown instead of the report")
     with Session(ctx.korvel, name="help-missing") as s:
         s.clear()
         s.start_korvel()

@@ -35,11 +35,10 @@ def test_small_log(ctx):
 
 
 def test_large_log_progress(ctx):
-    data, accepted, rejected = logs.generated_log()
-    bar = logs.progress_bar(len(data), list(range(1, accepted + 1)) + [accepted + 1] * rejected)
-    check(0 < sum(bar) < 40, "the log is meant to fill part of the bar")
-    expected = (logs.BANNER + ["", "", "", "", ""] + logs.progress_rows("big", "big", bar)
-                + ["", logs.summary(accepted)])
+    data = logs.log_of_78000_bytes(700)
+    expected = (logs.BANNER + ["", "", "", "", ""]
+                + logs.progress_rows("big", "big", logs.BAR_AFTER_700_OF_78000)
+                + ["", logs.summary(700)])
     with Session(ctx.korvel, name="large") as s:
         s.write("big.DAT", data)
         s.clear()
