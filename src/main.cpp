@@ -29,11 +29,13 @@ std::unique_ptr<korvel::Backend> terminal_backend() {
 }
 
 // Where a conversion shows its screen: nowhere with --quiet, on stderr when
-// the ADIF itself goes to stdout, else on the terminal or as text.
-std::unique_ptr<korvel::Backend> conversion_backend(bool quiet, bool adif_on_stdout) {
+// the ADIF itself goes to stdout, else on the terminal or as text. A log
+// typed on the terminal is not also read as keys.
+std::unique_ptr<korvel::Backend> conversion_backend(bool quiet, bool adif_on_stdout,
+                                                    bool log_from_stdin) {
     if (quiet) return std::make_unique<korvel::PlainBackend>(nullptr);
     if (adif_on_stdout) return std::make_unique<korvel::PlainBackend>(stderr);
-    if (isatty(STDOUT_FILENO)) {
+    if (isatty(STDOUT_FILENO) && !(log_from_stdin && isatty(STDIN_FILENO))) {
         if (auto backend = terminal_backend()) return backend;
     }
     return std::make_unique<korvel::PlainBackend>(stdout);
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
         const bool adif_on_stdout =
             settings.output_name == "-" || (settings.output_name.empty() && base == "-");
         const korvel::AppResult r =
-            run(conversion_backend(cl.quiet, adif_on_stdout), std::move(settings));
+            run(conversion_backend(cl.quiet, adif_on_stdout, base == "-"), std::move(settings));
         if (r.status > worst) worst = r.status;
     }
     return worst;
