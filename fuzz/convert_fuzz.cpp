@@ -1,7 +1,9 @@
 // The whole conversion in every mode. The first bytes choose the mode and the
 // run settings, the rest is the contest log. The output must have the ADIF
 // form, hold one record per line with a band code, and be the same whether
-// the log arrives in one piece or in pieces of any size.
+// the log arrives in one piece or in pieces of any size; a stopped run and a
+// full sink leave a prefix of it. Each input makes one of those three
+// checks, as its piece pattern chooses.
 //
 // Input: mode, column 1 start and length, column 2 start and length, flags
 // (second column, comment column, tags), piece pattern, then the contest
@@ -50,12 +52,16 @@ std::string settings_text(std::string_view& data) {
     return s;
 }
 
+// Small buffers reach the paths at a buffer's end within a short input, and
+// cost nothing to set up per input.
+constexpr ConversionBuffers kBuffers{4096, 4096};
+
 std::string convert_all(std::string_view log, Mode mode, const ExchangeSettings& settings,
                         std::vector<std::size_t> sizes, std::int64_t& counter) {
     fuzz::PieceSource in(log, std::move(sizes));
     fuzz::StringSink out;
     counter = 1;
-    convert(in, out, mode, settings, counter, nullptr);
+    convert(in, out, mode, settings, counter, nullptr, nullptr, kBuffers);
     return std::move(out.text);
 }
 
@@ -113,56 +119,67 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     std::int64_t whole_counter = 0;
     const std::string whole = convert_all(log, mode, settings, {}, whole_counter);
-    fuzz::check_conversion(log, whole, whole_counter - 1);
+    const std::vector<fuzz::Record> records = fuzz::check_conversion(log, whole, whole_counter - 1);
 
-    std::int64_t piece_counter = 0;
-    const std::string pieces =
-        convert_all(log, mode, settings, fuzz::piece_sizes(log, pattern), piece_counter);
-    fuzz::check(pieces == whole, "the same output whatever the pieces");
-    fuzz::check(piece_counter == whole_counter, "the same count whatever the pieces");
-
-    // Stopped at a line: what was handed over is a prefix of the whole
-    // output, ends at a record's end and holds the lines before the stop.
-    const std::vector<std::string_view> lines = fuzz::log_lines(log);
-    if (!lines.empty() && (pattern & 1)) {
-        const std::size_t stop = 1 + pattern % lines.size();
-        fuzz::PieceSource in(log, {});
-        fuzz::StringSink out;
-        StopAtLine progress(static_cast<std::int64_t>(stop));
-        std::int64_t counter = 1;
-        bool stopped = false;
-        try {
-            convert(in, out, mode, settings, counter, &progress);
-        } catch (const Interrupted&) {
-            stopped = true;
+    // One more conversion per input, the pattern choosing which.
+    switch (pattern % 3) {
+        case 0: {
+            std::int64_t piece_counter = 0;
+            const std::string pieces =
+                convert_all(log, mode, settings, fuzz::piece_sizes(log, pattern), piece_counter);
+            fuzz::check(pieces == whole, "the same output whatever the pieces");
+            fuzz::check(piece_counter == whole_counter, "the same count whatever the pieces");
+            break;
         }
-        fuzz::check(stopped, "the stop passes through");
-        fuzz::check(whole.compare(0, out.text.size(), out.text) == 0,
-                    "a stopped output is a prefix");
-        std::size_t before = 0;
-        for (std::size_t i = 0; i + 1 < stop; ++i) before += !fuzz::band_of(lines[i]).empty();
-        fuzz::check(fuzz::parse_adif(out.text).size() == before,
-                    "records of the lines before the stop");
-        fuzz::check(counter - 1 == static_cast<std::int64_t>(before), "counted before the stop");
-    }
-    // A sink that fills up: the failure passes through, never a success.
-    if (pattern & 2) {
-        const std::size_t room = whole.size() > 0 ? (pattern * 7919u) % whole.size() : 0;
-        fuzz::PieceSource in(log, {});
-        FullSink out(room);
-        std::int64_t counter = 1;
-        bool failed = false;
-        try {
-            convert(in, out, mode, settings, counter, nullptr);
-        } catch (const IoError& e) {
-            failed = e.code() == kDiskFull;
+        case 1: {
+            // Stopped at a line: what was handed over is a prefix of the
+            // whole output, ends at a record's end and holds the lines
+            // before the stop.
+            const std::vector<std::string_view> lines = fuzz::log_lines(log);
+            if (lines.empty()) break;
+            const std::size_t stop = 1 + (pattern / 3) % lines.size();
+            fuzz::PieceSource in(log, {});
+            fuzz::StringSink out;
+            StopAtLine progress(static_cast<std::int64_t>(stop));
+            std::int64_t counter = 1;
+            bool stopped = false;
+            try {
+                convert(in, out, mode, settings, counter, &progress, nullptr, kBuffers);
+            } catch (const Interrupted&) {
+                stopped = true;
+            }
+            fuzz::check(stopped, "the stop passes through");
+            fuzz::check(whole.compare(0, out.text.size(), out.text) == 0,
+                        "a stopped output is a prefix");
+            std::size_t before = 0;
+            for (std::size_t i = 0; i + 1 < stop; ++i) before += !fuzz::band_of(lines[i]).empty();
+            fuzz::check(fuzz::parse_adif(out.text).size() == before,
+                        "records of the lines before the stop");
+            fuzz::check(counter - 1 == static_cast<std::int64_t>(before),
+                        "counted before the stop");
+            break;
         }
-        fuzz::check(failed, "a full sink fails the conversion");
-        fuzz::check(whole.compare(0, out.text.size(), out.text) == 0, "what fitted is a prefix");
+        case 2: {
+            // A sink that fills up: the failure passes through, never a success.
+            const std::size_t room = whole.size() > 0 ? (pattern * 7919u) % whole.size() : 0;
+            fuzz::PieceSource in(log, {});
+            FullSink out(room);
+            std::int64_t counter = 1;
+            bool failed = false;
+            try {
+                convert(in, out, mode, settings, counter, nullptr, nullptr, kBuffers);
+            } catch (const IoError& e) {
+                failed = e.code() == kDiskFull;
+            }
+            fuzz::check(failed, "a full sink fails the conversion");
+            fuzz::check(whole.compare(0, out.text.size(), out.text) == 0,
+                        "what fitted is a prefix");
+            break;
+        }
     }
 
     // What each mode puts after the reports.
-    for (const fuzz::Record& r : fuzz::parse_adif(whole)) {
+    for (const fuzz::Record& r : records) {
         const std::size_t rst = [&] {
             for (std::size_t i = 0; i < r.size(); ++i)
                 if (r[i].name == "rst_rcvd") return i;

@@ -9,6 +9,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -50,14 +51,13 @@ ColumnOption parse_column(const char* arg) {
     if (colon == std::string::npos) usage_error(bad + " (START-END:FIELD)");
     const std::string span = text.substr(0, colon);
     const std::string field = text.substr(colon + 1);
-    // The dash between the positions: not a sign, not an exponent's.
-    std::size_t dash = std::string::npos;
-    for (std::size_t i = 1; i < span.size(); ++i) {
-        if (span[i] == '-' && span[i - 1] != 'e' && span[i - 1] != 'E') {
-            dash = i;
-            break;
-        }
-    }
+    // The dash between the positions is the first one after the number the
+    // start begins with, so a sign or an exponent's sign is not taken for it.
+    std::size_t lead = 0;
+    while (lead < span.size() && (span[lead] == ' ' || span[lead] == '\t')) ++lead;
+    std::size_t used = 0;
+    Number::parse(std::string_view(span).substr(lead), &used);
+    const std::size_t dash = span.find('-', std::max<std::size_t>(lead + used, 1));
     if (dash == std::string::npos) usage_error(bad + " (START-END:FIELD)");
     const std::string start_text = span.substr(0, dash);
     const std::string end_text = span.substr(dash + 1);
@@ -162,11 +162,11 @@ std::string long_option_fault(const char* given) {
 void check_and_fill(Parse& p) {
     CommandLine& cl = p.cl;
     RunSettings& s = cl.settings;
-    if (p.ids.size() > 1) {
-        if (p.ids[0].first != p.ids[1].first)
+    // The same option again overrides; the two identifier modes exclude each other.
+    for (const auto& id : p.ids)
+        if (id.first != p.ids[0].first)
             usage_error("--contest-id and --id-comment cannot go together");
-        usage_error(p.ids[0].first + " given twice");
-    }
+    if (p.ids.size() > 1) p.ids.erase(p.ids.begin(), p.ids.end() - 1);
     if (!p.ids.empty() && !p.columns.empty())
         usage_error(p.ids[0].first + " and --column cannot go together");
     if (p.columns.size() > 2) usage_error("--column at most twice");

@@ -63,6 +63,9 @@ class Backend {
         return static_cast<int>(
             duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000);
     }
+    // False for a device that shows nothing until the end, where a long run
+    // may use all the machine's cores without anyone watching a bar move.
+    virtual bool draws_while_running() const { return true; }
     // Leaves the device; the final screen stays readable where the device allows.
     virtual void finish(const Screen& screen) = 0;
 };

@@ -82,6 +82,7 @@ class Console {
 
     // Shows the model now.
     void present();
+    bool draws_while_running() const { return backend_.draws_while_running(); }
     // Cheap; shows the model at most every ~30 ms and notices signals. Called
     // from long loops.
     void tick() {

@@ -23,6 +23,7 @@ class PlainBackend : public Backend {
     std::int64_t now_ms() override;
     void sleep_ms(int ms) override;
     std::tm local_time() override;
+    bool draws_while_running() const override { return false; }
     void finish(const Screen& screen) override;
 
   private:

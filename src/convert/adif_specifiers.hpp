@@ -12,16 +12,7 @@
 namespace korvel {
 
 // Writes n in decimal at p, no sign, no leading zeros; returns the end.
-inline char* put_decimal(char* p, std::uint64_t n) {
-    if (n < 10) {
-        *p = static_cast<char>('0' + n);
-        return p + 1;
-    }
-    if (n < 100) {
-        p[0] = static_cast<char>('0' + n / 10);
-        p[1] = static_cast<char>('0' + n % 10);
-        return p + 2;
-    }
+inline char* put_decimal_long(char* p, std::uint64_t n) {
     char tmp[20];
     int i = 0;
     while (n > 0) {
@@ -32,9 +23,21 @@ inline char* put_decimal(char* p, std::uint64_t n) {
     return p;
 }
 
+[[gnu::always_inline]] inline char* put_decimal(char* p, std::uint64_t n) {
+    if (n < 100) [[likely]] {
+        p[0] = static_cast<char>('0' + n / 10);
+        p[1] = static_cast<char>('0' + n % 10);
+        const bool one = n < 10;
+        // One digit: the second byte moves to the first.
+        p[0] = one ? p[1] : p[0];
+        return p + 2 - one;
+    }
+    return put_decimal_long(p, n);
+}
+
 // A literal of known size: a fixed-width copy.
 template <std::size_t N>
-char* put_literal(char* p, const char (&s)[N]) {
+[[gnu::always_inline]] inline char* put_literal(char* p, const char (&s)[N]) {
     std::memcpy(p, s, N - 1);
     return p + N - 1;
 }
@@ -49,15 +52,51 @@ inline char* put_bytes(char* p, std::string_view s) {
 // tag + length + ">" + value, the tag a literal such as "<mode:" and the
 // value followed by kValuePad readable bytes.
 template <std::size_t N>
-char* put_field(char* p, const char (&tag)[N], std::string_view value) {
+[[gnu::always_inline]] inline char* put_field(char* p, const char (&tag)[N],
+                                              std::string_view value) {
     p = put_literal(p, tag);
     p = put_decimal(p, value.size());
     *p++ = '>';
     return put_padded(p, value);
 }
 
+// A tag known when compiling, as a template argument: put_tagged<"<mode:">.
+template <std::size_t N>
+struct Tag {
+    char text[N];
+    constexpr Tag(const char (&s)[N]) {  // NOLINT: converts from the literal on purpose
+        for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+    }
+};
+
+// put_field for a tag known when compiling: the tag, a one-digit length and
+// ">" go out in one 16-byte store, the common case of every record.
+template <Tag T>
+[[gnu::always_inline]] inline char* put_tagged(char* p, std::string_view value) {
+    constexpr std::size_t n = sizeof(T.text) - 1;
+    static_assert(n + 2 <= 16);
+    static constexpr struct Template {
+        char bytes[16] = {};
+        constexpr Template() {
+            for (std::size_t i = 0; i < n; ++i) bytes[i] = T.text[i];
+            bytes[n] = '0';
+            bytes[n + 1] = '>';
+        }
+    } kTemplate{};
+    if (value.size() < 10) [[likely]] {
+        std::memcpy(p, kTemplate.bytes, 16);
+        p[n] = static_cast<char>('0' + value.size());
+        return put_padded(p + n + 2, value);
+    }
+    std::memcpy(p, kTemplate.bytes, 16);
+    p = put_decimal_long(p + n, value.size());
+    *p++ = '>';
+    return put_padded(p, value);
+}
+
 // The same with a tag chosen at run time ("<age:"), padded like the value.
-inline char* put_field(char* p, std::string_view tag, std::string_view value) {
+[[gnu::always_inline]] inline char* put_field(char* p, std::string_view tag,
+                                              std::string_view value) {
     p = put_padded(p, tag);
     p = put_decimal(p, value.size());
     *p++ = '>';

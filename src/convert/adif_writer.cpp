@@ -57,13 +57,13 @@ char* put_fixed_fields(char* p, const QsoFields& f) {
         p = put_decimal(p, f.date.size());
         p = put_literal(p, ":d>");
         p = put_padded(p, f.date);
-        p = put_field(p, "<time_on:", f.time);
-        p = put_field(p, "<time_off:", f.time);
+        p = put_tagged<"<time_on:">(p, f.time);
+        p = put_tagged<"<time_off:">(p, f.time);
     }
-    p = put_field(p, "<mode:", f.mode);
-    p = put_field(p, "<band:", f.band_value);
-    p = put_field(p, "<stx:", f.stx);
-    return put_field(p, "<call:", f.call);
+    p = put_tagged<"<mode:">(p, f.mode);
+    p = put_tagged<"<band:">(p, f.band_value);
+    p = put_tagged<"<stx:">(p, f.stx);
+    return put_tagged<"<call:">(p, f.call);
 }
 
 }  // namespace
@@ -98,29 +98,29 @@ void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
     char* p = put_fixed_fields(room_for(record_bound(f, x)), f);
     switch (x.shape) {
         case Shape::name_qth:
-            if (!x.name.empty()) p = put_field(p, "<name:", x.name);
-            if (!x.qth.empty()) p = put_field(p, "<qth:", x.qth);
-            p = put_field(p, "<rst_sent:", f.rst_sent);
-            p = put_field(p, "<rst_rcvd:", f.rst_rcvd);
+            if (!x.name.empty()) p = put_tagged<"<name:">(p, x.name);
+            if (!x.qth.empty()) p = put_tagged<"<qth:">(p, x.qth);
+            p = put_tagged<"<rst_sent:">(p, f.rst_sent);
+            p = put_tagged<"<rst_rcvd:">(p, f.rst_rcvd);
             break;
         case Shape::comment:
-            p = put_field(p, "<rst_sent:", f.rst_sent);
-            p = put_field(p, "<rst_rcvd:", f.rst_rcvd);
-            if (!x.comment.empty()) p = put_field(p, "<comment:", x.comment);
+            p = put_tagged<"<rst_sent:">(p, f.rst_sent);
+            p = put_tagged<"<rst_rcvd:">(p, f.rst_rcvd);
+            if (!x.comment.empty()) p = put_tagged<"<comment:">(p, x.comment);
             break;
         case Shape::contest_id:
-            p = put_field(p, "<rst_sent:", f.rst_sent);
-            p = put_field(p, "<rst_rcvd:", f.rst_rcvd);
-            p = put_field(p, "<contest_id:", x.contest_id);
+            p = put_tagged<"<rst_sent:">(p, f.rst_sent);
+            p = put_tagged<"<rst_rcvd:">(p, f.rst_rcvd);
+            p = put_tagged<"<contest_id:">(p, x.contest_id);
             break;
         case Shape::one_column:
-            p = put_field(p, "<rst_sent:", f.rst_sent);
-            p = put_field(p, "<rst_rcvd:", f.rst_rcvd);
+            p = put_tagged<"<rst_sent:">(p, f.rst_sent);
+            p = put_tagged<"<rst_rcvd:">(p, f.rst_rcvd);
             p = put_field(p, x.tag1, x.value1);
             break;
         case Shape::two_column:
-            p = put_field(p, "<rst_sent:", f.rst_sent);
-            p = put_field(p, "<rst_rcvd:", f.rst_rcvd);
+            p = put_tagged<"<rst_sent:">(p, f.rst_sent);
+            p = put_tagged<"<rst_rcvd:">(p, f.rst_rcvd);
             p = put_field(p, x.tag1, x.value1);
             p = put_field(p, x.tag2, x.value2);
             break;

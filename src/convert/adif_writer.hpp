@@ -26,6 +26,10 @@ class AdifWriter {
     // Hands everything buffered to the sink. The buffer counts as handed over
     // even when the sink throws, so a later flush never repeats it.
     void flush();
+    // What is buffered and not yet handed over; drop_buffered() forgets it.
+    // A conversion in chunks keeps a chunk's records here until their turn.
+    std::string_view buffered() const { return {buf_.get(), used_}; }
+    void drop_buffered() { used_ = 0; }
 
   private:
     char* room_for(std::size_t n);  // a place for n more bytes

@@ -1,6 +1,7 @@
 // The conversion engine: contest log lines in, ADIF records out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -19,6 +20,14 @@ class ProgressSink {
 public:
     virtual ~ProgressSink() = default;
     virtual void line_read(std::int64_t qso_counter) = 0;
+    // A conversion in chunks reports a chunk's lines at once, before any of
+    // its records is written: `lines` lines were read while the counter took
+    // every value from first to last (each at least once).
+    virtual void lines_read(std::int64_t first, std::int64_t last, std::uint64_t lines) {
+        for (std::int64_t c = first; c <= last; ++c) line_read(c);
+        const auto distinct = static_cast<std::uint64_t>(last - first + 1);
+        for (std::uint64_t n = distinct; n < lines; ++n) line_read(last);
+    }
 };
 
 // Watches a conversion line by line, beside the progress sink, so that a
@@ -40,12 +49,47 @@ public:
     virtual void absorb(ConversionObserver& later, std::uint64_t lines_before) = 0;
 };
 
+// The sizes of the conversion's buffers; small ones reach the buffer-end
+// paths that a big log reaches only now and then.
+struct ConversionBuffers {
+    std::size_t input = 1 << 20;
+    std::size_t output = 1 << 20;
+};
+
 // The conversion loop: header, then one record per accepted line. Adds 1 to
 // qso_counter per record; flushes the writer before returning. Errors of the
 // source or the sink (IoError) and whatever the progress sink throws pass
 // through, after what was converted up to then has been handed to the sink.
 void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
              std::int64_t& qso_counter, ProgressSink* progress,
-             ConversionObserver* observer = nullptr);
+             ConversionObserver* observer = nullptr, const ConversionBuffers& buffers = {});
+
+// One line of the conversion loop after the progress step: the band check,
+// and for an accepted line the cut, the exchange and the record. The line is
+// followed by kLinePad readable bytes. True when a record was written.
+class LineConverter {
+public:
+    LineConverter(Mode mode, const ExchangeSettings& settings) : exchange_(mode, settings) {}
+    bool convert_line(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
+                      ConversionObserver* observer) {
+        if (!band_check(line)) {
+            if (observer) observer->line_skipped(line_number, line);
+            return false;
+        }
+        cutter_.cut(line, fields_);
+        exchange_.handle(line, x_);
+        writer.write_record(fields_, x_);
+        if (observer) observer->record_converted(line_number, line, fields_, x_);
+        return true;
+    }
+    std::size_t last_position() const { return exchange_.last_position(); }
+    FieldCutter& cutter() { return cutter_; }
+
+private:
+    ExchangeHandler exchange_;
+    FieldCutter cutter_;
+    QsoFields fields_;
+    Exchange x_;
+};
 
 }  // namespace korvel

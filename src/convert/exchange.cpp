@@ -51,19 +51,43 @@ std::string_view padded_trimmed_field(std::string_view line, std::size_t first, 
     return {p + lead, static_cast<std::size_t>(end - lead)};
 }
 
+// The exchange text of a padded line when it holds something other than
+// spaces and nothing that the normalisation changes inside it (no two spaces
+// or two dashes in a row): then the comment is the text within its spaces,
+// in place. Null otherwise.
+std::string_view padded_plain_comment(std::string_view line) {
+    const char* p = line.data() + 53;  // there is a digit, so the line reaches past 53
+    const std::size_t n = std::min<std::size_t>(line.size() - 53, 22);
+    const std::uint32_t in = (std::uint32_t{1} << n) - 1;
+    const std::uint32_t spaces = (space_mask16(p) | space_mask16(p + 16) << 16) & in;
+    const std::uint32_t dashes = (dash_mask16(p) | dash_mask16(p + 16) << 16) & in;
+    const std::uint32_t kept = ~spaces & in;
+    const int first = std::countr_zero(kept);
+    const int end = 32 - std::countl_zero(kept);
+    const std::uint32_t inside = (end == 32 ? ~0u : (1u << end) - 1) & ~((1u << first) - 1);
+    if (((spaces & (spaces >> 1)) | (dashes & (dashes >> 1))) & inside) return {};
+    return {p + first, static_cast<std::size_t>(end - first)};
+}
+
 // The comment normalisation into `out`, which has room for the text's size
 // (22 bytes for the exchange text); returns the comment's size.
 std::size_t normalise_comment_into(std::string_view exchange_text, char* out) {
+    // Without branches on the bytes: which of them stay is not predictable.
     std::string_view text = trim_spaces(exchange_text);
     std::size_t w = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ' && text[i - 1] == ' ') continue;  // i > 0: no space leads
-        out[w++] = text[i];
+    bool after_space = false;
+    for (char c : text) {
+        const bool space = c == ' ';
+        out[w] = c;
+        w += !(space & after_space);
+        after_space = space;
     }
     std::size_t d = 0;
     for (std::size_t r = 0; r < w; ++d) {
-        out[d] = out[r];
-        r += (out[r] == '-' && r + 1 < w && out[r + 1] == '-') ? 2 : 1;
+        const char c = out[r];
+        out[d] = c;
+        // out[w] may be read: there is room behind the text (a NUL in a string).
+        r += 1 + static_cast<std::size_t>((c == '-') & (r + 1 < w) & (out[r + 1] == '-'));
     }
     return d;
 }
@@ -166,7 +190,9 @@ void ExchangeHandler::handle(std::string_view line, Exchange& out) {
     }
     if (padded_exchange_has_digit(line)) {
         out.shape = Shape::comment;
-        out.comment = {comment_, normalise_comment_into(field_at(line, 54, 22), comment_)};
+        out.comment = padded_plain_comment(line);
+        if (out.comment.data() == nullptr)
+            out.comment = {comment_, normalise_comment_into(field_at(line, 54, 22), comment_)};
     } else {
         out.shape = Shape::name_qth;
         out.name = padded_trimmed_field(line, 54, 11);

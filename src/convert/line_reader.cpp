@@ -15,8 +15,9 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEndOfFile = 0x1A;
 
+// The buffer is padded behind its end.
 const char* find_cr(const char* from, const char* to) {
-    return static_cast<const char*>(std::memchr(from, kCr, static_cast<std::size_t>(to - from)));
+    return find_cr_padded(from, to);
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ bool LineReader::fill() {
     return end_ > 0;
 }
 
-bool LineReader::at_end() {
+bool LineReader::at_end_slow() {
     if (pos_ == end_ && !fill()) return true;
     if (skip_lf_) {
         skip_lf_ = false;

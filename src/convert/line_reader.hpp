@@ -28,7 +28,7 @@ class LineReader {
                         std::size_t keep = kWholeLine);
 
     // No line left: the source is exhausted or the next byte is 0x1A.
-    bool at_end();
+    bool at_end() { return (pos_ == end_ || skip_lf_) && at_end_slow(); }
 
     // The next line without its CR (LF): at most `keep` bytes of it. Valid
     // until the next call. Empty when called at the end.
@@ -38,7 +38,8 @@ class LineReader {
     std::uint64_t line_length() const { return line_length_; }
 
   private:
-    bool fill();  // refills the whole buffer; false at the end
+    bool at_end_slow();  // at the buffer's end, or an LF to skip first
+    bool fill();         // refills the whole buffer; false at the end
     std::size_t read_chunk(char* dst, std::size_t cap);  // 0 at the end
     std::string_view end_line_at(std::size_t stop);  // line [pos_, stop) ended by the CR at stop
     std::string_view read_long_line();

@@ -43,16 +43,15 @@ class PaddedText {
 
 // Copies n bytes from a padded source to p in 16-byte blocks; up to 15 bytes
 // past p + n are overwritten with whatever followed the source.
-inline char* put_padded(char* p, const char* s, std::size_t n) {
-    std::size_t i = 0;
-    do {
-        std::memcpy(p + i, s + i, 16);
-        i += 16;
-    } while (i < n);
+[[gnu::always_inline]] inline char* put_padded(char* p, const char* s, std::size_t n) {
+    std::memcpy(p, s, 16);
+    if (n > 16) [[unlikely]] {
+        for (std::size_t i = 16; i < n; i += 16) std::memcpy(p + i, s + i, 16);
+    }
     return p + n;
 }
 
-inline char* put_padded(char* p, std::string_view s) {
+[[gnu::always_inline]] inline char* put_padded(char* p, std::string_view s) {
     return put_padded(p, s.data(), s.size());
 }
 
@@ -64,6 +63,18 @@ inline std::uint32_t space_mask16(const char* p) {
 #else
     std::uint32_t m = 0;
     for (int i = 0; i < 16; ++i) m |= std::uint32_t{p[i] == ' '} << i;
+    return m;
+#endif
+}
+
+// Bit i set where byte i of the 16 at p is a dash.
+inline std::uint32_t dash_mask16(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+#else
+    std::uint32_t m = 0;
+    for (int i = 0; i < 16; ++i) m |= std::uint32_t{p[i] == '-'} << i;
     return m;
 #endif
 }
@@ -80,6 +91,25 @@ inline std::uint32_t digit_mask16(const char* p) {
     std::uint32_t m = 0;
     for (int i = 0; i < 16; ++i) m |= std::uint32_t{p[i] >= '0' && p[i] <= '9'} << i;
     return m;
+#endif
+}
+
+// The first CR in [from, to), or null; reads up to 15 bytes past `to`, so
+// the buffer must be padded there. A line is short: this beats a call to
+// memchr, whose setup costs more than the search.
+inline const char* find_cr_padded(const char* from, const char* to) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (const char* p = from; p < to; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) {
+            const char* hit = p + __builtin_ctz(static_cast<unsigned>(m));
+            return hit < to ? hit : nullptr;
+        }
+    }
+    return nullptr;
+#else
+    return static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
 #endif
 }
 

@@ -191,6 +191,33 @@ void FieldCutter::set_month(std::string_view digits) {
 void FieldCutter::cut(std::string_view line, QsoFields& out) {
     const Entry* band = band_entry(line);
     out.band_value = band ? std::string_view(band->value, band->size) : std::string_view();
+    if (line.size() >= 52) [[likely]] {
+        // Every field is there whole: the widths are constants.
+        const char* l = line.data();
+        out.mode = trim_trailing({l + 3, 3});
+        if (const Entry* m = month_entry(l + 10)) {
+            copy2(month_, m->value);
+            month_len_ = 2;
+        }
+        copy2(date_, year_below_80({l + 14, 2}) ? "20" : "19");
+        copy2(date_ + 2, l + 14);
+        if (month_len_ == 2) [[likely]] {
+            copy2(date_ + 4, month_);
+            copy2(date_ + 6, l + 7);
+            out.date = {date_, 8};
+        } else {
+            copy2(date_ + 4, l + 7);
+            out.date = {date_, 6};
+        }
+        copy2(time_, l + 17);
+        copy2(time_ + 2, l + 20);
+        out.time = {time_, 4};
+        out.stx = trim_leading({l + 22, 5});
+        out.call = trim_both({l + 29, 12});
+        out.rst_sent = trim_both({l + 44, 3});
+        out.rst_rcvd = trim_both({l + 49, 3});
+        return;
+    }
     out.mode = trim_trailing(span_at(line, 3, 3));
 
     if (line.size() >= 22) {

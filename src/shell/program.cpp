@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "convert/pipeline.hpp"
 #include "shell/file_names.hpp"
 #include "shell/progress.hpp"
 
@@ -118,12 +119,19 @@ ExchangeSettings Program::exchange_settings() const {
 }
 
 namespace {
+// Below this a log converts in a few milliseconds on one thread.
+constexpr std::uint64_t kPipelineThreshold = 1 << 20;
+
 class ProgressOnScreen : public ProgressSink {
   public:
     ProgressOnScreen(Console& con, std::uint64_t size) : con_(con), bar_(con, size) {}
     void line_read(std::int64_t qso_counter) override {
         bar_.step(qso_counter);
         con_.tick();
+    }
+    void lines_read(std::int64_t first, std::int64_t last, std::uint64_t) override {
+        bar_.steps(first, last);
+        con_.check_signal();
     }
 
   private:
@@ -146,8 +154,17 @@ void Program::run() {
     con_.present();
 
     ProgressOnScreen progress(con_, settings_.input_size);
-    convert(*input_, *output_, mode_from_token(settings_.mode), exchange_settings(), qso_counter_,
-            &progress);
+    // Without a screen to watch, a large log goes through the pipeline; its
+    // output, count and final screen are those of the loop.
+    if (!con_.draws_while_running() && settings_.input_size >= kPipelineThreshold) {
+        PipelineShape shape;
+        shape.workers = default_pipeline_workers();
+        convert_in_pipeline(*input_, *output_, mode_from_token(settings_.mode),
+                            exchange_settings(), qso_counter_, &progress, nullptr, shape);
+    } else {
+        convert(*input_, *output_, mode_from_token(settings_.mode), exchange_settings(),
+                qso_counter_, &progress);
+    }
     input_.reset();
     output_->close();
     output_.reset();

@@ -1,0 +1,426 @@
+// The pipeline. Chunks live in a ring of slots that go free -> filled ->
+// converted -> free: the reader fills them in order, any worker converts the
+// oldest filled one, the calling thread writes them in order and frees them.
+// So memory stays at a few chunks whatever the log's size.
+//
+// The month digits carry from line to line. A worker does not know what the
+// chunks before its own left, so it converts a chunk only from its first
+// accepted line with a known month name on (that line sets the digits
+// whatever came before); the lines before it are converted by the writing
+// thread, which knows the digits by then. In a real log that prefix is empty.
+#include "convert/pipeline.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvel {
+
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kEndOfFile = 0x1A;
+
+// The lines of a chunk: every line ends in CR (its LF, if any, with it)
+// except perhaps the last, which the chunk's end ends. A line is handed out
+// up to `keep` bytes.
+class ChunkLines {
+  public:
+    ChunkLines(const char* begin, const char* end, std::size_t keep)
+        : p_(begin), end_(end), keep_(keep) {}
+
+    bool next(std::string_view& line) {
+        if (p_ == end_) return false;
+        const auto* cr = static_cast<const char*>(std::memchr(p_, kCr, end_ - p_));
+        const char* stop = cr ? cr : end_;
+        line = {p_, std::min<std::size_t>(stop - p_, keep_)};
+        p_ = cr ? cr + 1 : end_;
+        if (p_ < end_ && *p_ == kLf) ++p_;
+        return true;
+    }
+    const char* position() const { return p_; }
+
+  private:
+    const char* p_;
+    const char* end_;
+    std::size_t keep_;
+};
+
+// Collects what a chunk's writer hands over when its buffer fills (a chunk
+// of very short lines); normally everything stays in the writer's buffer.
+class ChunkSink : public ByteSink {
+  public:
+    void write(const char* data, std::size_t n) override {
+        bytes.insert(bytes.end(), data, data + n);
+    }
+    std::vector<char> bytes;
+};
+
+struct Chunk {
+    enum class State { free, filled, converted };
+    State state = State::free;
+
+    // From the reader: whole lines, then kLinePad bytes.
+    std::vector<char> bytes;
+    std::size_t size = 0;
+    bool last = false;
+    std::exception_ptr read_error;  // the log failed after the chunks before this one
+
+    // From the worker.
+    std::exception_ptr convert_error;
+    std::uint64_t lines = 0;
+    std::uint64_t records = 0;  // the prefix's included
+    bool last_line_converted = false;
+    std::size_t prefix_bytes = 0;  // the lines left to the writing thread
+    std::uint64_t prefix_lines = 0;
+    std::uint64_t prefix_records = 0;
+    bool month_seen = false;  // a known month name after the prefix: `month` is the carry
+    char month[2] = {};
+    ChunkSink overflow;
+    std::unique_ptr<AdifWriter> writer;
+    std::unique_ptr<ConversionObserver> observer;
+};
+
+// Cuts the log into chunks of whole lines. A line longer than a chunk
+// becomes a chunk of its own, of what is kept of it and a CR.
+class ChunkReader {
+  public:
+    ChunkReader(ByteSource& in, std::size_t chunk, std::size_t keep)
+        : in_(in), cap_(chunk), keep_(keep), carry_(chunk) {}
+
+    void fill(Chunk& c);
+
+  private:
+    std::size_t read_some(char* dst, std::size_t cap);
+
+    ByteSource& in_;
+    std::size_t cap_;
+    std::size_t keep_;
+    std::vector<char> carry_;  // the start of a line after the last CR of a chunk
+    std::size_t carry_size_ = 0;
+    bool pending_lf_ = false;  // a chunk ended in CR: an LF coming next belongs to it
+    bool done_ = false;        // the source is exhausted or a 0x1A was seen
+};
+
+// Up to cap bytes; 0 only at the end. Bytes from 0x1A on are cut off as they
+// arrive, and an LF that belongs to the CR ending the last chunk is dropped.
+std::size_t ChunkReader::read_some(char* dst, std::size_t cap) {
+    while (!done_) {
+        std::size_t n = in_.read(dst, cap);
+        if (n == 0) {
+            done_ = true;
+            break;
+        }
+        if (const void* sub = std::memchr(dst, kEndOfFile, n)) {
+            n = static_cast<std::size_t>(static_cast<const char*>(sub) - dst);
+            done_ = true;
+        }
+        if (pending_lf_ && n > 0) {
+            pending_lf_ = false;
+            if (dst[0] == kLf) {
+                std::memmove(dst, dst + 1, --n);
+                if (n == 0) continue;
+            }
+        }
+        return n;
+    }
+    return 0;
+}
+
+void ChunkReader::fill(Chunk& c) {
+    if (c.bytes.size() < cap_ + kLinePad) c.bytes.resize(cap_ + kLinePad);
+    char* b = c.bytes.data();
+    std::size_t n = carry_size_;
+    std::memcpy(b, carry_.data(), n);
+    carry_size_ = 0;
+    while (n < cap_) {
+        const std::size_t got = read_some(b + n, cap_ - n);
+        if (got == 0) break;
+        n += got;
+    }
+    c.last = false;
+    if (n < cap_) {  // the end of the log
+        c.size = n;
+        c.last = true;
+        return;
+    }
+    if (const void* found = ::memrchr(b, kCr, n)) {
+        std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - b) + 1;
+        if (end < n && b[end] == kLf)
+            ++end;
+        else if (end == n)
+            pending_lf_ = true;
+        carry_size_ = n - end;
+        std::memcpy(carry_.data(), b + end, carry_size_);
+        c.size = end;
+        return;
+    }
+    // One line fills the chunk: keep what is kept of it, pass over the rest.
+    std::size_t kept = std::min(n, keep_);
+    bool all_kept = n <= keep_;
+    char* scratch = carry_.data();
+    for (;;) {
+        const std::size_t got = read_some(scratch, cap_);
+        if (got == 0) break;  // the end of the log ends the line
+        const auto* cr = static_cast<const char*>(std::memchr(scratch, kCr, got));
+        const std::size_t take = cr ? static_cast<std::size_t>(cr - scratch) : got;
+        if (all_kept) {
+            const std::size_t add = std::min(take, keep_ - kept);
+            if (c.bytes.size() < kept + add + 1 + kLinePad)
+                c.bytes.resize(kept + add + 1 + kLinePad);
+            std::memcpy(c.bytes.data() + kept, scratch, add);
+            kept += add;
+            all_kept = add == take;
+        }
+        if (cr) {
+            std::size_t rest = take + 1;
+            if (rest < got && scratch[rest] == kLf)
+                ++rest;
+            else if (rest == got)
+                pending_lf_ = true;
+            carry_size_ = got - rest;
+            std::memmove(scratch, scratch + rest, carry_size_);
+            break;
+        }
+    }
+    c.bytes[kept] = kCr;
+    c.size = kept + 1;
+}
+
+// Converts a chunk from its first accepted line with a known month name on.
+void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep) {
+    c.overflow.bytes.clear();
+    c.writer->drop_buffered();
+    c.lines = c.records = c.prefix_lines = c.prefix_records = 0;
+    c.last_line_converted = false;
+    c.month_seen = false;
+    const char* begin = c.bytes.data();
+    ChunkLines lines(begin, begin + c.size, keep);
+    std::string_view line;
+    const char* line_start = begin;
+    bool in_prefix = true;
+    converter.cutter().set_month({});
+    while (lines.next(line)) {
+        ++c.lines;
+        if (in_prefix) {
+            const bool accepted = band_check(line);
+            if (!accepted || month_digits(field_at(line, 11, 3)).empty()) {
+                c.records += accepted;
+                c.last_line_converted = accepted;
+                line_start = lines.position();
+                continue;
+            }
+            in_prefix = false;
+            c.prefix_bytes = static_cast<std::size_t>(line_start - begin);
+            c.prefix_lines = c.lines - 1;
+            c.prefix_records = c.records;
+        }
+        const bool converted = converter.convert_line(line, c.lines, *c.writer, c.observer.get());
+        c.records += converted;
+        c.last_line_converted = converted;
+    }
+    if (in_prefix) {
+        c.prefix_bytes = c.size;
+        c.prefix_lines = c.lines;
+        c.prefix_records = c.records;
+    } else {
+        c.month_seen = true;
+        std::memcpy(c.month, converter.cutter().month().data(), 2);
+    }
+}
+
+class Pipeline {
+  public:
+    Pipeline(ByteSource& in, Mode mode, const ExchangeSettings& settings, std::size_t keep,
+             const PipelineShape& shape, ConversionObserver* observer)
+        : reader_(in, std::max<std::size_t>(shape.chunk, 1), keep),
+          mode_(mode),
+          settings_(settings),
+          keep_(keep),
+          slots_(std::max(shape.workers, 1u) + 3) {
+        const std::size_t out = 4 * std::max<std::size_t>(shape.chunk, 1) + 4096;
+        for (Chunk& c : slots_) {
+            c.writer = std::make_unique<AdifWriter>(c.overflow, out);
+            if (observer) c.observer = observer->fresh();
+        }
+        try {
+            threads_.emplace_back([this] { read_all(); });
+            for (unsigned w = 0; w < std::max(shape.workers, 1u); ++w)
+                threads_.emplace_back([this] { work(); });
+        } catch (...) {
+            stop_and_join();
+            throw;
+        }
+    }
+
+    ~Pipeline() { stop_and_join(); }
+
+    // The next chunk in order, once converted.
+    Chunk& next_converted() {
+        Chunk& c = slot(written_);
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return c.state == Chunk::State::converted; });
+        return c;
+    }
+
+    // Gives the chunk written last back to the reader.
+    void release(Chunk& c, ConversionObserver* observer) {
+        if (observer) c.observer = observer->fresh();
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            c.state = Chunk::State::free;
+            ++written_;
+        }
+        cv_.notify_all();
+    }
+
+  private:
+    void stop_and_join() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    Chunk& slot(std::uint64_t seq) { return slots_[seq % slots_.size()]; }
+
+    void read_all() {
+        for (std::uint64_t seq = 0;; ++seq) {
+            Chunk& c = slot(seq);
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                cv_.wait(lock, [&] { return stop_ || c.state == Chunk::State::free; });
+                if (stop_) return;
+            }
+            c.read_error = nullptr;
+            try {
+                reader_.fill(c);
+            } catch (...) {
+                c.read_error = std::current_exception();
+                c.size = 0;
+                c.last = true;
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                c.state = Chunk::State::filled;
+                ++filled_;
+            }
+            cv_.notify_all();
+            if (c.last) return;
+        }
+    }
+
+    void work() {
+        LineConverter converter(mode_, settings_);
+        for (;;) {
+            Chunk* c = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                cv_.wait(lock, [&] { return stop_ || all_taken_ || taken_ < filled_; });
+                if (stop_ || all_taken_) return;
+                c = &slot(taken_++);
+                if (c->last) all_taken_ = true;
+            }
+            c->convert_error = nullptr;
+            try {
+                convert_chunk(*c, converter, keep_);
+            } catch (...) {
+                c->convert_error = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                c->state = Chunk::State::converted;
+            }
+            cv_.notify_all();
+        }
+    }
+
+    ChunkReader reader_;
+    Mode mode_;
+    const ExchangeSettings& settings_;
+    std::size_t keep_;
+    std::vector<Chunk> slots_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    bool all_taken_ = false;
+    std::uint64_t filled_ = 0;   // chunks the reader has filled
+    std::uint64_t taken_ = 0;    // chunks a worker has taken
+    std::uint64_t written_ = 0;  // chunks written and freed
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+unsigned default_pipeline_workers() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 3u);
+}
+
+void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
+                         std::int64_t& qso_counter, ProgressSink* progress,
+                         ConversionObserver* observer, const PipelineShape& shape) {
+    // The writing thread's own converter, for the chunks' prefixes.
+    LineConverter converter(mode, settings);
+    const std::size_t keep = converter.last_position();
+    AdifWriter writer(out, 64 << 10);
+    std::uint64_t lines_before = 0;
+    char month[2] = {};
+    std::size_t month_size = 0;
+    try {
+        writer.write_header();
+        Pipeline pipeline(in, mode, settings, keep, shape, observer);
+        for (;;) {
+            Chunk& c = pipeline.next_converted();
+            if (c.convert_error) std::rethrow_exception(c.convert_error);
+            if (c.lines > 0 && progress) {
+                const std::int64_t last = qso_counter + static_cast<std::int64_t>(c.records) -
+                                          (c.last_line_converted ? 1 : 0);
+                progress->lines_read(qso_counter, last, c.lines);
+            }
+            if (c.prefix_records > 0 || (observer && c.prefix_lines > 0)) {
+                std::unique_ptr<ConversionObserver> seen = observer ? observer->fresh() : nullptr;
+                converter.cutter().set_month({month, month_size});
+                const char* begin = c.bytes.data();
+                ChunkLines lines(begin, begin + c.prefix_bytes, keep);
+                std::string_view line;
+                for (std::uint64_t n = 1; lines.next(line); ++n)
+                    converter.convert_line(line, n, writer, seen.get());
+                if (observer) observer->absorb(*seen, lines_before);
+            }
+            writer.flush();
+            if (!c.overflow.bytes.empty())
+                out.write(c.overflow.bytes.data(), c.overflow.bytes.size());
+            const std::string_view records = c.writer->buffered();
+            if (!records.empty()) out.write(records.data(), records.size());
+            qso_counter += static_cast<std::int64_t>(c.records);
+            if (c.month_seen) {
+                std::memcpy(month, c.month, 2);
+                month_size = 2;
+            }
+            if (observer && c.observer) observer->absorb(*c.observer, lines_before);
+            lines_before += c.lines;
+            if (c.read_error) std::rethrow_exception(c.read_error);
+            const bool last = c.last;
+            pipeline.release(c, observer);
+            if (last) break;
+        }
+    } catch (...) {
+        // The output keeps what was converted before the failure.
+        try {
+            writer.flush();
+        } catch (...) {
+        }
+        throw;
+    }
+    writer.flush();
+}
+
+}  // namespace korvel

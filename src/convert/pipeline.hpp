@@ -1,0 +1,29 @@
+// The conversion of a large log on several threads: a reader splits the log
+// into chunks at line ends, workers convert chunks, and the calling thread
+// writes them in order. The output, the QSO counter, the progress and the
+// observer's findings are those of convert().
+#pragma once
+
+#include <cstddef>
+
+#include "convert/conversion.hpp"
+
+namespace korvel {
+
+struct PipelineShape {
+    std::size_t chunk = 256 << 10;  // bytes of log per chunk (a longer line is cut to what is kept)
+    unsigned workers = 2;
+};
+
+// The number of workers worth starting on this machine (1 to 3).
+unsigned default_pipeline_workers();
+
+// As convert(). The progress sink hears of each chunk once (lines_read), on
+// the calling thread, before the chunk's records are written, so whatever it
+// throws stops the run between whole chunks; an error of the source or the
+// sink passes through after the records before it have been handed over.
+void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
+                         std::int64_t& qso_counter, ProgressSink* progress,
+                         ConversionObserver* observer = nullptr, const PipelineShape& shape = {});
+
+}  // namespace korvel

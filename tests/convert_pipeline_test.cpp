@@ -1,0 +1,334 @@
+// The pipeline against the single-threaded loop: the same bytes, counter,
+// progress and observations for random logs (mixed line ends, 0x1A, short
+// and huge lines, month names missing at chunk starts) at chunk sizes that
+// put a chunk boundary everywhere; and failures mid-run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/pipeline.hpp"
+#include "convert_test_support.hpp"
+
+namespace korvel {
+namespace {
+
+using testing::kAdifHeader;
+using testing::MemorySource;
+using testing::StringSink;
+
+// Every call with its line number (made absolute by absorb) and what the
+// record was written from.
+class RecordingObserver : public ConversionObserver {
+  public:
+    void line_skipped(std::uint64_t n, std::string_view line) override {
+        events.push_back({n, "skip " + std::string(line)});
+    }
+    void record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
+                          const Exchange& x) override {
+        std::string e = "record " + std::string(line) + "|" + std::string(f.band_value) + "|" +
+                        std::string(f.mode) + "|" + std::string(f.date) + "|" +
+                        std::string(f.time) + "|" + std::string(f.stx) + "|" + std::string(f.call) +
+                        "|" + std::string(f.rst_sent) + "|" + std::string(f.rst_rcvd) + "|";
+        // Only what the shape holds: the other members may keep earlier values.
+        switch (x.shape) {
+            case Shape::name_qth:
+                e += "name " + std::string(x.name) + "|" + std::string(x.qth);
+                break;
+            case Shape::comment:
+                e += "comment " + std::string(x.comment);
+                break;
+            case Shape::contest_id:
+                e += "contest " + std::string(x.contest_id);
+                break;
+            case Shape::two_column:
+                e += "column2 " + std::string(x.tag2) + std::string(x.value2) + "|";
+                [[fallthrough]];
+            case Shape::one_column:
+                e += "column1 " + std::string(x.tag1) + std::string(x.value1);
+                break;
+        }
+        events.push_back({n, e});
+    }
+    std::unique_ptr<ConversionObserver> fresh() const override {
+        return std::make_unique<RecordingObserver>();
+    }
+    void absorb(ConversionObserver& later, std::uint64_t lines_before) override {
+        for (auto& [n, e] : static_cast<RecordingObserver&>(later).events)
+            events.push_back({n + lines_before, e});
+        ++absorbed;
+    }
+    std::vector<std::pair<std::uint64_t, std::string>> events;
+    int absorbed = 0;
+};
+
+// The counters seen at lines read and how many lines were read.
+class CountingProgress : public ProgressSink {
+  public:
+    void line_read(std::int64_t c) override {
+        seen.insert(c);
+        ++lines;
+    }
+    void lines_read(std::int64_t first, std::int64_t last, std::uint64_t n) override {
+        for (std::int64_t c = first; c <= last; ++c) seen.insert(c);
+        lines += n;
+    }
+    std::set<std::int64_t> seen;
+    std::uint64_t lines = 0;
+};
+
+std::string random_log(std::mt19937& rng, int lines) {
+    static const std::string kLines[] = {
+        " 20CW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA        TX",
+        " 40SSB 06-Feb-79 12:35  143  Q2XYZ/P         59   59 14  EU -- X",
+        "160CW  07-JAN-80 01:02    7  Q3QQ           599  599 001",
+        "70CFM  08-Xyz-8 01:03   11  Q4AB            59   57 BERT        RIVERSIDE",
+        "  2FM  09-Dec-99 23:59 99999 Q5LONGCALLSIGN  5nn  5nn ---a--b  ---- 12 \t x  ",
+        " 10CW  10-Nov",
+        " 80",
+        "70cFM  01-Mar-00 12:00",
+        "",
+    };
+    static const char* kEnds[] = {"\r\n", "\r\n", "\r", "\n", "\r\r\n", "\n\r"};
+    std::string log;
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    for (int i = 0; i < lines; ++i) {
+        std::string line = kLines[pick(std::size(kLines))];
+        switch (pick(10)) {
+            case 0:
+                line.resize(pick(line.size() + 1));
+                break;
+            case 1:
+                line.append(std::string(100 + pick(3000), 'x'));  // longer than small chunks
+                break;
+            case 2:
+                for (int k = 0; k < 3 && !line.empty(); ++k)
+                    line[pick(line.size())] = " -09\t\xff"[pick(6)];
+                break;
+            default:
+                break;
+        }
+        log += line;
+        log += kEnds[pick(std::size(kEnds))];
+    }
+    if (pick(4) == 0) log += "\x1A" + kLines[0] + "\r\n";
+    return log;
+}
+
+struct Outcome {
+    std::string out;
+    std::int64_t counter = 1;
+    RecordingObserver observer;
+    CountingProgress progress;
+};
+
+void run_loop(const std::string& log, Mode mode, const ExchangeSettings& s, Outcome& r,
+              std::size_t read_piece = static_cast<std::size_t>(-1)) {
+    MemorySource in(log, read_piece);
+    StringSink out;
+    convert(in, out, mode, s, r.counter, &r.progress, &r.observer);
+    r.out = std::move(out.text);
+}
+
+void run_pipeline(const std::string& log, Mode mode, const ExchangeSettings& s, Outcome& r,
+                  PipelineShape shape, std::size_t read_piece = static_cast<std::size_t>(-1)) {
+    MemorySource in(log, read_piece);
+    StringSink out;
+    convert_in_pipeline(in, out, mode, s, r.counter, &r.progress, &r.observer, shape);
+    r.out = std::move(out.text);
+}
+
+ExchangeSettings settings_for(Mode mode) {
+    ExchangeSettings s;
+    s.contest_id = " DX-TEST";
+    if (mode == Mode::extra_column || mode == Mode::extra_column_comment) {
+        s.column1 = {54, 11, "<name:"};
+        s.column2 = {66, 12, "<state:"};
+        s.second_column = true;
+        s.additional_comment = "TNX";
+        s.comment_column = 2;
+    }
+    return s;
+}
+
+void expect_same(const Outcome& want, const Outcome& got, const std::string& what) {
+    ASSERT_EQ(want.out, got.out) << what;
+    EXPECT_EQ(want.counter, got.counter) << what;
+    EXPECT_EQ(want.observer.events, got.observer.events) << what;
+    EXPECT_EQ(want.progress.seen, got.progress.seen) << what;
+    EXPECT_EQ(want.progress.lines, got.progress.lines) << what;
+}
+
+TEST(Pipeline, SameAsTheLoopForRandomLogsAndEveryChunkSize) {
+    std::mt19937 rng(13);
+    const Mode modes[] = {Mode::automatic, Mode::contest_id, Mode::id_as_comment,
+                          Mode::extra_column_comment};
+    for (int round = 0; round < 12; ++round) {
+        const std::string log = random_log(rng, 40 + round * 30);
+        const Mode mode = modes[round % std::size(modes)];
+        const ExchangeSettings s = settings_for(mode);
+        Outcome want;
+        run_loop(log, mode, s, want);
+        for (std::size_t chunk : {1u, 2u, 3u, 7u, 16u, 61u, 78u, 200u, 4096u, 1u << 20}) {
+            for (unsigned workers : {1u, 3u}) {
+                Outcome got;
+                run_pipeline(log, mode, s, got, {chunk, workers}, 1 + round % 5);
+                expect_same(want, got,
+                            "round " + std::to_string(round) + " chunk " + std::to_string(chunk) +
+                                " workers " + std::to_string(workers));
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// The boundaries one at a time: a CR ending a chunk with its LF in the next,
+// a line longer than a chunk, 0x1A in a chunk's middle, month names only in
+// a later chunk or none at all, a log without a line end at its end.
+TEST(Pipeline, SameAsTheLoopAtEachKindOfChunkBoundary) {
+    const std::string a = " 20CW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA        TX";
+    const std::string no_month = " 40CW  06-JAN-04 12:35   43  Q2ABC          599  599 BERT 7";
+    const std::string cases[] = {
+        a + "\r\n" + a + "\r\n",
+        a + "\r" + "\n" + a,
+        no_month + "\r\n" + no_month + "\r\n" + a + "\r\n" + no_month + "\r\n",
+        no_month + "\r\n" + no_month + "\r\n",
+        "70c\r\n" + no_month + "\r\n" + a + "\r\n",
+        a + std::string(5000, 'z') + "\r\n" + a + "\r\n",
+        a + std::string(5000, 'z') + "\r" + "\n" + no_month,
+        a + std::string(5000, 'z'),
+        a + "\r\n\x1A" + a + "\r\n",
+        a.substr(0, 30) + "\x1A",
+        "\r\r\r\n\n\n",
+        "",
+        "\x1A",
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Outcome want;
+        run_loop(cases[i], Mode::automatic, {}, want);
+        for (std::size_t chunk = 1; chunk <= 160; ++chunk) {
+            Outcome got;
+            run_pipeline(cases[i], Mode::automatic, {}, got, {chunk, 2}, chunk % 3 + 1);
+            expect_same(want, got, "case " + std::to_string(i) + " chunk " + std::to_string(chunk));
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+// Lines before a chunk's first known month name take the month of the chunk
+// before: their records and the observer both see the carried digits.
+TEST(Pipeline, MonthCarriedIntoTheNextChunk) {
+    const std::string jan = " 20CW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA        TX";
+    const std::string odd = " 20CW  06-JAN-03 12:35   43  Q2ABC          599  599 BERT        RX";
+    const std::string log = jan + "\r\n" + odd + "\r\n" + odd + "\r\n";
+    Outcome got;
+    run_pipeline(log, Mode::automatic, {}, got, {jan.size() + 2, 2});
+    ASSERT_EQ(got.observer.events.size(), 3u);
+    for (const auto& [n, e] : got.observer.events)
+        EXPECT_NE(e.find("|200301"), std::string::npos) << e;
+    EXPECT_EQ(got.observer.events[2].first, 3u);
+    EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n') - 2, 3);
+    EXPECT_NE(got.out.find("<qso_date:8:d>20030106"), std::string::npos);
+}
+
+class StopAtChunk : public CountingProgress {
+  public:
+    explicit StopAtChunk(int n) : left_(n) {}
+    void lines_read(std::int64_t first, std::int64_t last, std::uint64_t n) override {
+        if (--left_ == 0) throw std::runtime_error("interrupted");
+        CountingProgress::lines_read(first, last, n);
+    }
+
+  private:
+    int left_;
+};
+
+class FullSink : public ByteSink {
+  public:
+    explicit FullSink(std::size_t room) : room_(room) {}
+    void write(const char* data, std::size_t n) override {
+        if (n > room_) throw IoError(kDiskFull, "full");
+        text.append(data, n);
+        room_ -= n;
+    }
+    std::string text;
+
+  private:
+    std::size_t room_;
+};
+
+class FailingSource : public ByteSource {
+  public:
+    FailingSource(std::string text, std::size_t fail_at)
+        : text_(std::move(text)), fail_at_(fail_at) {}
+    std::size_t read(char* buf, std::size_t n) override {
+        if (pos_ >= fail_at_) throw IoError(kDeviceIoError, "log");
+        n = std::min({n, std::size_t{97}, fail_at_ - pos_, text_.size() - pos_});
+        std::memcpy(buf, text_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+  private:
+    std::string text_;
+    std::size_t fail_at_;
+    std::size_t pos_ = 0;
+};
+
+// What a stopped run left: the header and whole records, a prefix of the
+// whole output, as many as the counter says.
+void expect_whole_record_prefix(const std::string& whole, const std::string& left,
+                                std::int64_t counter, const std::string& what) {
+    ASSERT_GE(left.size(), kAdifHeader.size()) << what;
+    EXPECT_EQ(whole.compare(0, left.size(), left), 0) << what;
+    EXPECT_TRUE(left.size() == kAdifHeader.size() || left.ends_with("<eor>\r\n")) << what;
+    const std::string body = left.substr(kAdifHeader.size());
+    std::int64_t records = 0;
+    for (std::size_t p = 0; (p = body.find("<eor>\r\n", p)) != std::string::npos; p += 7) ++records;
+    EXPECT_EQ(records, counter - 1) << what;
+}
+
+TEST(Pipeline, InterruptWriteErrorAndReadErrorKeepWholeRecords) {
+    std::mt19937 rng(7);
+    const std::string log = random_log(rng, 400);
+    Outcome whole;
+    run_loop(log, Mode::automatic, {}, whole);
+    for (int stop = 1; stop <= 6; ++stop) {
+        MemorySource in(log);
+        StringSink out;
+        StopAtChunk progress(stop);
+        std::int64_t counter = 1;
+        EXPECT_THROW(convert_in_pipeline(in, out, Mode::automatic, {}, counter, &progress, nullptr,
+                                         {997, 2}),
+                     std::runtime_error);
+        expect_whole_record_prefix(whole.out, out.text, counter, "stop " + std::to_string(stop));
+    }
+    for (std::size_t room : {0u, 50u, 5000u, 20000u}) {
+        MemorySource in(log);
+        FullSink out(room);
+        std::int64_t counter = 1;
+        try {
+            convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr, nullptr, {997, 2});
+            ADD_FAILURE() << "a full sink must fail the run";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), kDiskFull);
+        }
+        EXPECT_EQ(whole.out.compare(0, out.text.size(), out.text), 0) << room;
+    }
+    for (std::size_t fail_at : {0u, 1u, 500u, 20000u}) {
+        FailingSource in(log, fail_at);
+        StringSink out;
+        std::int64_t counter = 1;
+        EXPECT_THROW(
+            convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr, nullptr, {997, 2}),
+            IoError);
+        expect_whole_record_prefix(whole.out, out.text, counter,
+                                   "read error at " + std::to_string(fail_at));
+    }
+}
+
+}  // namespace
+}  // namespace korvel
