@@ -111,6 +111,12 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
         EXPECT_EQ(cl.settings.column2.tag, "<ten_ten:");
     }
     {
+        // Outside a UTF-8 locale a byte is its Latin-1 letter, held as the
+        // code page byte the keyboard would give: u-umlaut is 0x81.
+        const CommandLine cl = parse({"--comment=Gr\xfc\xdf", "-x", "54-60:l", "x"});
+        EXPECT_EQ(cl.settings.additional_comment, "Gr\x81\xe1");
+    }
+    {
         const CommandLine cl = parse({"-o", "-", "-"});
         EXPECT_EQ(cl.settings.output_name, "-");
         EXPECT_EQ(cl.bases, std::vector<std::string>{"-"});

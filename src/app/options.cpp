@@ -10,6 +10,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include "columns/letter_table.hpp"
 #include "columns/positions.hpp"
 #include "console/console.hpp"
+#include "console/cp437.hpp"
 #include "shell/program.hpp"
 
 namespace korvel {
@@ -40,6 +42,36 @@ struct Parse {
 
 [[noreturn]] void usage_error(const std::string& message) {
     throw UsageError(message);
+}
+
+// A text for the records, as the prompts would hold it when typed on the
+// terminal: each character of the locale's encoding becomes its code page
+// byte, one without a glyph there is left out, as the keyboard leaves it
+// out; a byte that is no character of the locale counts as Latin-1. So the
+// menu and the options write the same bytes for the same answer.
+std::string as_typed(std::string_view arg) {
+    std::string out;
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < arg.size();) {
+        const unsigned char c = static_cast<unsigned char>(arg[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        wchar_t wc = 0;
+        std::size_t n = std::mbrtowc(&wc, arg.data() + i, arg.size() - i, &state);
+        char32_t cp = static_cast<char32_t>(wc);
+        if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+            state = std::mbstate_t{};
+            n = 1;
+            cp = c;
+        }
+        const int b = unicode_to_cp437(cp);
+        if (b > 0) out += static_cast<char>(b);
+        i += n;
+    }
+    return out;
 }
 
 // START-END:FIELD. The positions are read and judged by the same rules as
@@ -101,9 +133,9 @@ struct Option {
 // clang-format off
 const Option kOptions[] = {
     {"contest-id", 'c', "ID", "the contest identifier as CONTEST_ID (the F2 mode)",
-     [](Parse& p, const char* a) { p.ids.emplace_back("--contest-id", a); }},
+     [](Parse& p, const char* a) { p.ids.emplace_back("--contest-id", as_typed(a)); }},
     {"id-comment", 'C', "ID", "the contest identifier as COMMENT (the F3 mode)",
-     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", a); }},
+     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", as_typed(a)); }},
     {"column", 'x', "START-END:FIELD",
      "copy positions START to END of the exchange\n"
      "into FIELD: a letter a-y of the selection screen\n"
@@ -111,7 +143,7 @@ const Option kOptions[] = {
      "twice (the F4 mode)",
      [](Parse& p, const char* a) { p.columns.push_back(parse_column(a)); }},
     {"comment", 0, "TEXT", "with --column: TEXT and a space before a\ncolumn (the F5 mode)",
-     [](Parse& p, const char* a) { p.comment = a; }},
+     [](Parse& p, const char* a) { p.comment = as_typed(a); }},
     {"comment-column", 0, "N", "the column (1 or 2) that --comment goes\nbefore; 1 if not given",
      [](Parse& p, const char* a) {
          const std::string_view v = a;
