@@ -29,11 +29,13 @@ std::unique_ptr<korvel::Backend> terminal_backend() {
 }
 
 // Where a conversion shows its screen: nowhere with --quiet, on stderr when
-// the ADIF itself goes to stdout, else on the terminal or as text.
-std::unique_ptr<korvel::Backend> conversion_backend(bool quiet, bool adif_on_stdout) {
+// the ADIF itself goes to stdout, else on the terminal or as text. A log
+// typed on the terminal is not also read as keys.
+std::unique_ptr<korvel::Backend> conversion_backend(bool quiet, bool adif_on_stdout,
+                                                    bool log_from_stdin) {
     if (quiet) return std::make_unique<korvel::PlainBackend>(nullptr);
     if (adif_on_stdout) return std::make_unique<korvel::PlainBackend>(stderr);
-    if (isatty(STDOUT_FILENO)) {
+    if (isatty(STDOUT_FILENO) && !(log_from_stdin && isatty(STDIN_FILENO))) {
         if (auto backend = terminal_backend()) return backend;
     }
     return std::make_unique<korvel::PlainBackend>(stdout);
@@ -51,7 +53,8 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
         // Nothing should get here; if something does, the terminal is given
         // back before the message, so that the message can be read.
         backend.reset();
-        say(std::string("internal error: ") + e.what());
+        // The text may hold a file name: quoted like every name we print.
+        say("internal error: " + korvel::quote_value(e.what()));
         r.status = 1;
         return r;
     } catch (...) {
@@ -126,7 +129,7 @@ int main(int argc, char** argv) {
         const bool adif_on_stdout =
             settings.output_name == "-" || (settings.output_name.empty() && base == "-");
         const korvel::AppResult r =
-            run(conversion_backend(cl.quiet, adif_on_stdout), std::move(settings));
+            run(conversion_backend(cl.quiet, adif_on_stdout, base == "-"), std::move(settings));
         if (r.status > worst) worst = r.status;
     }
     return worst;

@@ -9,6 +9,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +18,7 @@
 #include "columns/letter_table.hpp"
 #include "columns/positions.hpp"
 #include "console/console.hpp"
+#include "console/cp437.hpp"
 #include "convert/adif_checks.hpp"
 #include "shell/program.hpp"
 
@@ -52,6 +55,36 @@ std::string call_sign(const char* arg) {
     return call;
 }
 
+// A text for the records, as the prompts would hold it when typed on the
+// terminal: each character of the locale's encoding becomes its code page
+// byte, one without a glyph there is left out, as the keyboard leaves it
+// out; a byte that is no character of the locale counts as Latin-1. So the
+// menu and the options write the same bytes for the same answer.
+std::string as_typed(std::string_view arg) {
+    std::string out;
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < arg.size();) {
+        const unsigned char c = static_cast<unsigned char>(arg[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        wchar_t wc = 0;
+        std::size_t n = std::mbrtowc(&wc, arg.data() + i, arg.size() - i, &state);
+        char32_t cp = static_cast<char32_t>(wc);
+        if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+            state = std::mbstate_t{};
+            n = 1;
+            cp = c;
+        }
+        const int b = unicode_to_cp437(cp);
+        if (b > 0) out += static_cast<char>(b);
+        i += n;
+    }
+    return out;
+}
+
 // START-END:FIELD. The positions are read and judged by the same rules as
 // the answers at the position prompts.
 ColumnOption parse_column(const char* arg) {
@@ -61,14 +94,13 @@ ColumnOption parse_column(const char* arg) {
     if (colon == std::string::npos) usage_error(bad + " (START-END:FIELD)");
     const std::string span = text.substr(0, colon);
     const std::string field = text.substr(colon + 1);
-    // The dash between the positions: not a sign, not an exponent's.
-    std::size_t dash = std::string::npos;
-    for (std::size_t i = 1; i < span.size(); ++i) {
-        if (span[i] == '-' && span[i - 1] != 'e' && span[i - 1] != 'E') {
-            dash = i;
-            break;
-        }
-    }
+    // The dash between the positions is the first one after the number the
+    // start begins with, so a sign or an exponent's sign is not taken for it.
+    std::size_t lead = 0;
+    while (lead < span.size() && (span[lead] == ' ' || span[lead] == '\t')) ++lead;
+    std::size_t used = 0;
+    Number::parse(std::string_view(span).substr(lead), &used);
+    const std::size_t dash = span.find('-', std::max<std::size_t>(lead + used, 1));
     if (dash == std::string::npos) usage_error(bad + " (START-END:FIELD)");
     const std::string start_text = span.substr(0, dash);
     const std::string end_text = span.substr(dash + 1);
@@ -112,9 +144,9 @@ struct Option {
 // clang-format off
 const Option kOptions[] = {
     {"contest-id", 'c', "ID", "the contest identifier as CONTEST_ID (the F2 mode)",
-     [](Parse& p, const char* a) { p.ids.emplace_back("--contest-id", a); }},
+     [](Parse& p, const char* a) { p.ids.emplace_back("--contest-id", as_typed(a)); }},
     {"id-comment", 'C', "ID", "the contest identifier as COMMENT (the F3 mode)",
-     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", a); }},
+     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", as_typed(a)); }},
     {"column", 'x', "START-END:FIELD",
      "copy positions START to END of the exchange\n"
      "into FIELD: a letter a-y of the selection screen\n"
@@ -122,7 +154,7 @@ const Option kOptions[] = {
      "twice (the F4 mode)",
      [](Parse& p, const char* a) { p.columns.push_back(parse_column(a)); }},
     {"comment", 0, "TEXT", "with --column: TEXT and a space before a\ncolumn (the F5 mode)",
-     [](Parse& p, const char* a) { p.comment = a; }},
+     [](Parse& p, const char* a) { p.comment = as_typed(a); }},
     {"comment-column", 0, "N", "the column (1 or 2) that --comment goes\nbefore; 1 if not given",
      [](Parse& p, const char* a) {
          const std::string_view v = a;
@@ -199,11 +231,11 @@ std::string long_option_fault(const char* given) {
 void check_and_fill(Parse& p) {
     CommandLine& cl = p.cl;
     RunSettings& s = cl.settings;
-    if (p.ids.size() > 1) {
-        if (p.ids[0].first != p.ids[1].first)
+    // The same option again overrides; the two identifier modes exclude each other.
+    for (const auto& id : p.ids)
+        if (id.first != p.ids[0].first)
             usage_error("--contest-id and --id-comment cannot go together");
-        usage_error(p.ids[0].first + " given twice");
-    }
+    if (p.ids.size() > 1) p.ids.erase(p.ids.begin(), p.ids.end() - 1);
     if (!p.ids.empty() && !p.columns.empty())
         usage_error(p.ids[0].first + " and --column cannot go together");
     if (p.columns.size() > 2) usage_error("--column at most twice");
