@@ -312,65 +312,50 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
         findings_[k].push_back({line, kind, std::string(field), std::string(value)});
 }
 
-void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
-                                        const Exchange& x) {
-    ++records_;
+void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
+                                        const QsoFields& f, const Exchange& x) {
+    // The quick look, for most records of most logs: a band and mode seen
+    // before, the date of the record before, a clean line whose short fields
+    // are in order (from its masks), a shape whose values all come from the
+    // line (tested as a bit: the shape changes from line to line). Anything
+    // else goes to judge(), which does it all again; the quick look itself
+    // calls nothing, so it costs no saving of registers.
     const std::uint64_t key = line_key(line);
-    Cell* cell = &cells_[first_cell(key)];
-    if (cell->key != key) [[unlikely]] {
-        cell = cell_for(key, f);
-        if (!cell) return judge(n, line, nullptr, f, x);
-    }
-    ++cell->count;
-
-    if (f.date.size() != 8 || std::memcmp(f.date.data(), date_seen_, 8) != 0 || !date_seen_valid_)
-        [[unlikely]]
-        take_date(f.date);
-    std::uint32_t order = 0;
-    const bool time_ok = time_of_day(f.time, order);
-    const bool moment_ok = date_seen_ok_ & time_ok;
-    // The moments of the first and the last record that has a good one.
-    const std::uint64_t at = (date_seen_number_ << 32) | order;
-    if (moment_ok) last_qso_ = at;
-    if (first_qso_ == 0 && moment_ok) first_qso_ = at;
-
-    // Most records of most logs have nothing to say, which a few compares of
-    // the line's masks show; any doubt goes to the full judging. The shape
-    // changes from line to line, so it is tested as a bit, not a branch.
-    const unsigned shape_bit = 1u << static_cast<unsigned>(x.shape);
+    Cell& cell = cells_[first_cell(key)];
     const std::size_t size = line.size();
-    if (size - kMaskedLine <= kScannedLine - kMaskedLine && !adif3_) {
+    std::uint32_t order = 0;
+    if (cell.key == key && cell.quiet && !adif3_ && size - kMaskedLine <= kScannedLine - kMaskedLine &&
+        f.date.size() == 8 && std::memcmp(f.date.data(), date_seen_, 8) == 0 && date_seen_ok_ &&
+        time_of_day(f.time, order) &&
+        (line_shapes_ & (1u << static_cast<unsigned>(x.shape))) != 0) {
         std::uint64_t space, digit;
-        const bool plain = scan_line(line, space, digit);
-        if (plain & cell->quiet & moment_ok & ((line_shapes_ & shape_bit) != 0) &
-            fields_plain(space, digit)) [[likely]]
+        if (scan_line(line, space, digit) & fields_plain(space, digit)) [[likely]] {
+            ++records_;
+            ++cell.count;
+            last_qso_ = (date_seen_number_ << 32) | order;
+            if (first_qso_ == 0) first_qso_ = last_qso_;
             return;
+        }
     }
-    judge(n, line, cell, f, x);
-}
-
-void ConversionReport::take_date(std::string_view date) {
-    date_seen_ok_ = is_calendar_date(date);
-    date_seen_valid_ = date.size() == 8;
-    if (date_seen_valid_) std::memcpy(date_seen_, date.data(), 8);
-    date_seen_number_ = date_seen_ok_ ? digits_value(date) : 0;
+    judge(n, line, f, x);
 }
 
 // Every check on every value, for a record the quick look had a doubt on.
-void ConversionReport::judge(std::uint64_t n, std::string_view line, const Cell* cell,
-                             const QsoFields& f, const Exchange& x) {
-    if (!cell) {  // counted beside the cells; the moment not yet taken
-        if (f.date.size() != 8 || std::memcmp(f.date.data(), date_seen_, 8) != 0 ||
-            !date_seen_valid_)
-            take_date(f.date);
-        std::uint32_t order = 0;
-        if (date_seen_ok_ && time_of_day(f.time, order)) {
-            last_qso_ = (date_seen_number_ << 32) | order;
-            if (first_qso_ == 0) first_qso_ = last_qso_;
-        }
-    }
+void ConversionReport::judge(std::uint64_t n, std::string_view line, const QsoFields& f,
+                             const Exchange& x) {
+    ++records_;
+    const std::uint64_t key = line_key(line);
+    Cell* cell = &cells_[first_cell(key)];
+    if (cell->key != key) cell = cell_for(key, f);
+    if (cell) ++cell->count;
+    if (f.date.size() != 8 || std::memcmp(f.date.data(), date_seen_, 8) != 0 || !date_seen_valid_)
+        take_date(f.date);
     std::uint32_t order = 0;
     const bool time_ok = time_of_day(f.time, order);
+    if (date_seen_ok_ && time_ok) {
+        last_qso_ = (date_seen_number_ << 32) | order;
+        if (first_qso_ == 0) first_qso_ = last_qso_;
+    }
     record_verdicts_ = 0;
     if (adif3_) {
         judge_adif3(n, f, x, date_seen_ok_, time_ok);
@@ -380,6 +365,13 @@ void ConversionReport::judge(std::uint64_t n, std::string_view line, const Cell*
         judge_classic(n, all_plain(line), cell, f, x);
     }
     for (std::size_t v = 0; v < 3; ++v) records_with_[v] += (record_verdicts_ >> v) & 1u;
+}
+
+void ConversionReport::take_date(std::string_view date) {
+    date_seen_ok_ = is_calendar_date(date);
+    date_seen_valid_ = date.size() == 8;
+    if (date_seen_valid_) std::memcpy(date_seen_, date.data(), 8);
+    date_seen_number_ = date_seen_ok_ ? digits_value(date) : 0;
 }
 
 // The cell of a band and mode, made when first seen; none when the table is

@@ -113,7 +113,7 @@ class ConversionReport : public ConversionObserver {
 
     void add(std::uint64_t line, FindingKind kind, std::string_view field, std::string_view value);
     void take_date(std::string_view date);
-    [[gnu::noinline]] void judge(std::uint64_t line_number, std::string_view line, const Cell* cell,
+    [[gnu::noinline]] void judge(std::uint64_t line_number, std::string_view line,
                                  const QsoFields& f, const Exchange& x);
     void judge_classic(std::uint64_t line_number, bool clean, const Cell* cell, const QsoFields& f,
                        const Exchange& x);
