@@ -312,8 +312,8 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
         findings_[k].push_back({line, kind, std::string(field), std::string(value)});
 }
 
-void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
-                                        const QsoFields& f, const Exchange& x) {
+void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
+                                        const Exchange& x) {
     // The quick look, for most records of most logs: a band and mode seen
     // before, the date of the record before, a clean line whose short fields
     // are in order (from its masks), a shape whose values all come from the
@@ -324,12 +324,13 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
     Cell& cell = cells_[first_cell(key)];
     const std::size_t size = line.size();
     std::uint32_t order = 0;
-    if (cell.key == key && cell.quiet && !adif3_ && size - kMaskedLine <= kScannedLine - kMaskedLine &&
-        f.date.size() == 8 && std::memcmp(f.date.data(), date_seen_, 8) == 0 && date_seen_ok_ &&
+    if (cell.key == key && cell.quiet && !adif3_ &&
+        size - kMaskedLine <= kScannedLine - kMaskedLine && f.date.size() == 8 &&
+        std::memcmp(f.date.data(), date_seen_, 8) == 0 && date_seen_ok_ &&
         time_of_day(f.time, order) &&
         (line_shapes_ & (1u << static_cast<unsigned>(x.shape))) != 0) {
         std::uint64_t space, digit;
-        if (scan_line(line, space, digit) & fields_plain(space, digit)) [[likely]] {
+        if (scan_line(line, space, digit) && fields_plain(space, digit)) [[likely]] {
             ++records_;
             ++cell.count;
             last_qso_ = (date_seen_number_ << 32) | order;
