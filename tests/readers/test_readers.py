@@ -231,6 +231,20 @@ def main():
                     check(same(name, pyqso3[i].get(name), put[name]),
                           "PyQSO, line %d: %s %r read as %r" % (lines[i], name, put[name],
                                                               pyqso3[i].get(name)))
+        # An extra column of a typed field (the CQ zone): the report's verdicts
+        # on its values are tcadif's too.
+        example = open(os.path.join(a.source, "examples", "contest.DAT"), "rb").read()
+        with open(os.path.join(d, "contest.DAT"), "wb") as f:
+            f.write(example)
+        r = run(a.korvel, ["--adif3", "-x", "54-56:cqz", "--report=cqz.txt", "-o", "cqz", "contest"], d)
+        check(r.returncode == 0, "cqz run: %d" % r.returncode)
+        refused_cqz = report_lines(open(os.path.join(d, "cqz.txt")).read(),
+                                   "Records ADIF readers will refuse")
+        read_cqz = tcadif_read(modules, script, os.path.join(d, "cqz.ADI"))
+        compare_verdicts("cqz column", read_cqz, record_lines(example), refused_cqz,
+                         calls_with_space=False)
+        check(len(refused_cqz) > 100, "exchanges that are no CQ zone: %d" % len(refused_cqz))
+
         print("tcadif refused (classic): %s" % summary(read, lines))
         print("tcadif refused (--adif3): %s" % summary(read3, lines))
         print("PyQSO altered (classic): lines %s" % sorted(lost))
@@ -255,14 +269,14 @@ def same(name, got, put):
     return got == put
 
 
-def compare_verdicts(form, read, lines, refused):
+def compare_verdicts(form, read, lines, refused, calls_with_space=True):
     by_tcadif = {n for n, rec in zip(lines, read["records"]) if not rec["ok"]}
     by_report = set(refused)
     # A call with a space inside: a valid ADIF string to tcadif, refused by
     # award uploads; the report names it and the record is otherwise fine.
     call_form = {n for n, reasons in refused.items()
                  if all(re.match(r'call ".*" holds a space$', r) for r in reasons)}
-    check(call_form, "%s: the log's call with a space is named" % form)
+    check(bool(call_form) == calls_with_space, "%s: the calls with a space named: %r" % (form, call_form))
     for n in call_form:
         check(read["records"][lines.index(n)]["ok"], "%s: tcadif refuses line %d" % (form, n))
     check(by_tcadif == by_report - call_form,
