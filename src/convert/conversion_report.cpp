@@ -315,7 +315,8 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
 void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
                                         const Exchange& x) {
     // The quick look, for most records of most logs: a band and mode seen
-    // before, the date of the record before, a clean line whose short fields
+    // before (in the ADIF 3 form: spelled as the enumerations spell them),
+    // the date of the record before, a clean line whose short fields
     // are in order (from its masks), a shape whose values all come from the
     // line (tested as a bit: the shape changes from line to line). Anything
     // else goes to judge(), which does it all again; the quick look itself
@@ -324,7 +325,7 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
     Cell& cell = cells_[first_cell(key)];
     const std::size_t size = line.size();
     std::uint32_t order = 0;
-    if (cell.key == key && cell.quiet && !adif3_ &&
+    if (cell.key == key && (adif3_ ? cell.exact : cell.quiet) &&
         size - kMaskedLine <= kScannedLine - kMaskedLine && f.date.size() == 8 &&
         std::memcmp(f.date.data(), date_seen_, 8) == 0 && date_seen_ok_ &&
         time_of_day(f.time, order) &&
@@ -389,7 +390,8 @@ ConversionReport::Cell* ConversionReport::cell_for(std::uint64_t key, const QsoF
     }
     ++cells_used_;
     const bool band_ok = in_band_enumeration(f.band_value), mode_ok = in_mode_enumeration(f.mode);
-    cells_[i] = {key, b, m, band_ok, mode_ok, band_ok && mode_ok, 0};
+    const bool exact = band_entry(f.band_value) == f.band_value && mode_entry(f.mode) == f.mode;
+    cells_[i] = {key, b, m, band_ok, mode_ok, band_ok && mode_ok, exact, 0};
     return &cells_[i];
 }
 

@@ -104,6 +104,7 @@ class ConversionReport : public ConversionObserver {
         std::size_t band = 0, mode = 0;  // in bands_ and modes_
         bool band_ok = false, mode_ok = false;
         bool quiet = false;  // both
+        bool exact = false;  // both, spelled as the enumerations spell them
         std::uint64_t count = 0;
     };
     Cell* cell_for(std::uint64_t key, const QsoFields& f);
