@@ -322,7 +322,9 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
     // else goes to judge(), which does it all again; the quick look itself
     // calls nothing, so it costs no saving of registers.
     const std::uint64_t key = line_key(line);
-    Cell& cell = cells_[first_cell(key)];
+    // The cell's own slot, or the next one when another key took that first.
+    const std::size_t at = first_cell(key);
+    Cell& cell = cells_[cells_[at].key == key ? at : (at + 1) % cells_.size()];
     const std::size_t size = line.size();
     std::uint32_t order = 0;
     if (cell.key == key && (adif3_ ? cell.exact : cell.quiet) &&
