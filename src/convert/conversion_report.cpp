@@ -60,8 +60,19 @@ std::uint64_t line_key(std::string_view line) {
     return k | (std::uint64_t{n + 1} << 48);
 }
 
+// The first slot of a key: by its first six bytes alone (the shift drops
+// the length), so that the quick look, which knows the length, finds it
+// from the line's first eight bytes by a shift.
 std::size_t first_cell(std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55);
+    return static_cast<std::size_t>(((key << 16) * 0x9E3779B97F4A7C15ull) >> 55);
+}
+
+// The key of a line of the quick look's length, as its slot holds it: the
+// first six bytes, shifted up (the low bits are free for a flag).
+std::uint64_t quick_key_of(const char* line) {
+    std::uint64_t k;
+    std::memcpy(&k, line, 8);
+    return k << 16;
 }
 
 // HHMM from 0000 to 2359, tested on the four bytes as one word; `order`
@@ -76,61 +87,36 @@ bool time_of_day(std::string_view t, std::uint32_t& order) {
     return order <= 0x32333539u && ((order >> 8) & 0xFFu) <= '5';  // "2359", minutes 0-5x
 }
 
-// Where the classic record's short fields stand in a line (0-based bit
-// positions of the line masks below).
-constexpr int kStxAt = 22, kCallAt = 29, kRstSentAt = 44, kRstRcvdAt = 49;
-constexpr std::size_t kMaskedLine = 52;  // a line this long holds them all
+// The quick look takes lines of this many bytes: the short fields lie in
+// the first 52, and five 16-byte loads cover any length up to 80.
+constexpr std::size_t kShortestQuick = 52, kLongestQuick = 80;
 
-constexpr std::size_t kScannedLine = 80;  // lines up to this long take the fixed scan
-
-// One pass over a line of kMaskedLine to kScannedLine bytes: whether every
-// byte is plain, a bit per space for bytes 16-51 and a bit per digit for
-// bytes 16-31. Five loads whatever the length (the last two overlap the
-// others as needed), so that lines of mixed lengths cost no mispredicted
-// branch.
-bool scan_line(std::string_view line, std::uint64_t& space, std::uint64_t& digit) {
 #if defined(__SSE2__)
-    const char* p = line.data();
-    const std::size_t n = line.size();
-    auto load = [p](std::size_t at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    };
-    auto spaces = [](__m128i v) {
-        return static_cast<std::uint64_t>(
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))));
-    };
-    const std::size_t fourth = std::min<std::size_t>(48, n - 16);
-    const __m128i b0 = load(0), b1 = load(16), b2 = load(32), b3 = load(fourth), b4 = load(n - 16);
-    // Plain bytes lie from 32 to 126: the least and the greatest tell.
-    const __m128i lo = _mm_min_epu8(_mm_min_epu8(_mm_min_epu8(b0, b1), _mm_min_epu8(b2, b3)), b4);
-    const __m128i hi = _mm_max_epu8(_mm_max_epu8(_mm_max_epu8(b0, b1), _mm_max_epu8(b2, b3)), b4);
-    const int low_ok = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(lo, _mm_set1_epi8(32)), lo));
-    const int high_ok = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(hi, _mm_set1_epi8(126)), hi));
-    space = spaces(b1) << 16 | spaces(b2) << 32 | spaces(b3) << fourth;
-    const __m128i d = _mm_and_si128(_mm_cmpgt_epi8(b1, _mm_set1_epi8('0' - 1)),
-                                    _mm_cmplt_epi8(b1, _mm_set1_epi8('9' + 1)));
-    digit = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(d))) << 16;
-    return (low_ok & high_ok) == 0xFFFF;
-#else
-    (void)line;
-    space = digit = 0;
-    return false;  // the full judging decides
+// For the 16 bytes from column 17 on: the least byte and the span above it
+// that the quick look takes, so that one saturating subtraction tests them
+// all: digits where the time stands (hours 0-2x, minutes 0-5x) and where
+// the serial number may, plain bytes elsewhere.
+alignas(16) constexpr unsigned char kLeast[16] = {32,  '0', '0', 32, '0', '0', '0', '0',
+                                                  '0', '0', '0', 32, 32,  32,  32,  32};
+alignas(16) constexpr unsigned char kSpan[16] = {94, 2, 9, 94, 5,  9,  9,  9,
+                                                 9,  9, 9, 94, 94, 94, 94, 94};
 #endif
+// The bits of those 16 bytes that must pass for a serial number of n
+// characters (it ends at column 27, after the spaces trimmed off its
+// front); beyond 5 none can.
+constexpr std::uint32_t stx_bits(std::size_t n) {
+    return n == 0 || n > 5 ? 0x10000u : 0xF83Fu | ((0x7FFu >> (11 - n)) << (11 - n) & 0x7C0u);
 }
-
-// The short fields of a clean line of at least kMaskedLine bytes, from its
-// masks: a serial number of digits after leading spaces, a call without
-// inner spaces, both reports present.
-bool fields_plain(std::uint64_t space, std::uint64_t digit) {
-    const std::uint64_t s = (space >> kStxAt) & 31, d = (digit >> kStxAt) & 31;
-    // The call's non-spaces, moved down to bit 0: one run of bits when no
-    // space stands inside (the bit above the window keeps ctz defined).
-    const std::uint64_t call = ~(space >> kCallAt) & 0xFFF;
-    const std::uint64_t run = call >> __builtin_ctzll(call | 0x1000);
-    return ((s | d) == 31) & (d != 0) & ((s & (s + 1)) == 0) & (call != 0) &
-           ((run & (run + 1)) == 0) & (((~space >> kRstSentAt) & 7) != 0) &
-           (((~space >> kRstRcvdAt) & 7) != 0);
+constexpr std::uint32_t kStxBits[8] = {stx_bits(0), stx_bits(1), stx_bits(2), stx_bits(3),
+                                       stx_bits(4), stx_bits(5), stx_bits(6), stx_bits(7)};
+// The low n bits, for a call of n bytes (at most 12).
+constexpr std::uint32_t low_bits(std::size_t n) {
+    return n >= 16 ? 0xFFFFu : (1u << n) - 1;
 }
+constexpr std::uint32_t kCallBits[16] = {low_bits(0),  low_bits(1),  low_bits(2),  low_bits(3),
+                                         low_bits(4),  low_bits(5),  low_bits(6),  low_bits(7),
+                                         low_bits(8),  low_bits(9),  low_bits(10), low_bits(11),
+                                         low_bits(12), low_bits(13), low_bits(14), low_bits(15)};
 
 bool digits_only(std::string_view s) {
     for (char c : s)
@@ -213,15 +199,15 @@ std::string reason(const Finding& f) {
     return head;
 }
 
-// A moment kept as the date's digits YYYYMMDD above the time's four digit
-// bytes, big-endian.
-std::string date_time_text(std::uint64_t at) {
-    std::string d = number(at >> 32);
-    std::string t;
-    for (int shift = 24; shift >= 0; shift -= 8) t += static_cast<char>((at >> shift) & 0xFF);
-    if (d.size() != 8) return d + " " + t;
-    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " + t.substr(0, 2) +
-           ":" + t.substr(2, 2);
+// A moment kept as the date's digits YYYYMMDD and the time's four digit
+// bytes as they lie in memory.
+std::string date_time_text(std::uint64_t date, std::uint32_t time) {
+    std::string d = number(date);
+    char t[4];
+    std::memcpy(t, &time, 4);
+    if (d.size() != 8) return d + " " + std::string(t, 4);
+    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " + std::string(t, 2) +
+           ":" + std::string(t + 2, 2);
 }
 
 constexpr std::string_view kSectionTitles[3] = {
@@ -278,15 +264,19 @@ std::string quoted_for_report(std::string_view value) {
     return out;
 }
 
-ConversionReport::ConversionReport(bool adif3, Mode mode)
-    : adif3_(adif3),
-      mode_(mode),
-      line_shapes_(
-          1u << static_cast<unsigned>(Shape::name_qth) |
-          (mode == Mode::id_as_comment ? 0u : 1u << static_cast<unsigned>(Shape::comment))) {}
+ConversionReport::ConversionReport(bool adif3, Mode mode) : adif3_(adif3), mode_(mode) {}
 
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
-    return std::make_unique<ConversionReport>(adif3_, mode_);
+    // It knows the bands and modes seen so far, without their counts, so
+    // that a chunk's first record of each is not judged again.
+    auto later = std::make_unique<ConversionReport>(adif3_, mode_);
+    later->bands_ = bands_;
+    later->modes_ = modes_;
+    later->counts_.resize(counts_.size());
+    later->cells_ = cells_;
+    later->cells_used_ = cells_used_;
+    for (std::size_t i = 0; i < kCells; ++i) later->slots_[i].quick_key = slots_[i].quick_key;
+    return later;
 }
 
 void ConversionReport::line_skipped(std::uint64_t line_number, std::string_view line) {
@@ -312,32 +302,89 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
         findings_[k].push_back({line, kind, std::string(field), std::string(value)});
 }
 
+// Whether a record of a known band and mode needs no more judging than its
+// cell gives: the date of the QSO before, every byte of the line plain, the
+// time HHMM, a serial number of digits, a call without a space and both
+// reports there. Loads and compares only, no call and no loop, for a line
+// of 52 to 80 bytes (five 16-byte loads cover it).
+[[gnu::always_inline]] inline bool ConversionReport::quick_fields(const char* p, std::size_t n,
+                                                                  const QsoFields& f) const {
+#if defined(__SSE2__)
+    std::uint64_t date;
+    std::memcpy(&date, f.date.data(), 8);
+    if (date != quick_date_ || f.date.size() != 8) return false;
+    if (f.rst_sent.empty() || f.rst_rcvd.empty() || f.call.size() - 1 > 14) return false;
+    auto load = [](const char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    const __m128i zero = _mm_setzero_si128();
+    // Bytes 16-31 against their ranges; the serial number's trimmed spaces
+    // need no test.
+    const __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(kLeast));
+    const __m128i span = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpan));
+    const auto in_range = static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(load(p + 16), least), span), zero)));
+    const std::uint32_t wanted = kStxBits[f.stx.size() & 7];  // it is at most 5
+    // Plain bytes, 32 to 126, lie 0 to 94 above 32: the rest of the line in
+    // four blocks (the last two overlap the others as its length needs).
+    const __m128i c32 = _mm_set1_epi8(32);
+    const __m128i high = _mm_max_epu8(
+        _mm_max_epu8(_mm_sub_epi8(load(p), c32), _mm_sub_epi8(load(p + 32), c32)),
+        _mm_max_epu8(_mm_sub_epi8(load(p + n - 32), c32), _mm_sub_epi8(load(p + n - 16), c32)));
+    const auto plain = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(high, _mm_set1_epi8(94)), zero)));
+    // The call (trimmed) without a space inside.
+    const auto spaces = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(load(f.call.data()), _mm_set1_epi8(' '))));
+    // Hours up to 23: "2" then at most "3" (they are digits if all passed).
+    const unsigned hours =
+        static_cast<unsigned char>(p[17]) << 8 | static_cast<unsigned char>(p[18]);
+    const std::uint32_t doubts =
+        ((in_range & wanted) ^ wanted) | (plain ^ 0xFFFFu) | (spaces & kCallBits[f.call.size()]);
+    return doubts == 0 && hours <= 0x3233;
+#else
+    (void)p, (void)n, (void)f;
+    return false;  // the full judging decides
+#endif
+}
+
 void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
                                         const Exchange& x) {
-    // The quick look, for most records of most logs: a band and mode seen
-    // before (in the ADIF 3 form: spelled as the enumerations spell them),
-    // the date of the record before, a clean line whose short fields
-    // are in order (from its masks), a shape whose values all come from the
-    // line (tested as a bit: the shape changes from line to line). Anything
-    // else goes to judge(), which does it all again; the quick look itself
-    // calls nothing, so it costs no saving of registers.
-    const std::uint64_t key = line_key(line);
-    // The cell's own slot, or the next one when another key took that first.
-    const std::size_t at = first_cell(key);
-    Cell& cell = cells_[cells_[at].key == key ? at : (at + 1) % cells_.size()];
+    // The quick look, for most records of most logs: the cell of a band and
+    // mode seen before (in the ADIF 3 form: spelled as the enumerations
+    // spell them) in its own slot, found by the line's first six bytes, and
+    // a record that quick_fields() passes. Everything else goes to
+    // look_again(), so that this costs no saving of registers.
+    const char* p = line.data();
     const std::size_t size = line.size();
-    std::uint32_t order = 0;
-    if (cell.key == key && cell.quick && size - kMaskedLine <= kScannedLine - kMaskedLine &&
-        f.date.size() == 8 && std::memcmp(f.date.data(), date_seen_, 8) == 0 && date_seen_ok_ &&
-        time_of_day(f.time, order) &&
-        (line_shapes_ & (1u << static_cast<unsigned>(x.shape))) != 0) {
-        std::uint64_t space, digit;
-        if (scan_line(line, space, digit) && fields_plain(space, digit)) [[likely]] {
+    if (size - kShortestQuick <= kLongestQuick - kShortestQuick) [[likely]] {
+        const std::uint64_t key = quick_key_of(p);
+        Slot& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> 55];  // first_cell()
+        if (slot.quick_key == key && quick_fields(p, size, f)) [[likely]] {
             ++records_;
-            ++cell.count;
-            last_qso_ = (date_seen_number_ << 32) | order;
-            if (first_qso_ == 0) first_qso_ = last_qso_;
-            if (cell.noted != 0) [[unlikely]] {
+            ++slot.count;
+            std::memcpy(&last_time_, f.time.data(), 4);
+            return;
+        }
+    }
+    look_again(n, line, f, x);
+}
+
+// The quick look once more for a cell one slot on or a cell with findings
+// of its own, then the full judging.
+void ConversionReport::look_again(std::uint64_t n, std::string_view line, const QsoFields& f,
+                                  const Exchange& x) {
+    const std::size_t size = line.size();
+    if (size - kShortestQuick <= kLongestQuick - kShortestQuick) {
+        const std::uint64_t key = quick_key_of(line.data());
+        for (std::size_t at = first_cell(line_key(line)), probe = 0; probe < 2;
+             ++probe, at = (at + 1) % kCells) {
+            Slot& slot = slots_[at];
+            if (slot.quick_key == 0 || (slot.quick_key & ~kNoted) != key) continue;
+            if (!quick_fields(line.data(), size, f)) break;
+            ++records_;
+            ++slot.count;
+            std::memcpy(&last_time_, f.time.data(), 4);
+            if (slot.quick_key & kNoted) {
+                const Cell& cell = cells_[at];
                 record_verdicts_ = 0;
                 for (std::uint8_t i = 0; i < cell.noted; ++i)
                     add(n, cell.kinds[i], cell.on_band[i] ? "band" : "mode",
@@ -356,17 +403,27 @@ void ConversionReport::judge(std::uint64_t n, std::string_view line, const QsoFi
                              const Exchange& x) {
     ++records_;
     const std::uint64_t key = line_key(line);
-    Cell* cell = &cells_[first_cell(key)];
-    if (cell->key != key) cell = cell_for(key, f);
-    if (cell) ++cell->count;
+    std::size_t at = first_cell(key);
+    if (cells_[at].key != key) at = cell_for(key, f);
+    const Cell* cell = at < kCells ? &cells_[at] : nullptr;
+    if (cell) ++slots_[at].count;
     if (f.date.size() != 8 || std::memcmp(f.date.data(), date_seen_, 8) != 0 || !date_seen_valid_)
         take_date(f.date);
     std::uint32_t order = 0;
     const bool time_ok = time_of_day(f.time, order);
     if (date_seen_ok_ && time_ok) {
-        last_qso_ = (date_seen_number_ << 32) | order;
-        if (first_qso_ == 0) first_qso_ = last_qso_;
+        last_date_ = date_seen_number_;
+        std::memcpy(&last_time_, f.time.data(), 4);
+        if (first_date_ == 0) {
+            first_date_ = last_date_;
+            first_time_ = last_time_;
+        }
     }
+    // The quick look takes this date from now on while it is the last QSO's.
+    if (date_seen_ok_ && last_date_ == date_seen_number_)
+        std::memcpy(&quick_date_, date_seen_, 8);
+    else
+        quick_date_ = 0;
     record_verdicts_ = 0;
     if (adif3_) {
         judge_adif3(n, f, x, date_seen_ok_, time_ok);
@@ -385,17 +442,18 @@ void ConversionReport::take_date(std::string_view date) {
     date_seen_number_ = date_seen_ok_ ? digits_value(date) : 0;
 }
 
-// The cell of a band and mode, made when first seen; none when the table is
-// full (a log of very many odd modes), and then the count goes to counts_.
-ConversionReport::Cell* ConversionReport::cell_for(std::uint64_t key, const QsoFields& f) {
+// The cell of a band and mode, made when first seen; none (kCells) when
+// the table is full (a log of very many odd modes), and then the count goes
+// to counts_.
+std::size_t ConversionReport::cell_for(std::uint64_t key, const QsoFields& f) {
     std::size_t i = first_cell(key);
-    for (; cells_[i].key != 0; i = (i + 1) % cells_.size())
-        if (cells_[i].key == key) return &cells_[i];
+    for (; cells_[i].key != 0; i = (i + 1) % kCells)
+        if (cells_[i].key == key) return i;
     std::size_t b = band_index(f.band_value), m = mode_index(f.mode);
-    if (cells_used_ >= cells_.size() / 2) {
+    if (cells_used_ >= kCells / 2) {
         if (counts_[b].size() <= m) counts_[b].resize(m + 1);
         ++counts_[b][m];
-        return nullptr;
+        return kCells;
     }
     ++cells_used_;
     Cell& cell = cells_[i];
@@ -405,19 +463,25 @@ ConversionReport::Cell* ConversionReport::cell_for(std::uint64_t key, const QsoF
     cell.mode = m;
     cell.band_ok = in_band_enumeration(f.band_value);
     cell.mode_ok = in_mode_enumeration(f.mode);
-    note_band_and_mode(cell, f);
-    return &cell;
+    bool quick = false;
+    note_band_and_mode(cell, f, quick);
+    // Only the automatic mode takes every value from the line (a name and
+    // QTH or a comment), which the quick look needs.
+    if (quick && mode_ == Mode::automatic && (key >> 48) == 7)
+        slots_[i].quick_key = (key << 16) | (cell.noted != 0 ? kNoted : 0);
+    return i;
 }
 
 // The findings of the band and the mode alone, as the full judging makes
-// them for a clean line: the mode's, then the band's.
-void ConversionReport::note_band_and_mode(Cell& cell, const QsoFields& f) {
+// them for a clean line: the mode's, then the band's; `quick` when nothing
+// else of them needs judging.
+void ConversionReport::note_band_and_mode(Cell& cell, const QsoFields& f, bool& quick) {
     auto note = [&](FindingKind kind, bool on_band) {
         cell.kinds[cell.noted] = kind;
         cell.on_band[cell.noted] = on_band;
         ++cell.noted;
     };
-    cell.quick = true;
+    quick = true;
     if (adif3_) {
         std::string scratch;
         const Adif3Mode m = adif3_mode(adif3_text(f.mode, scratch));
@@ -440,7 +504,7 @@ void ConversionReport::note_band_and_mode(Cell& cell, const QsoFields& f) {
         else if (all_plain(f.mode))
             note(FindingKind::mode_not_listed, false);
         else
-            cell.quick = false;  // its bytes are judged with the line's
+            quick = false;  // its bytes are judged with the line's
     }
     if (!cell.band_ok) note(FindingKind::band_not_listed, true);
 }
@@ -465,8 +529,8 @@ std::vector<std::vector<std::uint64_t>> ConversionReport::table() const {
                                               std::vector<std::uint64_t>(modes_.size(), 0));
     for (std::size_t b = 0; b < counts_.size(); ++b)
         for (std::size_t m = 0; m < counts_[b].size(); ++m) t[b][m] += counts_[b][m];
-    for (const Cell& c : cells_)
-        if (c.key != 0) t[c.band][c.mode] += c.count;
+    for (std::size_t i = 0; i < kCells; ++i)
+        if (cells_[i].key != 0) t[cells_[i].band][cells_[i].mode] += slots_[i].count;
     return t;
 }
 
@@ -671,19 +735,44 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
         }
     }
     for (std::size_t v = 0; v < 3; ++v) records_with_[v] += later->records_with_[v];
-    // The later counts go beside the cells, under this report's indexes.
-    const auto later_table = later->table();
-    for (std::size_t b = 0; b < later_table.size(); ++b) {
-        for (std::size_t m = 0; m < later_table[b].size(); ++m) {
-            std::uint64_t c = later_table[b][m];
-            if (c == 0) continue;
-            std::size_t bi = band_index(later->bands_[b]), mi = mode_index(later->modes_[m]);
-            if (counts_[bi].size() <= mi) counts_[bi].resize(mi + 1);
-            counts_[bi][mi] += c;
+    // The later cells join this report's, so that the reports made fresh
+    // from now on know them; a key names one band and mode, so a cell of
+    // the same key is the same wherever its names stand in the lists.
+    auto add_count = [&](std::size_t b, std::size_t m, std::uint64_t c) {
+        std::size_t bi = band_index(later->bands_[b]), mi = mode_index(later->modes_[m]);
+        if (counts_[bi].size() <= mi) counts_[bi].resize(mi + 1);
+        counts_[bi][mi] += c;
+    };
+    for (std::size_t i = 0; i < kCells; ++i) {
+        const Cell& c = later->cells_[i];
+        if (c.key == 0) continue;
+        const std::uint64_t count = later->slots_[i].count;
+        std::size_t at = first_cell(c.key);
+        while (cells_[at].key != 0 && cells_[at].key != c.key) at = (at + 1) % kCells;
+        if (cells_[at].key == 0) {
+            if (cells_used_ >= kCells / 2) {
+                if (count != 0) add_count(c.band, c.mode, count);
+                continue;
+            }
+            ++cells_used_;
+            cells_[at] = c;
+            cells_[at].band = band_index(later->bands_[c.band]);
+            cells_[at].mode = mode_index(later->modes_[c.mode]);
+            slots_[at].quick_key = later->slots_[i].quick_key;
         }
+        slots_[at].count += count;
     }
-    if (first_qso_ == 0) first_qso_ = later->first_qso_;
-    if (later->last_qso_ != 0) last_qso_ = later->last_qso_;
+    for (std::size_t b = 0; b < later->counts_.size(); ++b)
+        for (std::size_t m = 0; m < later->counts_[b].size(); ++m)
+            if (later->counts_[b][m] != 0) add_count(b, m, later->counts_[b][m]);
+    if (first_date_ == 0) {
+        first_date_ = later->first_date_;
+        first_time_ = later->first_time_;
+    }
+    if (later->last_date_ != 0) {
+        last_date_ = later->last_date_;
+        last_time_ = later->last_time_;
+    }
 }
 
 std::vector<std::uint64_t> ConversionReport::lines_with(Verdict v) const {
@@ -834,9 +923,9 @@ std::string ConversionReport::table_text() const {
             line += "  " + std::string(width[i] - r[i].size(), ' ') + r[i];
         out += line + "\n";
     }
-    if (first_qso_ != 0)
-        out += "  first QSO " + date_time_text(first_qso_) + ", last QSO " +
-               date_time_text(last_qso_) + "\n";
+    if (first_date_ != 0)
+        out += "  first QSO " + date_time_text(first_date_, first_time_) + ", last QSO " +
+               date_time_text(last_date_, last_time_) + "\n";
     return out;
 }
 

@@ -105,15 +105,26 @@ class ConversionReport : public ConversionObserver {
         bool band_ok = false, mode_ok = false;
         // What the band and mode always give, so that the quick look can
         // take records with an odd mode too (a log of RTT): at most two
-        // findings, the mode's first; `quick` when nothing else is needed.
-        bool quick = false;
+        // findings, the mode's first.
         std::uint8_t noted = 0;
         FindingKind kinds[2] = {};
         bool on_band[2] = {};
+    };
+    // What the quick look reads of a cell, beside it: its key when the
+    // band and mode need no judging of the line's bytes (with kNoted when
+    // they give findings of their own), else 0; and its QSOs.
+    struct Slot {
+        std::uint64_t quick_key = 0;
         std::uint64_t count = 0;
     };
-    void note_band_and_mode(Cell& cell, const QsoFields& f);
-    Cell* cell_for(std::uint64_t key, const QsoFields& f);
+    static constexpr std::uint64_t kNoted = 1;
+    static constexpr std::size_t kCells = 512;  // open addressing, never more than half full
+
+    bool quick_fields(const char* line, std::size_t size, const QsoFields& f) const;
+    [[gnu::noinline]] void look_again(std::uint64_t line_number, std::string_view line,
+                                      const QsoFields& f, const Exchange& x);
+    void note_band_and_mode(Cell& cell, const QsoFields& f, bool& quick);
+    std::size_t cell_for(std::uint64_t key, const QsoFields& f);  // kCells: none
     std::size_t band_index(std::string_view band);
     std::size_t mode_index(std::string_view mode);
     std::vector<std::vector<std::uint64_t>> table() const;
@@ -133,7 +144,6 @@ class ConversionReport : public ConversionObserver {
 
     bool adif3_;
     Mode mode_;
-    unsigned line_shapes_;  // bit per Shape whose values all come from the line
     std::uint64_t records_ = 0;
     std::uint64_t skipped_ = 0;
     std::uint64_t blank_skipped_ = 0;
@@ -147,16 +157,22 @@ class ConversionReport : public ConversionObserver {
     // of what no cell holds.
     std::vector<std::string> bands_, modes_;
     std::vector<std::vector<std::uint64_t>> counts_;
-    std::array<Cell, 512> cells_{};  // open addressing, never more than half full
+    std::array<Slot, kCells> slots_{};
+    std::array<Cell, kCells> cells_{};
     std::size_t cells_used_ = 0;
     // The first and the last record with a good date and time, in input
-    // order: YYYYMMDD << 32 | "HHMM" big-endian; 0: none.
-    std::uint64_t first_qso_ = 0, last_qso_ = 0;
+    // order: the date's digits as a number (0: none) and the time's four
+    // digit bytes as they lie in memory.
+    std::uint64_t first_date_ = 0, last_date_ = 0;
+    std::uint32_t first_time_ = 0, last_time_ = 0;
 
     // The date of the record before, which most records repeat.
     char date_seen_[8] = {};
     bool date_seen_valid_ = false, date_seen_ok_ = false;
     std::uint64_t date_seen_number_ = 0;
+    // The date's eight bytes while the quick look may take it: a calendar
+    // date that is already the last QSO's (0 otherwise, which no date is).
+    std::uint64_t quick_date_ = 0;
     // A text of the settings (contest identifier) found clean, by its place.
     const char* settings_text_ = nullptr;
     std::size_t settings_text_size_ = 0;
