@@ -2,12 +2,14 @@
 // ASCII and the same when the pipeline gathers it in chunks; the ADIF 3 file
 // is ASCII, its declared lengths exact, and no record holds an empty field;
 // a record the report leaves alone holds a listed mode and band, a calendar
-// date and an HHMM time.
+// date and an HHMM time; the report's quick look says what its full judging
+// says (lines padded past the quick look's reach take the full judging).
 //
 // Input: mode and form, chunk size and workers, then the log.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,28 @@ bool plain_text(std::string_view s) {
     }
     return true;
 }
+
+// Hands the report each record's line padded with spaces past what the
+// quick look takes, with the same fields.
+class PaddingObserver : public ConversionObserver {
+  public:
+    explicit PaddingObserver(ConversionReport& report) : report_(report) {}
+    void line_skipped(std::uint64_t n, std::string_view line) override {
+        report_.line_skipped(n, line);
+    }
+    void record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
+                          const Exchange& x) override {
+        padded_.assign(line);
+        padded_.resize(std::max<std::size_t>(padded_.size(), 90), ' ');
+        report_.record_converted(n, padded_, f, x);
+    }
+    std::unique_ptr<ConversionObserver> fresh() const override { return nullptr; }
+    void absorb(ConversionObserver&, std::uint64_t) override {}
+
+  private:
+    ConversionReport& report_;
+    std::string padded_;
+};
 
 }  // namespace
 
@@ -65,6 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fuzz::check(plain_text(text), "the report is plain ASCII");
     fuzz::check(loop_report.records() == static_cast<std::uint64_t>(loop_counter - 1),
                 "the report counts every record");
+
+    {
+        fuzz::PieceSource full_in(data, {});
+        fuzz::StringSink full_out;
+        ConversionReport full(form.adif3, mode);
+        PaddingObserver padding(full);
+        std::int64_t full_counter = 1;
+        convert(full_in, full_out, mode, settings, full_counter, nullptr, &padding,
+                ConversionBuffers{4096, 4096}, form);
+        fuzz::check(full.text() == text, "the quick look says what the full judging says");
+    }
 
     fuzz::PieceSource in(data, {});
     fuzz::StringSink out;

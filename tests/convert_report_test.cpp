@@ -2,6 +2,7 @@
 // conversion watched in chunks reports the same as one watched whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -343,6 +344,62 @@ TEST(ConversionReport, QuickLookSaysWhatTheFullJudgingSays) {
         convert(in, out, Mode::automatic, {}, counter, nullptr, &padding);
         EXPECT_EQ(quick.text(), full.text()) << adif3;
         EXPECT_GT(quick.records_with(Verdict::refused), 0u);
+    }
+}
+
+// Lines that the quick look must hand on, each next to clean ones of the
+// same band and mode (and of an odd mode that gives its own finding), at
+// the lengths where its loads change: every damage is reported as the full
+// judging reports it.
+TEST(ConversionReport, QuickLookHandsOnEveryDoubt) {
+    struct Damage {
+        std::size_t column;  // 1-based
+        std::string_view bytes;
+    };
+    const std::vector<Damage> damages = {
+        {18, "24:00"},        {18, "23:60"},        {18, "2 :00"},    {18, " 1:00"},
+        {18, "19:5x"},        {18, "1/:00"},        {18, "20:0 "},    {18, "3"},
+        {23, "  1 2"},        {23, "  12 "},        {23, "   1A"},    {23, "     "},
+        {23, "A1234"},        {23, "\t1234"},       {23, "00000"},    {23, "12345"},
+        {30, "Q1 AB"},        {30, "     "},        {30, "Q1AB\x81"}, {30, "Q1ABC\tX"},
+        {30, "Q1ABCDEFGHIJ"}, {30, "Q1ABCDEFGH J"}, {45, "   "},      {50, "   "},
+        {45, " 5 "},          {7, "\x01"},          {12, "J\x7fn"},   {12, "Xyz"},
+        {17, "\x1b"},         {28, "\xff"},         {43, "\x80"},     {52, "\t"},
+        {53, "\x7f"},         {8, "31-Apr-03"},     {8, "05-Jan-8"},
+    };
+    auto with = [](std::string line, const Damage& d) {
+        if (line.size() < d.column - 1 + d.bytes.size())
+            line.resize(d.column - 1 + d.bytes.size(), ' ');
+        line.replace(d.column - 1, d.bytes.size(), d.bytes);
+        return line;
+    };
+    std::string log;
+    std::size_t minute = 0;
+    auto clean = [&](std::string_view mode, std::size_t length) {
+        char time[6];
+        std::snprintf(time, sizeof time, "%02zu:%02zu", (minute / 60) % 24, minute % 60);
+        ++minute;
+        std::string line = qso(" 20", mode, "05-Jan-03 " + std::string(time), "   42", "Q1ABC",
+                               "ANNA        HILLCREST");
+        line.resize(length, 'X');
+        return line;
+    };
+    for (std::string_view mode : {"CW", "RTT"})
+        for (std::size_t length : {52u, 64u, 65u, 79u, 80u, 81u})
+            for (const Damage& d : damages) {
+                log += clean(mode, length) + "\r\n" + clean(mode, length) + "\r\n";
+                log += with(clean(mode, length), d) + "\r\n";
+            }
+    for (bool adif3 : {false, true}) {
+        ConversionReport quick(adif3), full(adif3);
+        run(log, quick);
+        PaddingObserver padding(full);
+        MemorySource in(log);
+        StringSink out;
+        std::int64_t counter = 1;
+        convert(in, out, Mode::automatic, {}, counter, nullptr, &padding);
+        EXPECT_EQ(quick.text(), full.text()) << adif3;
+        EXPECT_GT(quick.records_with(adif3 ? Verdict::changed : Verdict::altered), 0u);
     }
 }
 
