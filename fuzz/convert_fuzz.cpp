@@ -179,7 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
 
     // What each mode puts after the reports.
-    for (const fuzz::Record& r : records) {
+    // The accepted lines, in the order of their records.
+    std::vector<std::string_view> accepted;
+    if (mode == Mode::automatic) {
+        for (std::string_view line : fuzz::log_lines(log))
+            if (!fuzz::band_of(line).empty()) accepted.push_back(line);
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const fuzz::Record& r = records[i];
         const std::size_t rst = [&] {
             for (std::size_t i = 0; i < r.size(); ++i)
                 if (r[i].name == "rst_rcvd") return i;
@@ -207,6 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 break;
             case Mode::automatic:
                 fuzz::check(after <= 1, "at most the comment after the reports");
+                // The record's comment is the text normalised the plain way.
+                if (const fuzz::Specifier* c = fuzz::find_field(r, "comment")) {
+                    const std::string_view line = accepted[i];
+                    const std::string_view text =
+                        line.size() > 53 ? line.substr(53, 22) : std::string_view();
+                    fuzz::check(c->value == normalise_comment(text), "the normalised comment", i);
+                }
                 break;
         }
     }

@@ -11,7 +11,6 @@ namespace korvel {
 
 namespace {
 
-constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEndOfFile = 0x1A;
 
