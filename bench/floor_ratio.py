@@ -13,8 +13,9 @@ Every round runs the three, in an order that rotates from round to round,
 each through the same `sh -c`, the output removed before. A round's ratio is
 its conversion time over its floor time; the figures are the min, median and
 max of those ratios, so a machine busy with other work slows both sides of a
-ratio alike. Peak RSS comes from /usr/bin/time -f %M, for the log and for a
-log of one 100 MB line. Exits 1 when a target is missed.
+ratio alike. Peak RSS comes from /usr/bin/time -f %M, for the log, for a
+log of one 100 MB line and for one of 3,000,000 five-byte lines (each a
+record). Exits 1 when a target is missed.
 """
 import os
 import shutil
@@ -105,6 +106,16 @@ def main():
         rss_huge = {k: peak_rss_kib(commands[k], huge) for k in ("loop", "pipeline")}
         os.remove(os.path.join(huge, "bench.ADI"))
 
+        # Lines of five bytes, each a record: 30 times as many bytes out as in.
+        short = os.path.join(work, "short")
+        os.makedirs(short, exist_ok=True)
+        slog = os.path.join(short, "bench.DAT")
+        if not os.path.exists(slog):
+            with open(slog, "wb") as f:
+                f.write(b" 20\r\n" * 3000000)
+        rss_short = {k: peak_rss_kib(commands[k], short) for k in ("loop", "pipeline")}
+        os.remove(os.path.join(short, "bench.ADI"))
+
         print()
         print("%s: %d lines, %.1f MB in, %.1f MB out, %d rounds; loop and pipeline bytes %s"
               % (d, lines, in_size / 1e6, out_size / 1e6, rounds, "identical" if same else "DIFFER"))
@@ -120,10 +131,11 @@ def main():
         print("  %-9s %8.3f %8.3f %8.3f   seconds, for the record" % (
             "floor", min(times["floor"]), statistics.median(times["floor"]), max(times["floor"])))
         for k in ("loop", "pipeline"):
-            hit = rss[k] < RSS_LIMIT_KIB and rss_huge[k] < RSS_LIMIT_KIB
+            hit = max(rss[k], rss_huge[k], rss_short[k]) < RSS_LIMIT_KIB
             ok = ok and hit
-            print("  peak RSS %-9s %6.1f MiB (one 100 MB line: %.1f MiB)   target < 10: %s"
-                  % (k, rss[k] / 1024, rss_huge[k] / 1024, "met" if hit else "MISSED"))
+            print("  peak RSS %-9s %5.1f MiB (one 100 MB line: %.1f, 3M lines of 5 bytes: %.1f)"
+                  "   target < 10: %s" % (k, rss[k] / 1024, rss_huge[k] / 1024, rss_short[k] / 1024,
+                                          "met" if hit else "MISSED"))
     print()
     print("load average after: %.2f %.2f %.2f" % os.getloadavg())
     print("result: %s" % ("PASS" if ok else "FAIL"))
