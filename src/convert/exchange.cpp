@@ -37,14 +37,17 @@ bool padded_exchange_has_digit(std::string_view line) {
     return found != 0;
 }
 
-// Positions first .. first+width-1 (width at most 16) of a padded line,
+// Positions first .. first+width-1 (width at most 32) of a padded line,
 // spaces removed at both ends.
 std::string_view padded_trimmed_field(std::string_view line, std::size_t first, std::size_t width) {
     const std::size_t begin = first - 1;
     if (begin >= line.size()) return {line.data() + line.size(), 0};
     const char* p = line.data() + begin;
     const std::size_t n = std::min(width, line.size() - begin);
-    const std::uint32_t kept = ~space_mask16(p) & low_bits(n);
+    std::uint32_t spaces = space_mask16(p);
+    if (n > 16) spaces |= space_mask16(p + 16) << 16;
+    const std::uint32_t in = n >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
+    const std::uint32_t kept = ~spaces & in;
     if (kept == 0) return {p, 0};
     const int lead = std::countr_zero(kept);
     const int end = 32 - std::countl_zero(kept);
@@ -169,7 +172,12 @@ std::size_t ExchangeHandler::last_position() const {
 // With the additional comment in front, the scratch string keeps the comment
 // and its space and only the cut behind them changes from line to line.
 std::string_view ExchangeHandler::column_value(std::string_view line, Column& c) const {
-    std::string_view cut = cut_column(line, c.start, c.length);
+    std::string_view cut;
+    if (c.length >= 1 && c.length <= 32)
+        cut = padded_trimmed_field(line, static_cast<std::size_t>(c.start),
+                                   static_cast<std::size_t>(c.length));
+    else
+        cut = cut_column(line, c.start, c.length);
     // An empty cut may be a view without data; give it the line's end.
     if (cut.empty()) cut = {line.data() + line.size(), 0};
     if (!c.with_comment) return cut;
