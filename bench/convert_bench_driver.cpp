@@ -1,7 +1,8 @@
-// korvel_convert_bench [--loop | --pipeline[=WORKERS]] IN OUT: converts IN to
-// OUT in the automatic mode on the single-threaded loop (the default, as a
-// run with a terminal does) or in the pipeline, and prints the QSO count and
-// peak memory.
+// korvel_convert_bench [--loop | --pipeline[=WORKERS]] [--report] [--adif3] IN OUT:
+// converts IN to OUT in the automatic mode on the single-threaded loop (the
+// default, as a run with a terminal does) or in the pipeline, and prints the
+// QSO count, peak memory and CPU time; --report gathers the conversion report
+// as well (its short form goes to stderr), --adif3 writes the ADIF 3 form.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "convert/conversion.hpp"
+#include "convert/conversion_report.hpp"
 #include "convert/pipeline.hpp"
 
 namespace {
@@ -26,23 +28,31 @@ class CountingProgress : public korvel::ProgressSink {
 
 int main(int argc, char** argv) {
     bool pipeline = false;
+    bool with_report = false;
+    korvel::WriterOptions form;
     unsigned workers = korvel::default_pipeline_workers();
     int arg = 1;
-    if (argc > 1 && argv[1][0] == '-') {
-        std::string_view opt = argv[1];
+    for (; arg < argc && argv[arg][0] == '-'; ++arg) {
+        std::string_view opt = argv[arg];
         if (opt == "--loop") {
+            pipeline = false;
         } else if (opt == "--pipeline") {
             pipeline = true;
         } else if (opt.rfind("--pipeline=", 0) == 0) {
             pipeline = true;
-            workers = static_cast<unsigned>(std::atoi(argv[1] + 11));
+            workers = static_cast<unsigned>(std::atoi(argv[arg] + 11));
+        } else if (opt == "--report") {
+            with_report = true;
+        } else if (opt == "--adif3") {
+            form.adif3 = true;
         } else {
             argc = 0;
         }
-        ++arg;
     }
     if (argc - arg != 2) {
-        std::fprintf(stderr, "usage: %s [--loop | --pipeline[=WORKERS]] INPUT OUTPUT\n", argv[0]);
+        std::fprintf(
+            stderr, "usage: %s [--loop | --pipeline[=WORKERS]] [--report] [--adif3] INPUT OUTPUT\n",
+            argv[0]);
         return 2;
     }
     try {
@@ -50,19 +60,25 @@ int main(int argc, char** argv) {
         korvel::OutputFile out(argv[arg + 1]);
         CountingProgress progress;
         std::int64_t counter = 1;
+        korvel::ConversionReport report(form.adif3);
+        korvel::ConversionObserver* observer = with_report ? &report : nullptr;
         if (pipeline) {
             korvel::PipelineShape shape;
             shape.workers = workers;
             korvel::convert_in_pipeline(in, out, korvel::Mode::automatic, {}, counter, &progress,
-                                        nullptr, shape);
+                                        observer, shape, form);
         } else {
-            korvel::convert(in, out, korvel::Mode::automatic, {}, counter, &progress);
+            korvel::convert(in, out, korvel::Mode::automatic, {}, counter, &progress, observer, {},
+                            form);
         }
         out.close();
+        if (with_report) std::fprintf(stderr, "%s", report.text(5).c_str());
         struct rusage ru {};
         ::getrusage(RUSAGE_SELF, &ru);
-        std::printf("converted QSOs: %lld\npeak RSS: %ld KiB\n",
-                    static_cast<long long>(counter - 1), ru.ru_maxrss);
+        auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+        std::printf("converted QSOs: %lld\npeak RSS: %ld KiB\ncpu: %.6f s\n",
+                    static_cast<long long>(counter - 1), ru.ru_maxrss,
+                    seconds(ru.ru_utime) + seconds(ru.ru_stime));
     } catch (const korvel::IoError& e) {
         std::fprintf(stderr, "error %d: %s\n", e.code(), e.what());
         return 1;

@@ -9,7 +9,12 @@ _korvel() {
         -h | --help | -V | --version)
             return
             ;;
-        -c | --contest-id | -C | --id-comment | --comment)
+        -c | --contest-id | -C | --id-comment | --comment | --station-callsign | --operator | \
+            --my-gridsquare)
+            return
+            ;;
+        --report)
+            _filedir
             return
             ;;
         --comment-column)
@@ -35,7 +40,9 @@ _korvel() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--contest-id= --id-comment= --column= --comment=
-            --comment-column= --output= --quiet --help --version -c -C -x -o -q -h -V --' \
+            --comment-column= --output= --quiet --help --version -c -C -x -o -q -h -V --
+            --adif3 --station-callsign= --operator= --my-gridsquare= --report= --check
+            --strict' \
             -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

@@ -1,5 +1,6 @@
 // The curses key decoder on any code: every key it delivers is a PC key the
-// program knows, an ordinary character or an extended key of the table.
+// program knows, an ordinary character or an extended key of the table; as
+// an Alt key it is one that nothing acts on.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,5 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fuzz::check(again && *again == *k, "decoding is a function of the code");
     if (!is_code && value >= 0x20 && value < 0x7F)
         fuzz::check(k->ch == value, "ASCII stays itself");
+    // The same key right behind an ESC is an Alt key: extended, and none
+    // of the keys the screens act on.
+    if (const std::optional<Key> alt = alt_key(*k)) {
+        fuzz::check(alt->ch == 0 && alt->scan != 0, "an Alt key is extended");
+        fuzz::check(!known_scan(alt->scan), "no screen acts on an Alt key");
+    }
     return 0;
 }

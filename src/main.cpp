@@ -29,11 +29,13 @@ std::unique_ptr<korvel::Backend> terminal_backend() {
 }
 
 // Where a conversion shows its screen: nowhere with --quiet, on stderr when
-// the ADIF itself goes to stdout, else on the terminal or as text.
-std::unique_ptr<korvel::Backend> conversion_backend(bool quiet, bool adif_on_stdout) {
+// the ADIF itself goes to stdout, else on the terminal or as text. A log
+// typed on the terminal is not also read as keys.
+std::unique_ptr<korvel::Backend> conversion_backend(bool quiet, bool adif_on_stdout,
+                                                    bool log_from_stdin) {
     if (quiet) return std::make_unique<korvel::PlainBackend>(nullptr);
     if (adif_on_stdout) return std::make_unique<korvel::PlainBackend>(stderr);
-    if (isatty(STDOUT_FILENO)) {
+    if (isatty(STDOUT_FILENO) && !(log_from_stdin && isatty(STDIN_FILENO))) {
         if (auto backend = terminal_backend()) return backend;
     }
     return std::make_unique<korvel::PlainBackend>(stdout);
@@ -42,15 +44,17 @@ std::unique_ptr<korvel::Backend> conversion_backend(bool quiet, bool adif_on_std
 // Runs one program pass. A signal that ended it ends this process the same
 // way, once the terminal is given back.
 korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
-                      std::optional<korvel::RunSettings> settings) {
+                      std::optional<korvel::RunSettings> settings,
+                      korvel::RunSettings menu_settings = {}) {
     korvel::AppResult r;
     try {
-        r = korvel::run_app(*backend, std::move(settings));
+        r = korvel::run_app(*backend, std::move(settings), std::move(menu_settings));
     } catch (const std::exception& e) {
         // Nothing should get here; if something does, the terminal is given
         // back before the message, so that the message can be read.
         backend.reset();
-        say(std::string("internal error: ") + e.what());
+        // The text may hold a file name: quoted like every name we print.
+        say("internal error: " + korvel::quote_value(e.what()));
         r.status = 1;
         return r;
     } catch (...) {
@@ -60,7 +64,12 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
         return r;
     }
     backend.reset();
-    // The terminal is back: now what the run wants the user to know.
+    // The terminal is back: now what the run wants the user to know. The
+    // report is plain ASCII, whatever the log held.
+    if (!r.report.empty()) {
+        std::fputs(("korvel: " + r.report).c_str(), stderr);
+        std::fflush(stderr);
+    }
     if (r.failure) {
         const korvel::Failure& f = *r.failure;
         say(f.file.empty() ? f.reason : korvel::quote_name(f.file) + ": " + f.reason);
@@ -110,7 +119,7 @@ int main(int argc, char** argv) {
             say("cannot set up the terminal (check TERM)");
             return 2;
         }
-        return run(std::move(backend), std::nullopt).status;
+        return run(std::move(backend), std::nullopt, cl.settings).status;
     }
 
     int worst = 0;
@@ -120,7 +129,7 @@ int main(int argc, char** argv) {
         const bool adif_on_stdout =
             settings.output_name == "-" || (settings.output_name.empty() && base == "-");
         const korvel::AppResult r =
-            run(conversion_backend(cl.quiet, adif_on_stdout), std::move(settings));
+            run(conversion_backend(cl.quiet, adif_on_stdout, base == "-"), std::move(settings));
         if (r.status > worst) worst = r.status;
     }
     return worst;

@@ -2,6 +2,7 @@
 // must give the same ADIF bytes and the same final screen.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -110,6 +111,46 @@ TEST(MenuAndOptions, EveryModeWritesTheSameBytesBothWays) {
         for (int r = 1; r <= kRows; ++r)
             EXPECT_EQ(test::row(option_screen, r), test::row(menu_screen, r)) << "row " << r;
     }
+}
+
+// A letter beyond ASCII is the code page byte the terminal's key gives at
+// the prompt, and the same byte from the option's text in the locale's
+// encoding; a character the code page lacks is left out both ways.
+TEST(MenuAndOptions, AnswersBeyondAsciiWriteTheSameCodePageBytes) {
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+    const std::string log = example_log();
+    std::string menu_bytes, option_bytes;
+    {
+        test::TempDir dir;
+        test::write_file("contest.DAT", log);
+        test::AppRun run;
+        run.backend.press_f(2);
+        run.backend.type("Pr");
+        run.backend.press(Key{0x81, 0, U'\u00fc'});  // what the terminal gives for the key
+        run.backend.type("fung\r");
+        run.backend.type("contest\rout\r");
+        test::run_app_scripted(run, "");
+        ASSERT_EQ(run.result.status, 0);
+        menu_bytes = test::read_file("out.ADI");
+    }
+    {
+        test::TempDir dir;
+        test::write_file("contest.DAT", log);
+        // "\u20ac" has no code page glyph: the keyboard gives nothing for it.
+        const CommandLine cl =
+            parse({"korvel", "-c", "Pr\u00fc\u20acfung", "-o", "out", "contest"});
+        RunSettings settings = cl.settings;
+        settings.input_name = "contest";
+        test::AppRun run;
+        test::run_app_scripted(run, settings);
+        ASSERT_EQ(run.result.status, 0);
+        option_bytes = test::read_file("out.ADI");
+    }
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_NE(menu_bytes.find("<contest_id:7>Pr\x81"
+                              "fung<eor>"),
+              std::string::npos);
+    EXPECT_EQ(option_bytes, menu_bytes);
 }
 
 // The modes really differ: the table above would pass if the options were

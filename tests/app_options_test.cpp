@@ -61,6 +61,12 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
         EXPECT_EQ(cl.settings.output_name, "out");
     }
     {
+        // A repeated option: the last one counts, as in GNU tools.
+        const CommandLine cl = parse({"-c", "A", "--contest-id=B", "-o", "o1", "-o", "o2", "x"});
+        EXPECT_EQ(cl.settings.contest_id, "B");
+        EXPECT_EQ(cl.settings.output_name, "o2");
+    }
+    {
         const CommandLine cl = parse({"--id-comment=", "x"});
         EXPECT_EQ(cl.settings.mode, "\\");
         EXPECT_EQ(cl.settings.contest_id, "");
@@ -83,12 +89,12 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
     {
         // The positions read as the prompts read them: the number an answer
         // begins with, exponent and all.
-        const CommandLine cl = parse({"-x", " 5.4e1-77xyz:Y", "-x", "+60-61:a", "x"});
+        const CommandLine cl = parse({"-x", " 5.4e1-77xyz:Y", "-x", "+6.1d+1-6.2E1:a", "x"});
         EXPECT_EQ(cl.settings.column1.start, Number(54));
         EXPECT_EQ(cl.settings.column1.length, Number(24));
         EXPECT_EQ(cl.settings.column1.tag, "<ve_prov:");
         EXPECT_TRUE(cl.settings.second_column);
-        EXPECT_EQ(cl.settings.column2.start, Number(60));
+        EXPECT_EQ(cl.settings.column2.start, Number(61));
         EXPECT_EQ(cl.settings.column2.length, Number(2));
         EXPECT_EQ(cl.settings.column2.tag, "<age:");
     }
@@ -103,6 +109,12 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
             {"--comment=A", "--comment-column=2", "-x", "54-60:l", "-x", "61-62:ten_ten", "x"});
         EXPECT_EQ(cl.settings.comment_column, Number(2));
         EXPECT_EQ(cl.settings.column2.tag, "<ten_ten:");
+    }
+    {
+        // Outside a UTF-8 locale a byte is its Latin-1 letter, held as the
+        // code page byte the keyboard would give: u-umlaut is 0x81.
+        const CommandLine cl = parse({"--comment=Gr\xfc\xdf", "-x", "54-60:l", "x"});
+        EXPECT_EQ(cl.settings.additional_comment, "Gr\x81\xe1");
     }
     {
         const CommandLine cl = parse({"-o", "-", "-"});
@@ -126,7 +138,8 @@ TEST(CommandLineOptions, ContradictionsAndMistakesAreUsageErrors) {
         {{"x", "-c"}, "option requires an argument -- 'c'"},
         {{"x", "--output"}, "option '--output' requires an argument"},
         {{"-c", "A", "-C", "B", "x"}, "--contest-id and --id-comment cannot go together"},
-        {{"-c", "A", "-c", "B", "x"}, "--contest-id given twice"},
+        {{"-c", "A", "-c", "B", "-C", "C", "x"},
+         "--contest-id and --id-comment cannot go together"},
         {{"-c", "A", "-x", "54-60:a", "x"}, "--contest-id and --column cannot go together"},
         {{"--comment", "A", "x"}, "--comment needs --column"},
         {{"--comment-column=1", "-x", "54-60:a", "x"}, "--comment-column needs --comment"},
@@ -152,6 +165,9 @@ TEST(CommandLineOptions, ContradictionsAndMistakesAreUsageErrors) {
         {{"-x", "60-78:a", "x"}, "end position '78' must be >= 54 and <= 77"},
         {{"-x", "77-78:a", "x"}, "end position '78' must be >= 54 and <= 77"},
         {{"-x", "60-:a", "x"}, "end position '' is not a position"},
+        {{"-x", "-60-70:a", "x"}, "start position '-60' must be >= 54 and <= 77"},
+        {{"-x", "5.4e-1-60:a", "x"}, "start position '5.4e-1' must be >= 54 and <= 77"},
+        {{"-x", "54abc-60:a", "x"}, "(accepted)"},
         {{"-x", "60-61:z", "x"}, "unknown field 'z'"},
         {{"-x", "60-61:", "x"}, "unknown field ''"},
         {{"-x", "60-61:agex", "x"}, "unknown field 'agex'"},

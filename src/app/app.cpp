@@ -44,9 +44,10 @@ void menu_pass(Program& program) {
 
 }  // namespace
 
-AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run) {
+AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run,
+                  RunSettings menu_settings) {
     Console con(backend);
-    Program program(con, menu_pass, std::move(command_line_run));
+    Program program(con, menu_pass, std::move(command_line_run), std::move(menu_settings));
     AppResult result;
     try {
         program.run_top_loop();
@@ -65,6 +66,7 @@ AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run)
     program.close_all();
     backend.finish(con.screen());
     if (result.status != 0) result.failure = program.failure();
+    result.report = program.report();
     return result;
 }
 

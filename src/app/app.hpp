@@ -17,10 +17,14 @@ struct AppResult {
     // What the user must read once the terminal is given back (main prints
     // it on stderr): the failure that ended the run, if one did.
     std::optional<Failure> failure;
+    // The conversion report of a run that converted, for stderr as well.
+    std::string report;
 };
 
-// Without settings: the menu. With them: the command-line run they describe.
-AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run);
+// Without settings: the menu, starting from `menu_settings` (what options
+// given with it set). With them: the command-line run they describe.
+AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run,
+                  RunSettings menu_settings = {});
 
 // `korvel BASE` ("" is the menu), as the plain command line gives it.
 AppResult run_app(Backend& backend, const std::string& base);

@@ -9,6 +9,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +18,8 @@
 #include "columns/letter_table.hpp"
 #include "columns/positions.hpp"
 #include "console/console.hpp"
+#include "console/cp437.hpp"
+#include "convert/adif_checks.hpp"
 #include "shell/program.hpp"
 
 namespace korvel {
@@ -41,6 +45,46 @@ struct Parse {
     throw UsageError(message);
 }
 
+// A station's call sign, checked for its form, in capitals.
+std::string call_sign(const char* arg) {
+    if (!is_call_sign(arg))
+        usage_error("invalid call sign " + quote_value(arg) + " (letters, digits and /)");
+    std::string call = arg;
+    for (char& c : call)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return call;
+}
+
+// A text for the records, as the prompts would hold it when typed on the
+// terminal: each character of the locale's encoding becomes its code page
+// byte, one without a glyph there is left out, as the keyboard leaves it
+// out; a byte that is no character of the locale counts as Latin-1. So the
+// menu and the options write the same bytes for the same answer.
+std::string as_typed(std::string_view arg) {
+    std::string out;
+    std::mbstate_t state{};
+    for (std::size_t i = 0; i < arg.size();) {
+        const unsigned char c = static_cast<unsigned char>(arg[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        wchar_t wc = 0;
+        std::size_t n = std::mbrtowc(&wc, arg.data() + i, arg.size() - i, &state);
+        char32_t cp = static_cast<char32_t>(wc);
+        if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
+            state = std::mbstate_t{};
+            n = 1;
+            cp = c;
+        }
+        const int b = unicode_to_cp437(cp);
+        if (b > 0) out += static_cast<char>(b);
+        i += n;
+    }
+    return out;
+}
+
 // START-END:FIELD. The positions are read and judged by the same rules as
 // the answers at the position prompts.
 ColumnOption parse_column(const char* arg) {
@@ -50,14 +94,13 @@ ColumnOption parse_column(const char* arg) {
     if (colon == std::string::npos) usage_error(bad + " (START-END:FIELD)");
     const std::string span = text.substr(0, colon);
     const std::string field = text.substr(colon + 1);
-    // The dash between the positions: not a sign, not an exponent's.
-    std::size_t dash = std::string::npos;
-    for (std::size_t i = 1; i < span.size(); ++i) {
-        if (span[i] == '-' && span[i - 1] != 'e' && span[i - 1] != 'E') {
-            dash = i;
-            break;
-        }
-    }
+    // The dash between the positions is the first one after the number the
+    // start begins with, so a sign or an exponent's sign is not taken for it.
+    std::size_t lead = 0;
+    while (lead < span.size() && (span[lead] == ' ' || span[lead] == '\t')) ++lead;
+    std::size_t used = 0;
+    Number::parse(std::string_view(span).substr(lead), &used);
+    const std::size_t dash = span.find('-', std::max<std::size_t>(lead + used, 1));
     if (dash == std::string::npos) usage_error(bad + " (START-END:FIELD)");
     const std::string start_text = span.substr(0, dash);
     const std::string end_text = span.substr(dash + 1);
@@ -101,9 +144,9 @@ struct Option {
 // clang-format off
 const Option kOptions[] = {
     {"contest-id", 'c', "ID", "the contest identifier as CONTEST_ID (the F2 mode)",
-     [](Parse& p, const char* a) { p.ids.emplace_back("--contest-id", a); }},
+     [](Parse& p, const char* a) { p.ids.emplace_back("--contest-id", as_typed(a)); }},
     {"id-comment", 'C', "ID", "the contest identifier as COMMENT (the F3 mode)",
-     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", a); }},
+     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", as_typed(a)); }},
     {"column", 'x', "START-END:FIELD",
      "copy positions START to END of the exchange\n"
      "into FIELD: a letter a-y of the selection screen\n"
@@ -111,7 +154,7 @@ const Option kOptions[] = {
      "twice (the F4 mode)",
      [](Parse& p, const char* a) { p.columns.push_back(parse_column(a)); }},
     {"comment", 0, "TEXT", "with --column: TEXT and a space before a\ncolumn (the F5 mode)",
-     [](Parse& p, const char* a) { p.comment = a; }},
+     [](Parse& p, const char* a) { p.comment = as_typed(a); }},
     {"comment-column", 0, "N", "the column (1 or 2) that --comment goes\nbefore; 1 if not given",
      [](Parse& p, const char* a) {
          const std::string_view v = a;
@@ -121,8 +164,34 @@ const Option kOptions[] = {
      }},
     {"output", 'o', "BASE", "write BASE.ADI (a typed .adi is kept);\n- is standard output",
      [](Parse& p, const char* a) { p.output = a; }},
-    {"quiet", 'q', nullptr, "no screen and no summary; only errors",
-     [](Parse& p, const char*) { p.cl.quiet = true; }},
+    {"adif3", 0, nullptr,
+     "write ADIF 3: version 3.1.4 header, modes and\n"
+     "bands as listed (RTT as RTTY), values in ASCII,\n"
+     "no empty fields",
+     [](Parse& p, const char*) { p.cl.settings.form.adif3 = true; }},
+    {"station-callsign", 0, "CALL", "add STATION_CALLSIGN to every record",
+     [](Parse& p, const char* a) { p.cl.settings.form.station_callsign = call_sign(a); }},
+    {"operator", 0, "CALL", "add OPERATOR to every record",
+     [](Parse& p, const char* a) { p.cl.settings.form.operator_call = call_sign(a); }},
+    {"my-gridsquare", 0, "LOCATOR", "add MY_GRIDSQUARE (4, 6 or 8 characters)",
+     [](Parse& p, const char* a) {
+         if (!is_locator(a)) usage_error("invalid locator " + quote_value(a) + " (such as JO62QM)");
+         p.cl.settings.form.my_gridsquare = a;
+     }},
+    {"report", 0, "FILE", "write the whole conversion report to FILE",
+     [](Parse& p, const char* a) {
+         if (!*a) usage_error("empty report file name");
+         p.cl.settings.report_file = a;
+     }},
+    {"check", 0, nullptr, "read the log and report on it; write no ADIF",
+     [](Parse& p, const char*) { p.cl.settings.check_only = true; }},
+    {"strict", 0, nullptr, "exit status 3 when ADIF readers would refuse\na record",
+     [](Parse& p, const char*) { p.cl.settings.strict = true; }},
+    {"quiet", 'q', nullptr, "no screen and no summary; of the report only\nits counts",
+     [](Parse& p, const char*) {
+         p.cl.quiet = true;
+         p.cl.settings.report_counts = true;
+     }},
     {"help", 'h', nullptr, "show this help and exit",
      [](Parse& p, const char*) { p.cl.action = CommandLine::Action::help; }},
     {"version", 'V', nullptr, "show the version and exit",
@@ -162,11 +231,11 @@ std::string long_option_fault(const char* given) {
 void check_and_fill(Parse& p) {
     CommandLine& cl = p.cl;
     RunSettings& s = cl.settings;
-    if (p.ids.size() > 1) {
-        if (p.ids[0].first != p.ids[1].first)
+    // The same option again overrides; the two identifier modes exclude each other.
+    for (const auto& id : p.ids)
+        if (id.first != p.ids[0].first)
             usage_error("--contest-id and --id-comment cannot go together");
-        usage_error(p.ids[0].first + " given twice");
-    }
+    if (p.ids.size() > 1) p.ids.erase(p.ids.begin(), p.ids.end() - 1);
     if (!p.ids.empty() && !p.columns.empty())
         usage_error(p.ids[0].first + " and --column cannot go together");
     if (p.columns.size() > 2) usage_error("--column at most twice");
@@ -179,6 +248,7 @@ void check_and_fill(Parse& p) {
     for (const std::string& b : cl.bases) stdin_bases += b == "-";
     if (stdin_bases > 1) usage_error("standard input ('-') can be read only once");
     if (cl.bases.empty()) {
+        // The form of the output and the report's options serve the menu too.
         const bool any = !p.ids.empty() || !p.columns.empty() || p.output || cl.quiet;
         if (any) usage_error("missing BASE: the options convert the logs named after them");
         return;
@@ -307,12 +377,19 @@ std::string usage_text() {
          "  korvel contest                   contest.DAT to contest.ADI\n"
          "  korvel -c CQWW -o out contest    with <contest_id:4>CQWW, into out.ADI\n"
          "  korvel -x 54-64:name -x 66-76:f contest\n"
-         "  korvel -q a b c                  three logs, errors only\n"
+         "  korvel -q a b c                  three logs, errors and counts only\n"
+         "  korvel --check --report=r.txt contest   what readers would refuse\n"
+         "  korvel --adif3 --station-callsign=Q1XYZ contest\n"
          "  cat contest.DAT | korvel -o - - > contest.adi\n"
          "\n"
+         "After each conversion a report goes to standard error: lines skipped, records\n"
+         "ADIF readers will refuse or alter (or, with --adif3, values written otherwise)\n"
+         "and the QSOs per band and mode.\n"
+         "\n"
          "Exit status: 0 converted (or quit at the menu), 1 a file could not be read\n"
-         "or written, 2 usage error (such as the menu without a terminal), 128+N\n"
-         "signal N. With several BASEs, the worst of them.\n"
+         "or written, 2 usage error (such as the menu without a terminal), 3 with\n"
+         "--strict: a record readers would refuse, 128+N signal N. With several BASEs,\n"
+         "the highest of them.\n"
          "\n"
          "In the menu: F1-F5 the modes, F6 quit, F10 the help file korvel.hlp.\n"
          "See korvel(1).\n";

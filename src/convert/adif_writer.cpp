@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "convert/adif3_form.hpp"
+
 namespace korvel {
 
 namespace {
@@ -73,6 +75,13 @@ AdifWriter::AdifWriter(ByteSink& sink, std::size_t buffer_size)
     buf_.reset(new char[size_]);
 }
 
+AdifWriter::AdifWriter(ByteSink& sink, const WriterOptions& options, std::size_t buffer_size)
+    : AdifWriter(sink, buffer_size) {
+    adif3_ = options.adif3;
+    if (adif3_) header_adif3_ = adif3_header(options.created_timestamp);
+    station_ = station_fields_text(options);
+}
+
 char* AdifWriter::room_for(std::size_t n) {
     if (size_ - used_ < n) {
         flush();
@@ -91,11 +100,13 @@ void AdifWriter::flush() {
 }
 
 void AdifWriter::write_header() {
-    commit(put_bytes(room_for(kHeader.size()), kHeader));
+    std::string_view header = adif3_ ? std::string_view(header_adif3_) : kHeader;
+    commit(put_bytes(room_for(header.size()), header));
 }
 
 void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
-    char* p = put_fixed_fields(room_for(record_bound(f, x)), f);
+    if (adif3_) return write_record_adif3(f, x);
+    char* p = put_fixed_fields(room_for(record_bound(f, x) + station_.size()), f);
     switch (x.shape) {
         case Shape::name_qth:
             if (!x.name.empty()) p = put_tagged<"<name:">(p, x.name);
@@ -125,6 +136,7 @@ void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
             p = put_field(p, x.tag2, x.value2);
             break;
     }
+    p = put_bytes(p, station_);
     commit(put_literal(p, "<eor>\r\n"));
 }
 

@@ -1,9 +1,11 @@
 // The ADIF file: the two header lines and one record line per QSO.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "convert/adif_specifiers.hpp"
@@ -13,6 +15,19 @@
 
 namespace korvel {
 
+// Opt-in forms of the output. The defaults write exactly the classic bytes.
+struct WriterOptions {
+    bool adif3 = false;             // the ADIF 3 form (adif3_form.hpp)
+    std::string created_timestamp;  // "YYYYMMDD HHMMSS" UTC, for the ADIF 3 header
+    // Added to every record when not empty; checked by whoever sets them.
+    std::string station_callsign;
+    std::string operator_call;
+    std::string my_gridsquare;
+};
+
+// The station fields as one run of data specifiers, upper case.
+std::string station_fields_text(const WriterOptions& options);
+
 // Appends the header and the records to one buffer and hands it to the sink
 // whenever the next record might not fit, and on flush(): that buffer is the
 // only one between the records and the file. The values of the fields and of
@@ -21,6 +36,7 @@ namespace korvel {
 class AdifWriter {
   public:
     explicit AdifWriter(ByteSink& sink, std::size_t buffer_size = 1 << 20);
+    AdifWriter(ByteSink& sink, const WriterOptions& options, std::size_t buffer_size = 1 << 20);
     void write_header();
     void write_record(const QsoFields& f, const Exchange& x);
     // Hands everything buffered to the sink. The buffer counts as handed over
@@ -33,12 +49,17 @@ class AdifWriter {
 
   private:
     char* room_for(std::size_t n);  // a place for n more bytes
+    void write_record_adif3(const QsoFields& f, const Exchange& x);  // in adif3_record.cpp
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
 
     ByteSink& sink_;
     std::unique_ptr<char[]> buf_;  // not value-initialised: only written bytes are read
     std::size_t size_;
     std::size_t used_ = 0;
+    bool adif3_ = false;
+    std::string header_adif3_;
+    std::string station_;                  // written before "<eor>" of every record
+    std::array<std::string, 12> scratch_;  // ADIF 3 values that had to change
 };
 
 }  // namespace korvel

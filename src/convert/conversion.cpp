@@ -5,12 +5,12 @@ namespace korvel {
 
 void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
              std::int64_t& qso_counter, ProgressSink* progress, ConversionObserver* observer,
-             const ConversionBuffers& buffers) {
+             const ConversionBuffers& buffers, const WriterOptions& form) {
     LineConverter converter(mode, settings);
     // Nothing past the last position the record reads matters, so a line is
     // kept only that far and a runaway line costs no memory.
     LineReader reader(in, buffers.input, converter.last_position());
-    AdifWriter writer(out, buffers.output);
+    AdifWriter writer(out, form, buffers.output);
     std::uint64_t line_number = 0;
     try {
         writer.write_header();

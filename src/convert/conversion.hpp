@@ -60,9 +60,11 @@ struct ConversionBuffers {
 // qso_counter per record; flushes the writer before returning. Errors of the
 // source or the sink (IoError) and whatever the progress sink throws pass
 // through, after what was converted up to then has been handed to the sink.
+// The writer options choose an opt-in output form; the default is classic.
 void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
              std::int64_t& qso_counter, ProgressSink* progress,
-             ConversionObserver* observer = nullptr, const ConversionBuffers& buffers = {});
+             ConversionObserver* observer = nullptr, const ConversionBuffers& buffers = {},
+             const WriterOptions& form = {});
 
 // One line of the conversion loop after the progress step: the band check,
 // and for an accepted line the cut, the exchange and the record. The line is

@@ -261,7 +261,7 @@ void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep, std::si
 class Pipeline {
   public:
     Pipeline(ByteSource& in, Mode mode, const ExchangeSettings& settings, std::size_t keep,
-             const PipelineShape& shape, ConversionObserver* observer)
+             const PipelineShape& shape, ConversionObserver* observer, const WriterOptions& form)
         : reader_(in, std::max<std::size_t>(shape.chunk, 1), keep),
           mode_(mode),
           settings_(settings),
@@ -270,7 +270,7 @@ class Pipeline {
           slots_(std::max(shape.workers, 1u) + 3) {
         const std::size_t out = room_ + 4096;
         for (Chunk& c : slots_) {
-            c.writer = std::make_unique<AdifWriter>(c.overflow, out);
+            c.writer = std::make_unique<AdifWriter>(c.overflow, form, out);
             if (observer) c.observer = observer->fresh();
         }
         try {
@@ -392,17 +392,18 @@ unsigned default_pipeline_workers() {
 
 void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
                          std::int64_t& qso_counter, ProgressSink* progress,
-                         ConversionObserver* observer, const PipelineShape& shape) {
+                         ConversionObserver* observer, const PipelineShape& shape,
+                         const WriterOptions& form) {
     // The writing thread's own converter, for the chunks' prefixes.
     LineConverter converter(mode, settings);
     const std::size_t keep = converter.last_position();
-    AdifWriter writer(out, 64 << 10);
+    AdifWriter writer(out, form, 64 << 10);
     std::uint64_t lines_before = 0;
     char month[2] = {};
     std::size_t month_size = 0;
     try {
         writer.write_header();
-        Pipeline pipeline(in, mode, settings, keep, shape, observer);
+        Pipeline pipeline(in, mode, settings, keep, shape, observer, form);
         for (;;) {
             Chunk& c = pipeline.next_converted();
             if (c.convert_error) std::rethrow_exception(c.convert_error);

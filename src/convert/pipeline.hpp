@@ -24,6 +24,7 @@ unsigned default_pipeline_workers();
 // sink passes through after the records before it have been handed over.
 void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
                          std::int64_t& qso_counter, ProgressSink* progress,
-                         ConversionObserver* observer = nullptr, const PipelineShape& shape = {});
+                         ConversionObserver* observer = nullptr, const PipelineShape& shape = {},
+                         const WriterOptions& form = {});
 
 }  // namespace korvel

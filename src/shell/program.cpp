@@ -3,18 +3,23 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <new>
 #include <utility>
 
+#include "convert/conversion_report.hpp"
 #include "convert/pipeline.hpp"
 #include "shell/file_names.hpp"
 #include "shell/progress.hpp"
 
 namespace korvel {
 
-Program::Program(Console& console, MenuPass menu_pass, std::optional<RunSettings> command_line_run)
+Program::Program(Console& console, MenuPass menu_pass, std::optional<RunSettings> command_line_run,
+                 RunSettings menu_settings)
     : con_(console),
-      settings_(command_line_run.value_or(RunSettings{})),
+      settings_(command_line_run ? std::move(*command_line_run) : std::move(menu_settings)),
       menu_pass_(std::move(menu_pass)),
       command_line_run_(command_line_run.has_value()) {}
 
@@ -87,6 +92,7 @@ void Program::create_output() {
     } else {
         output_path_ = resolve_output_name(settings_.output_base, input_lower_case_);
     }
+    if (settings_.check_only) return;  // the names are shown, nothing is written
     if (names_standard_stream(output_path_)) {
         output_ = OutputFile::standard_output(output_path_);
         return;
@@ -119,6 +125,27 @@ ExchangeSettings Program::exchange_settings() const {
 }
 
 namespace {
+
+// Where --check sends the records.
+class DiscardingSink : public ByteSink {
+  public:
+    void write(const char*, std::size_t) override {}
+};
+
+// Now in UTC as ADIF writes a moment ("YYYYMMDD HHMMSS"); SOURCE_DATE_EPOCH,
+// when set, stands for now, so that a build or a test can repeat a file.
+std::string utc_timestamp() {
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch)
+        now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d %02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
 // Below this a log converts in a few milliseconds on one thread.
 constexpr std::uint64_t kPipelineThreshold = 1 << 20;
 
@@ -154,20 +181,27 @@ void Program::run() {
     con_.present();
 
     ProgressOnScreen progress(con_, settings_.input_size);
+    const Mode mode = mode_from_token(settings_.mode);
+    ConversionReport report(settings_.form.adif3, mode);
+    WriterOptions form = settings_.form;
+    if (form.adif3) form.created_timestamp = utc_timestamp();
+    DiscardingSink nowhere;
+    ByteSink& out = output_ ? static_cast<ByteSink&>(*output_) : nowhere;  // --check
     // Without a screen to watch, a large log goes through the pipeline; its
-    // output, count and final screen are those of the loop.
+    // output, count, report and final screen are those of the loop.
     if (!con_.draws_while_running() && settings_.input_size >= kPipelineThreshold) {
         PipelineShape shape;
         shape.workers = default_pipeline_workers();
-        convert_in_pipeline(*input_, *output_, mode_from_token(settings_.mode),
-                            exchange_settings(), qso_counter_, &progress, nullptr, shape);
+        convert_in_pipeline(*input_, out, mode, exchange_settings(), qso_counter_, &progress,
+                            &report, shape, form);
     } else {
-        convert(*input_, *output_, mode_from_token(settings_.mode), exchange_settings(),
-                qso_counter_, &progress);
+        convert(*input_, out, mode, exchange_settings(), qso_counter_, &progress, &report, {},
+                form);
     }
     input_.reset();
-    output_->close();
+    if (output_) output_->close();
     output_.reset();
+    keep_report(report);
 
     con_.end_line();
     con_.end_line();
@@ -175,7 +209,18 @@ void Program::run() {
     con_.write_text("Number of converted QSOs ");
     con_.write_number(qso_counter_ - 1);
     con_.end_line();
-    con_.end_program(0);
+    con_.end_program(settings_.strict && report.records_with(Verdict::refused) > 0 ? 3 : 0);
+}
+
+// What the run tells on stderr, and the whole report in its file.
+void Program::keep_report(const ConversionReport& report) {
+    constexpr std::size_t kLinesPerKind = 5;
+    report_ = settings_.report_counts ? report.summary() + "\n" : report.text(kLinesPerKind);
+    if (settings_.report_file.empty()) return;
+    OutputFile file(settings_.report_file);
+    const std::string whole = report.text();
+    file.write(whole.data(), whole.size());
+    file.close();
 }
 
 void Program::file_not_found_report(Failure why) {

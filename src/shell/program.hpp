@@ -19,6 +19,8 @@ inline constexpr const char* kProgramTitle = "KORVEL v. " KORVEL_VERSION;
 inline constexpr const char* kProgramPurpose = "MIRA LOG (.dat) to ADIF (.adi) conversion utility";
 inline constexpr const char* kCopyrightLine = "Copyright (C) 2026 The KORVEL developers";
 
+class ConversionReport;
+
 // Thrown to go back to the top; caught by the top loop, so a restart never
 // grows the stack.
 struct RestartRequest {};
@@ -37,9 +39,11 @@ class Program {
     // top of the program supplies it, so that this layer knows no screen.
     using MenuPass = std::function<void(Program&)>;
 
-    // Without settings the top shows the menu; with them it converts at once
-    // (the command-line run).
-    Program(Console& console, MenuPass menu_pass, std::optional<RunSettings> command_line_run);
+    // Without settings the top shows the menu, which starts from
+    // `menu_settings` (the options given with it); with them it converts at
+    // once (the command-line run).
+    Program(Console& console, MenuPass menu_pass, std::optional<RunSettings> command_line_run,
+            RunSettings menu_settings = {});
 
     // The top loop: runs until the program ends (by ProgramEnd).
     [[noreturn]] void run_top_loop();
@@ -68,11 +72,14 @@ class Program {
     // The input file as last opened.
     const std::string& input_path() const { return input_path_; }
     const std::optional<Failure>& failure() const { return failure_; }
+    // The conversion report of the run, for stderr once the terminal is back.
+    const std::string& report() const { return report_; }
 
   private:
     void top();
     void command_line_run();
     [[noreturn]] void report(const IoError& e);
+    void keep_report(const ConversionReport& report);
 
     Console& con_;
     RunSettings settings_;
@@ -83,6 +90,7 @@ class Program {
     MenuPass menu_pass_;
     bool command_line_run_;
     std::optional<Failure> failure_;
+    std::string report_;
     bool input_lower_case_ = false;  // the input was found as ".dat"
     bool input_is_stdin_ = false;
     std::unique_ptr<InputFile> input_;

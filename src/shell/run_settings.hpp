@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/number.hpp"
+#include "convert/adif_writer.hpp"
 #include "convert/exchange_settings.hpp"
 
 namespace korvel {
@@ -46,6 +47,14 @@ struct RunSettings {
     // the menu's questions give them; an empty output name follows the input.
     std::string input_name;
     std::string output_name;
+
+    // What the options add to any run, the menu's too: the form of the
+    // output, and what becomes of the conversion report.
+    WriterOptions form;           // --adif3, the station fields
+    bool check_only = false;      // --check: read the log and report, write nothing
+    bool strict = false;          // --strict: status 3 when a record would be refused
+    bool report_counts = false;   // -q: of the report only its counts
+    std::string report_file;      // --report: the whole report goes there
 };
 
 }  // namespace korvel

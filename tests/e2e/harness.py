@@ -57,7 +57,11 @@ def require_tmux():
 
 
 def require_terminfo(term):
-    r = subprocess.run(["infocmp", term], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        r = subprocess.run(["infocmp", term], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    except OSError:
+        skip("no infocmp to look up the terminal description for %s" % term)
     if r.returncode != 0:
         skip("no terminal description for %s" % term)
 
@@ -65,8 +69,11 @@ def require_terminfo(term):
 def require_locale(lang):
     if lang in ("C", "POSIX"):
         return
-    out = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                         text=True).stdout.split()
+    try:
+        out = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True).stdout.split()
+    except OSError:
+        skip("no locale command to look for %s" % lang)
     wanted = lang.lower().replace("-", "")
     if not any(l.lower().replace("-", "") == wanted for l in out):
         skip("no %s locale on this machine" % lang)
@@ -96,6 +103,11 @@ class Session:
     # ----- lifetime -------------------------------------------------------
 
     def __enter__(self):
+        # What the machine lacks is a reason to skip, found before anything
+        # is started.
+        require_tmux()
+        require_terminfo(self.term)
+        require_locale(self.lang)
         self.dir = tempfile.mkdtemp(prefix="korvel-e2e-%s-" % self.name)
         try:
             self._start()
@@ -155,9 +167,6 @@ class Session:
                                           stderr=subprocess.DEVNULL)
 
     def _start(self):
-        require_tmux()
-        require_terminfo(self.term)
-        require_locale(self.lang)
         self._start_watchdog()
         env = {
             "TERM": self.term,

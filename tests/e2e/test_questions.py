@@ -36,9 +36,9 @@ def answer(s, row, prompt, text):
     s.send("Enter")
 
 
-def open_menu(s):
+def open_menu(s, args=""):
     s.clear()
-    s.start_korvel()
+    s.start_korvel(args)
     s.wait_row(16, logs.MENU[15])
 
 
@@ -46,7 +46,7 @@ def test_f1_converts_byte_exact(ctx):
     dat, golden = example_paths(ctx)
     with Session(ctx.korvel, name="f1") as s:
         shutil.copy(dat, s.path("contest.DAT"))
-        open_menu(s)
+        open_menu(s, "2>report.txt")  # the report on stderr would scroll the final screen
         s.send("F1")
         s.wait_row(21, INPUT_Q.rstrip())
         # The editing keys of a prompt, as a real keyboard sends them:
@@ -70,6 +70,8 @@ def test_f1_converts_byte_exact(ctx):
                     what="screen left after the F1 run")
         check(s.last_status() == 0, "exit status 0")
         check(s.read("out.ADI") == golden, "out.ADI equals the golden file")
+        check(s.read("report.txt").startswith(b"korvel: 290 QSOs converted, 7 lines skipped"),
+              "the report of the menu run on stderr")
 
 
 def test_f2_identifier_keeps_trailing_spaces(ctx):

@@ -42,9 +42,10 @@ def test_large_log_progress(ctx):
     with Session(ctx.korvel, name="large") as s:
         s.write("big.DAT", data)
         s.clear()
-        s.start_korvel("big")
+        s.start_korvel("big 2>report.txt")  # the report would scroll the screen up
         s.wait_prompt()
         expect_rows(after_command(s), expected, what="screen left after the run")
+        check(s.read("report.txt").startswith(b"korvel: 700 QSOs converted"), "the report")
         check(s.last_status() == 0, "exit status 0")
         check(s.read("big.ADI") == plain_run(ctx.korvel, data, "big"), "the file of a plain run")
 
@@ -75,7 +76,7 @@ def test_example_log_golden(ctx):
     with Session(ctx.korvel, name="golden") as s:
         shutil.copy(src, s.path("contest.DAT"))
         s.clear()
-        s.start_korvel("contest")
+        s.start_korvel("contest 2>report.txt")
         s.wait_prompt()
         left = after_command(s)
         expect_rows(left[8:15], logs.progress_rows("contest", "contest", [True] * 40)

@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 
 import logs
-from harness import Session, check
+from harness import Session, check, skip
 
 HELP_TITLE = " " * 29 + " KORVEL v. 1.6. Help"
 
@@ -30,6 +30,11 @@ def help_from_elsewhere(binary, what):
         s.wait_row(16, logs.MENU[15])
         s.send("F6")
         check(s.last_status() == 0, "%s: F6 status" % what)
+
+
+# The report's counts for the example log, the line -q leaves on stderr.
+REPORT_COUNTS = (b"korvel: 290 QSOs converted, 7 lines skipped, 0 records ADIF readers will "
+                 b"refuse, 0 records some readers alter\n")
 
 
 def run(ctx, args, cwd, stdin=subprocess.DEVNULL):
@@ -85,7 +90,8 @@ def test_help_version_and_statuses(ctx):
         with open(os.path.join(d, "log.DAT"), "wb") as f:
             f.write(logs.small_log(2))
         r = run(ctx, ["log"], d)
-        check(r.returncode == 0 and r.stderr == b"", "conversion status %d" % r.returncode)
+        check(r.returncode == 0 and r.stderr.startswith(b"korvel: 2 QSOs converted, "),
+              "conversion status %d, report %r" % (r.returncode, r.stderr[:80]))
         text = r.stdout.decode("utf-8").split("\n")
         check(text[:3] == logs.BANNER and text[8] == logs.summary(2).rstrip(),
               "final screen as text: %r" % text)
@@ -106,8 +112,10 @@ def test_scripting(ctx):
                 f.write(example)
 
         # A typed extension is not doubled; -o names the output.
+        # Quiet: of the report only its counts.
         r = run(ctx, ["-q", "contest.DAT", "-o", "out.adi"], d)
-        check(r.returncode == 0 and r.stdout == b"" and r.stderr == b"", "quiet run: %r" % (r,))
+        check(r.returncode == 0 and r.stdout == b"" and r.stderr == REPORT_COUNTS,
+              "quiet run: %r" % (r,))
         check(open(os.path.join(d, "out.adi"), "rb").read() == expected, "out.adi")
         r = run(ctx, ["-c", "CQWW", "-o", "cq", "contest"], d)
         check(r.returncode == 0, "contest id run: %r" % r.stderr)
@@ -133,7 +141,7 @@ def test_scripting(ctx):
         check(b"Number of converted QSOs  290" in r.stderr, "summary on stderr: %r" % r.stderr)
         r = subprocess.run([ctx.korvel, "-q", "-"], cwd=d, input=example,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
-        check(r.returncode == 0 and r.stdout == expected and r.stderr == b"",
+        check(r.returncode == 0 and r.stdout == expected and r.stderr == REPORT_COUNTS,
               "- alone writes standard output")
 
         # Several logs, one missing: each converted, the worst status, one
@@ -142,8 +150,10 @@ def test_scripting(ctx):
         r = run(ctx, ["b", odd, "--", "-odd"], d)
         check(r.returncode == 1, "worst status: %d" % r.returncode)
         check(r.stdout.count(b"Number of converted QSOs  290") == 2, "two summaries")
-        check(r.stderr == b"korvel: 'a b'$'\\033''[31m.DAT': No such file or directory\n",
+        failures = [l for l in r.stderr.split(b"\n") if b"No such file" in l]
+        check(failures == [b"korvel: 'a b'$'\\033''[31m.DAT': No such file or directory"],
               "quoted name: %r" % r.stderr)
+        check(r.stderr.count(b"korvel: 290 QSOs converted") == 2, "a report per converted log")
         check(b"\x1b" not in r.stdout + r.stderr, "no raw escape anywhere")
         check(os.path.isfile(os.path.join(d, "b.adi")) and os.path.isfile(os.path.join(d, "-odd.ADI")),
               "both logs converted: %r" % os.listdir(d))
@@ -210,7 +220,8 @@ def test_debian_package(ctx):
     dependencies are checked) and that works from anywhere."""
     check(ctx.build is not None, "needs --build")
     for tool in ("cpack", "dpkg-deb"):
-        check(shutil.which(tool), "%s is installed" % tool)
+        if not shutil.which(tool):
+            skip("%s is not installed" % tool)
     work = tempfile.mkdtemp(prefix="korvel-e2e-deb-")
     try:
         r = subprocess.run(["cpack", "-G", "DEB", "--config",
@@ -261,7 +272,8 @@ def test_debian_package(ctx):
 def test_bash_completion(ctx):
     """The completion script completes options, field names and logs."""
     lib = "/usr/share/bash-completion/bash_completion"
-    check(os.path.isfile(lib), "bash-completion is installed")
+    if not os.path.isfile(lib):
+        skip("bash-completion is not installed (scripts/build.sh installs it as root)")
     script = os.path.join(ctx.source, "completion", "korvel.bash")
     d = tempfile.mkdtemp(prefix="korvel-e2e-comp-")
     try:

@@ -1,0 +1,77 @@
+// Any command line: the words are the input split at NUL bytes. It is
+// either a usage error whose message holds no raw control byte, or settings
+// a run can take: a known mode and columns that passed the position rules.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/options.hpp"
+#include "app/quoting.hpp"
+#include "columns/positions.hpp"
+#include "fuzz_support.hpp"
+
+using namespace korvel;
+
+namespace {
+
+bool printable_ascii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+void check_column(const ChosenColumn& c) {
+    fuzz::check(start_fault(c.start) == PositionFault::none, "column start in range");
+    fuzz::check(c.length > Number(1) && c.length <= Number(24), "column 2 to 24 wide");
+    fuzz::check(c.tag.size() > 2 && c.tag.front() == '<' && c.tag.back() == ':', "tag text");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    std::vector<std::string> words = {"korvel"};
+    std::string word;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] == 0) {
+            words.push_back(word);
+            word.clear();
+        } else {
+            word += static_cast<char>(bytes[i]);
+        }
+    }
+    if (size > 0) words.push_back(word);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    CommandLine cl;
+    try {
+        cl = parse_command_line(static_cast<int>(words.size()), argv.data());
+    } catch (const UsageError& e) {
+        const std::string message = e.what();
+        fuzz::check(!message.empty(), "a usage error says what is wrong");
+        // No locale is set, so every byte outside printable ASCII is escaped.
+        fuzz::check(printable_ascii(message), "usage error without raw bytes");
+        return 0;
+    }
+    if (cl.action != CommandLine::Action::convert) {
+        fuzz::check(cl.bases.empty(), "the menu, help and version take no names");
+        return 0;
+    }
+    fuzz::check(!cl.bases.empty(), "a conversion has a name");
+    const RunSettings& s = cl.settings;
+    fuzz::check(s.mode.empty() || s.mode == "~" || s.mode == "\\" || s.mode == "^" || s.mode == "=",
+                "a mode of the menu");
+    fuzz::check(s.contest_id_length == static_cast<int>(s.contest_id.size()), "identifier length");
+    if (s.mode == "^" || s.mode == "=") {
+        check_column(s.column1);
+        if (s.second_column) check_column(s.column2);
+    }
+    if (s.mode == "=")
+        fuzz::check(s.comment_column == Number(1) || s.comment_column == Number(2), "comment column");
+    fuzz::check(s.output_name.empty() || cl.bases.size() == 1, "one output for one input");
+    for (const std::string& b : cl.bases)
+        fuzz::check(printable_ascii(quote_name(b)), "a name quoted without raw bytes");
+    return 0;
+}

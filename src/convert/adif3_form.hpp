@@ -1,0 +1,41 @@
+// The ADIF 3 form of the output, for today's readers: the values as ADIF 3
+// holds them (plain ASCII, enumerated modes and bands, no empty fields).
+// The writer and the conversion report both judge values through these
+// functions, so what the report says was changed is what was written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+inline constexpr std::string_view kAdif3Version = "3.1.4";
+inline constexpr std::string_view kProgramId = "KORVEL";
+inline constexpr std::string_view kProgramVersion = "1.6";
+
+// The header of the ADIF 3 form; the timestamp ("YYYYMMDD HHMMSS", UTC) is
+// left out when empty.
+std::string adif3_header(std::string_view created_timestamp);
+
+// A value as ADIF 3 text: code-page letters (the PC code page 437) spelled
+// in ASCII ("\x90" -> "E", "\xe1" -> "ss"), tabs and control bytes made
+// spaces, then spaces removed at both ends. Returns the value itself when
+// nothing changes, else a view of `scratch`.
+std::string_view adif3_text(std::string_view value, std::string& scratch);
+
+// The ASCII spelling of one byte above 127 ("?" for a sign with none).
+std::string_view ascii_spelling(unsigned char byte);
+
+// A mode as the ADIF 3 form writes it: the enumeration's spelling, or the
+// mode a contest logger's three columns can only mean ("RTT" -> "RTTY",
+// "USB" -> "SSB" with submode "USB"); any other value unchanged.
+struct Adif3Mode {
+    std::string_view mode;
+    std::string_view submode;  // empty when none is written
+};
+Adif3Mode adif3_mode(std::string_view ascii_mode);
+
+// A band in the enumeration's spelling ("70Cm" -> "70cm"), else unchanged.
+std::string_view adif3_band(std::string_view band);
+
+}  // namespace korvel

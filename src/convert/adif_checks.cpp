@@ -1,0 +1,249 @@
+// The enumerations are those of the current ADIF; the typed checks follow
+// what strict readers test, so that a value judged fine here is taken there.
+#include "convert/adif_checks.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "convert/record_layout.hpp"
+
+namespace korvel {
+
+namespace {
+
+constexpr std::array<std::string_view, 49> kModes = {
+    "AM",      "ARDOP", "ATV",    "CHIP", "CLO",    "CONTESTI", "CW",    "DIGITALVOICE", "DOMINO",
+    "DYNAMIC", "FAX",   "FM",     "FSK",  "FSK441", "FT8",      "HELL",  "ISCAT",        "JT4",
+    "JT44",    "JT65",  "JT6M",   "JT9",  "MFSK",   "MSK144",   "MT63",  "MTONE",        "OFDM",
+    "OLIVIA",  "OPERA", "PAC",    "PAX",  "PKT",    "PSK",      "PSK2K", "Q15",          "QRA64",
+    "ROS",     "RTTY",  "RTTYM",  "SSB",  "SSTV",   "T10",      "THOR",  "THRB",         "TOR",
+    "V4",      "VOI",   "WINMOR", "WSPR",
+};
+
+// In ADIF's own spelling, lower case.
+constexpr std::array<std::string_view, 33> kBands = {
+    "2190m", "630m", "560m", "160m", "80m",    "60m", "40m", "30m",   "20m",  "17m",  "15m",
+    "12m",   "10m",  "8m",   "6m",   "5m",     "4m",  "2m",  "1.25m", "70cm", "33cm", "23cm",
+    "13cm",  "9cm",  "6cm",  "3cm",  "1.25cm", "6mm", "4mm", "2.5mm", "2mm",  "1mm",  "submm",
+};
+
+struct Guess {
+    std::string_view written, meant;
+};
+constexpr std::array<Guess, 13> kGuesses = {{
+    {"RTT", "RTTY"},
+    {"RY", "RTTY"},
+    {"TTY", "RTTY"},
+    {"USB", "SSB"},
+    {"LSB", "SSB"},
+    {"PH", "SSB"},
+    {"PHO", "SSB"},
+    {"SST", "SSTV"},
+    {"HEL", "HELL"},
+    {"OLI", "OLIVIA"},
+    {"DOM", "DOMINO"},
+    {"MFS", "MFSK"},
+    {"CON", "CONTESTI"},
+}};
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+template <std::size_t N>
+std::string_view entry_of(const std::array<std::string_view, N>& list, std::string_view value) {
+    for (std::string_view e : list)
+        if (equal_ignoring_case(value, e)) return e;
+    return {};
+}
+
+template <std::size_t N>
+bool in_list(const std::array<std::string_view, N>& list, std::string_view value) {
+    return !entry_of(list, value).empty();
+}
+
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int two_digits(std::string_view s, std::size_t at) {
+    return (s[at] - '0') * 10 + (s[at + 1] - '0');
+}
+
+// Optional minus, digits, at most one point: ADIF's Number.
+bool is_number(std::string_view s, double& value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && s[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    bool any = false, point = false;
+    double v = 0, scale = 1;
+    for (; i < s.size(); ++i) {
+        if (digit(s[i])) {
+            any = true;
+            if (point) {
+                scale /= 10;
+                v += (s[i] - '0') * scale;
+            } else {
+                v = v * 10 + (s[i] - '0');
+            }
+        } else if (s[i] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    value = negative ? -v : v;
+    return any;
+}
+
+bool whole_number_in(std::string_view s, long low, long high) {
+    if (!is_whole_number(s) || s.size() > 9) return false;
+    long v = 0;
+    for (char c : s) v = v * 10 + (c - '0');
+    return v >= low && v <= high;
+}
+
+bool letter_in(char c, char first, char last) {
+    c = upper(c);
+    return c >= first && c <= last;
+}
+
+}  // namespace
+
+std::string_view mode_entry(std::string_view mode) {
+    return entry_of(kModes, mode);
+}
+
+std::string_view likely_mode(std::string_view mode) {
+    mode = trim_spaces(mode);
+    for (const Guess& g : kGuesses)
+        if (equal_ignoring_case(mode, g.written)) return g.meant;
+    return mode_entry(mode);  // only spaces or the case were off
+}
+
+std::string_view band_entry(std::string_view band) {
+    return entry_of(kBands, band);
+}
+
+bool is_calendar_date(std::string_view d) {
+    if (d.size() != 8 || !std::all_of(d.begin(), d.end(), digit)) return false;
+    int year = two_digits(d, 0) * 100 + two_digits(d, 2);
+    int month = two_digits(d, 4);
+    int day = two_digits(d, 6);
+    if (year < 1930 || month < 1 || month > 12 || day < 1) return false;
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    return day <= last;
+}
+
+bool is_hhmm(std::string_view t) {
+    return t.size() == 4 && std::all_of(t.begin(), t.end(), digit) && two_digits(t, 0) <= 23 &&
+           two_digits(t, 2) <= 59;
+}
+
+bool is_printable_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        auto b = static_cast<unsigned char>(c);
+        return b >= 32 && b <= 126;
+    });
+}
+
+bool has_control_byte(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+        auto b = static_cast<unsigned char>(c);
+        return b < 32 || b == 127;
+    });
+}
+
+bool has_non_ascii_byte(std::string_view s) {
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) > 127; });
+}
+
+bool is_whole_number(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), digit);
+}
+
+bool is_call_sign(std::string_view call) {
+    if (call.size() < 3 || call.size() > 20) return false;
+    bool letter = false, number = false;
+    char previous = '/';
+    for (char c : call) {
+        if (digit(c)) {
+            number = true;
+        } else if (letter_in(c, 'A', 'Z')) {
+            letter = true;
+        } else if (c != '/' || previous == '/') {
+            return false;
+        }
+        previous = c;
+    }
+    return previous != '/' && letter && number;
+}
+
+bool is_locator(std::string_view l) {
+    if (l.size() != 4 && l.size() != 6 && l.size() != 8) return false;
+    if (!letter_in(l[0], 'A', 'R') || !letter_in(l[1], 'A', 'R')) return false;
+    if (!digit(l[2]) || !digit(l[3])) return false;
+    if (l.size() >= 6 && (!letter_in(l[4], 'A', 'X') || !letter_in(l[5], 'A', 'X'))) return false;
+    if (l.size() == 8 && (!digit(l[6]) || !digit(l[7]))) return false;
+    return true;
+}
+
+std::string_view typed_field_problem(std::string_view field, std::string_view value) {
+    if (value.empty()) return {};
+    double v = 0;
+    if (field == "age")
+        return is_number(value, v) && v >= 0 && v <= 120 ? "" : "not an age from 0 to 120";
+    if (field == "rx_pwr") return is_number(value, v) && v >= 0 ? "" : "not a power in watts";
+    if (field == "srx") return is_whole_number(value) ? "" : "not a whole number";
+    if (field == "ten_ten")
+        return whole_number_in(value, 1, 999999999) ? "" : "not a number from 1 on";
+    if (field == "cqz") return whole_number_in(value, 1, 40) ? "" : "not a CQ zone from 1 to 40";
+    if (field == "ituz") return whole_number_in(value, 1, 90) ? "" : "not an ITU zone from 1 to 90";
+    if (field == "dxcc") return is_whole_number(value) ? "" : "not a DXCC entity number";
+    if (field == "gridsquare") {
+        bool ok = value.size() == 2 ? letter_in(value[0], 'A', 'R') && letter_in(value[1], 'A', 'R')
+                                    : is_locator(value);
+        return ok ? "" : "not a locator";
+    }
+    if (field == "cont") {
+        static constexpr std::array<std::string_view, 7> kContinents = {"AF", "AN", "AS", "EU",
+                                                                        "NA", "OC", "SA"};
+        return std::find(kContinents.begin(), kContinents.end(), value) != kContinents.end()
+                   ? ""
+                   : "not a continent (AF AN AS EU NA OC SA)";
+    }
+    if (field == "prop_mode") {
+        static constexpr std::array<std::string_view, 20> kPropagation = {
+            "AS",       "AUE", "AUR", "BS",  "ECH", "EME", "ES", "F2",  "FAI", "GWAVE",
+            "INTERNET", "ION", "IRL", "LOS", "MS",  "RPT", "RS", "SAT", "TEP", "TR"};
+        return in_list(kPropagation, value) ? "" : "not a propagation mode";
+    }
+    if (field == "iota") {
+        // Continent, "-", three digits other than 000.
+        bool ok = value.size() == 6 && value[2] == '-' && digit(value[3]) && digit(value[4]) &&
+                  digit(value[5]) && value.substr(3) != "000";
+        if (ok) {
+            static constexpr std::array<std::string_view, 7> kContinents = {"AF", "AN", "AS", "EU",
+                                                                            "NA", "OC", "SA"};
+            ok = in_list(kContinents, value.substr(0, 2));
+        }
+        return ok ? "" : "not an IOTA reference (EU-005)";
+    }
+    return {};
+}
+
+}  // namespace korvel

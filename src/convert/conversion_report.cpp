@@ -1,0 +1,791 @@
+// The report's judging runs once per record beside the writer, so the common
+// case (a clean line, a band and mode seen before, the date of the line
+// before) costs a few compares: a 16-byte-wide scan of the line, one lookup
+// by the line's first columns and one compare of the date.
+#include "convert/conversion_report.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "convert/adif3_form.hpp"
+#include "convert/adif_checks.hpp"
+
+namespace korvel {
+
+namespace {
+
+// Every byte from 32 to 126, sixteen at a time where the text is that long
+// (the last block overlaps the one before rather than reading past the end).
+bool all_plain(std::string_view s) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+#if defined(__SSE2__)
+    if (n >= 16) {
+        // b + 1 as a signed byte is above 32 exactly for 32 <= b <= 126.
+        const __m128i one = _mm_set1_epi8(1), limit = _mm_set1_epi8(32);
+        __m128i ok = _mm_set1_epi8(-1);
+        auto block = [&](const char* q) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            ok = _mm_and_si128(ok, _mm_cmpgt_epi8(_mm_add_epi8(v, one), limit));
+        };
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) block(p + i);
+        if (i < n) block(p + n - 16);
+        return _mm_movemask_epi8(ok) == 0xFFFF;
+    }
+#endif
+    for (std::size_t i = 0; i < n; ++i) {
+        auto b = static_cast<unsigned char>(p[i]);
+        if (b < 32 || b > 126) return false;
+    }
+    return true;
+}
+
+// Columns 1-6 (band code and mode) and their number, as one key; never 0.
+std::uint64_t line_key(std::string_view line) {
+    std::size_t n = std::min<std::size_t>(line.size(), 6);
+    std::uint64_t k = 0;
+    if (line.size() >= 8) {
+        std::memcpy(&k, line.data(), 8);
+        k &= 0x0000FFFFFFFFFFFFull;
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            k |= std::uint64_t{static_cast<unsigned char>(line[i])} << (8 * i);
+    }
+    return k | (std::uint64_t{n + 1} << 48);
+}
+
+std::size_t first_cell(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55);
+}
+
+// HHMM from 0000 to 2359, tested on the four bytes as one word; `order`
+// (the digits big-endian) then orders the time within its day.
+bool time_of_day(std::string_view t, std::uint32_t& order) {
+    if (t.size() != 4) return false;
+    std::uint32_t w;
+    std::memcpy(&w, t.data(), 4);
+    // A byte outside '0'..'9' sets its high bit in one of the two sums.
+    if (((w - 0x30303030u) | (w + 0x46464646u)) & 0x80808080u) return false;
+    order = (w << 24) | ((w << 8) & 0x00FF0000u) | ((w >> 8) & 0x0000FF00u) | (w >> 24);
+    return order <= 0x32333539u && ((order >> 8) & 0xFFu) <= '5';  // "2359", minutes 0-5x
+}
+
+// Where the classic record's short fields stand in a line (0-based bit
+// positions of the line masks below).
+constexpr int kStxAt = 22, kCallAt = 29, kRstSentAt = 44, kRstRcvdAt = 49;
+constexpr std::size_t kMaskedLine = 52;  // a line this long holds them all
+
+constexpr std::size_t kScannedLine = 80;  // lines up to this long take the fixed scan
+
+// One pass over a line of kMaskedLine to kScannedLine bytes: whether every
+// byte is plain, a bit per space for bytes 16-51 and a bit per digit for
+// bytes 16-31. Five loads whatever the length (the last two overlap the
+// others as needed), so that lines of mixed lengths cost no mispredicted
+// branch.
+bool scan_line(std::string_view line, std::uint64_t& space, std::uint64_t& digit) {
+#if defined(__SSE2__)
+    const char* p = line.data();
+    const std::size_t n = line.size();
+    auto load = [p](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    };
+    auto spaces = [](__m128i v) {
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))));
+    };
+    const std::size_t fourth = std::min<std::size_t>(48, n - 16);
+    const __m128i b0 = load(0), b1 = load(16), b2 = load(32), b3 = load(fourth), b4 = load(n - 16);
+    // Plain bytes lie from 32 to 126: the least and the greatest tell.
+    const __m128i lo = _mm_min_epu8(_mm_min_epu8(_mm_min_epu8(b0, b1), _mm_min_epu8(b2, b3)), b4);
+    const __m128i hi = _mm_max_epu8(_mm_max_epu8(_mm_max_epu8(b0, b1), _mm_max_epu8(b2, b3)), b4);
+    const int low_ok = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(lo, _mm_set1_epi8(32)), lo));
+    const int high_ok = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(hi, _mm_set1_epi8(126)), hi));
+    space = spaces(b1) << 16 | spaces(b2) << 32 | spaces(b3) << fourth;
+    const __m128i d = _mm_and_si128(_mm_cmpgt_epi8(b1, _mm_set1_epi8('0' - 1)),
+                                    _mm_cmplt_epi8(b1, _mm_set1_epi8('9' + 1)));
+    digit = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(d))) << 16;
+    return (low_ok & high_ok) == 0xFFFF;
+#else
+    (void)line;
+    space = digit = 0;
+    return false;  // the full judging decides
+#endif
+}
+
+// The short fields of a clean line of at least kMaskedLine bytes, from its
+// masks: a serial number of digits after leading spaces, a call without
+// inner spaces, both reports present.
+bool fields_plain(std::uint64_t space, std::uint64_t digit) {
+    const std::uint64_t s = (space >> kStxAt) & 31, d = (digit >> kStxAt) & 31;
+    // The call's non-spaces, moved down to bit 0: one run of bits when no
+    // space stands inside (the bit above the window keeps ctz defined).
+    const std::uint64_t call = ~(space >> kCallAt) & 0xFFF;
+    const std::uint64_t run = call >> __builtin_ctzll(call | 0x1000);
+    return ((s | d) == 31) & (d != 0) & ((s & (s + 1)) == 0) & (call != 0) &
+           ((run & (run + 1)) == 0) & (((~space >> kRstSentAt) & 7) != 0) &
+           (((~space >> kRstRcvdAt) & 7) != 0);
+}
+
+bool digits_only(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) - unsigned{'0'} > 9) return false;
+    return true;
+}
+
+std::string_view tag_field(std::string_view tag) {  // "<age:" -> "age"
+    if (!tag.empty() && tag.front() == '<') tag.remove_prefix(1);
+    if (!tag.empty() && tag.back() == ':') tag.remove_suffix(1);
+    return tag;
+}
+
+std::uint64_t digits_value(std::string_view s) {
+    std::uint64_t v = 0;
+    for (char c : s) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    return v;
+}
+
+std::string number(std::uint64_t n) {
+    return std::to_string(n);
+}
+
+std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
+    return number(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// What the ADIF 3 form writes for a field's value.
+std::string written_value(std::string_view field, std::string_view value) {
+    std::string scratch;
+    std::string_view t = adif3_text(value, scratch);
+    if (field == "mode") {
+        Adif3Mode m = adif3_mode(t);
+        std::string s(m.mode);
+        if (!m.submode.empty()) s += "\" with submode \"" + std::string(m.submode);
+        return s;
+    }
+    if (field == "band") return std::string(adif3_band(t));
+    return std::string(t);
+}
+
+std::string reason(const Finding& f) {
+    std::string q = quoted_for_report(f.value);
+    std::string head = f.field + " " + q + " ";
+    switch (f.kind) {
+        case FindingKind::empty_required:
+            return f.field + " empty: readers need it";
+        case FindingKind::mode_not_listed: {
+            std::string s = head + "not in the ADIF mode list";
+            std::string_view likely = likely_mode(f.value);
+            if (!likely.empty()) s += " (likely " + std::string(likely) + ")";
+            return s;
+        }
+        case FindingKind::band_not_listed:
+            return head + "not in the ADIF band list";
+        case FindingKind::bad_date:
+            return head + "not a calendar date YYYYMMDD";
+        case FindingKind::bad_time:
+            return head + "not a time HHMM from 0000 to 2359";
+        case FindingKind::call_with_space:
+            return head + "holds a space";
+        case FindingKind::control_bytes:
+            return head + "holds a tab or control byte";
+        case FindingKind::non_ascii:
+            return head + "holds bytes outside ASCII (code-page text)";
+        case FindingKind::not_whole_number:
+            return head + "not a whole number";
+        case FindingKind::wrong_type: {
+            std::string scratch;
+            return head + std::string(typed_field_problem(f.field, adif3_text(f.value, scratch)));
+        }
+        case FindingKind::empty_before_field:
+            return f.field + " empty: some readers lose the field after it";
+        case FindingKind::written_otherwise: {
+            std::string w = written_value(f.field, f.value);
+            if (w.empty()) return head + "left out";
+            return head + "written as \"" + w + "\"";
+        }
+    }
+    return head;
+}
+
+// A moment kept as the date's digits YYYYMMDD above the time's four digit
+// bytes, big-endian.
+std::string date_time_text(std::uint64_t at) {
+    std::string d = number(at >> 32);
+    std::string t;
+    for (int shift = 24; shift >= 0; shift -= 8) t += static_cast<char>((at >> shift) & 0xFF);
+    if (d.size() != 8) return d + " " + t;
+    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " + t.substr(0, 2) +
+           ":" + t.substr(2, 2);
+}
+
+constexpr std::string_view kSectionTitles[3] = {
+    "Records ADIF readers will refuse",
+    "Records some ADIF readers alter",
+    "Values the ADIF 3 form wrote otherwise",
+};
+
+}  // namespace
+
+Verdict verdict_of(FindingKind kind) {
+    switch (kind) {
+        case FindingKind::empty_before_field:
+            return Verdict::altered;
+        case FindingKind::written_otherwise:
+            return Verdict::changed;
+        default:
+            return Verdict::refused;
+    }
+}
+
+std::string quoted_for_report(std::string_view value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (char c : value) {
+        auto b = static_cast<unsigned char>(c);
+        switch (b) {
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                if (b < 32 || b > 126) {
+                    out += "\\x";
+                    out += kHex[b >> 4];
+                    out += kHex[b & 15];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+ConversionReport::ConversionReport(bool adif3, Mode mode)
+    : adif3_(adif3),
+      mode_(mode),
+      line_shapes_(
+          1u << static_cast<unsigned>(Shape::name_qth) |
+          (mode == Mode::id_as_comment ? 0u : 1u << static_cast<unsigned>(Shape::comment))) {}
+
+std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
+    return std::make_unique<ConversionReport>(adif3_, mode_);
+}
+
+void ConversionReport::line_skipped(std::uint64_t line_number, std::string_view line) {
+    ++skipped_;
+    if (line.find_first_not_of(' ') == std::string_view::npos) {
+        ++blank_skipped_;
+        return;
+    }
+    if (skipped_list_.size() < kKeep) {
+        // Up to the call sign: enough to find the line and see what is wrong.
+        std::string_view start = line.substr(0, 41);
+        while (!start.empty() && start.back() == ' ') start.remove_suffix(1);
+        skipped_list_.push_back({line_number, std::string(start)});
+    }
+}
+
+void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_view field,
+                           std::string_view value) {
+    auto k = static_cast<std::size_t>(kind);
+    ++finding_counts_[k];
+    record_verdicts_ |= 1u << index(verdict_of(kind));
+    if (findings_[k].size() < kKeep)
+        findings_[k].push_back({line, kind, std::string(field), std::string(value)});
+}
+
+void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
+                                        const Exchange& x) {
+    // The quick look, for most records of most logs: a band and mode seen
+    // before, the date of the record before, a clean line whose short fields
+    // are in order (from its masks), a shape whose values all come from the
+    // line (tested as a bit: the shape changes from line to line). Anything
+    // else goes to judge(), which does it all again; the quick look itself
+    // calls nothing, so it costs no saving of registers.
+    const std::uint64_t key = line_key(line);
+    Cell& cell = cells_[first_cell(key)];
+    const std::size_t size = line.size();
+    std::uint32_t order = 0;
+    if (cell.key == key && cell.quiet && !adif3_ &&
+        size - kMaskedLine <= kScannedLine - kMaskedLine && f.date.size() == 8 &&
+        std::memcmp(f.date.data(), date_seen_, 8) == 0 && date_seen_ok_ &&
+        time_of_day(f.time, order) &&
+        (line_shapes_ & (1u << static_cast<unsigned>(x.shape))) != 0) {
+        std::uint64_t space, digit;
+        if (scan_line(line, space, digit) && fields_plain(space, digit)) [[likely]] {
+            ++records_;
+            ++cell.count;
+            last_qso_ = (date_seen_number_ << 32) | order;
+            if (first_qso_ == 0) first_qso_ = last_qso_;
+            return;
+        }
+    }
+    judge(n, line, f, x);
+}
+
+// Every check on every value, for a record the quick look had a doubt on.
+void ConversionReport::judge(std::uint64_t n, std::string_view line, const QsoFields& f,
+                             const Exchange& x) {
+    ++records_;
+    const std::uint64_t key = line_key(line);
+    Cell* cell = &cells_[first_cell(key)];
+    if (cell->key != key) cell = cell_for(key, f);
+    if (cell) ++cell->count;
+    if (f.date.size() != 8 || std::memcmp(f.date.data(), date_seen_, 8) != 0 || !date_seen_valid_)
+        take_date(f.date);
+    std::uint32_t order = 0;
+    const bool time_ok = time_of_day(f.time, order);
+    if (date_seen_ok_ && time_ok) {
+        last_qso_ = (date_seen_number_ << 32) | order;
+        if (first_qso_ == 0) first_qso_ = last_qso_;
+    }
+    record_verdicts_ = 0;
+    if (adif3_) {
+        judge_adif3(n, f, x, date_seen_ok_, time_ok);
+    } else {
+        if (!date_seen_ok_) add(n, FindingKind::bad_date, "qso_date", f.date);
+        if (!time_ok) add(n, FindingKind::bad_time, "time_on", f.time);
+        judge_classic(n, all_plain(line), cell, f, x);
+    }
+    for (std::size_t v = 0; v < 3; ++v) records_with_[v] += (record_verdicts_ >> v) & 1u;
+}
+
+void ConversionReport::take_date(std::string_view date) {
+    date_seen_ok_ = is_calendar_date(date);
+    date_seen_valid_ = date.size() == 8;
+    if (date_seen_valid_) std::memcpy(date_seen_, date.data(), 8);
+    date_seen_number_ = date_seen_ok_ ? digits_value(date) : 0;
+}
+
+// The cell of a band and mode, made when first seen; none when the table is
+// full (a log of very many odd modes), and then the count goes to counts_.
+ConversionReport::Cell* ConversionReport::cell_for(std::uint64_t key, const QsoFields& f) {
+    std::size_t i = first_cell(key);
+    for (; cells_[i].key != 0; i = (i + 1) % cells_.size())
+        if (cells_[i].key == key) return &cells_[i];
+    std::size_t b = band_index(f.band_value), m = mode_index(f.mode);
+    if (cells_used_ >= cells_.size() / 2) {
+        if (counts_[b].size() <= m) counts_[b].resize(m + 1);
+        ++counts_[b][m];
+        return nullptr;
+    }
+    ++cells_used_;
+    const bool band_ok = in_band_enumeration(f.band_value), mode_ok = in_mode_enumeration(f.mode);
+    cells_[i] = {key, b, m, band_ok, mode_ok, band_ok && mode_ok, 0};
+    return &cells_[i];
+}
+
+std::size_t ConversionReport::band_index(std::string_view band) {
+    auto at = std::find(bands_.begin(), bands_.end(), band);
+    if (at != bands_.end()) return static_cast<std::size_t>(at - bands_.begin());
+    bands_.emplace_back(band);
+    counts_.emplace_back();
+    return bands_.size() - 1;
+}
+
+std::size_t ConversionReport::mode_index(std::string_view mode) {
+    auto at = std::find(modes_.begin(), modes_.end(), mode);
+    if (at != modes_.end()) return static_cast<std::size_t>(at - modes_.begin());
+    modes_.emplace_back(mode);
+    return modes_.size() - 1;
+}
+
+std::vector<std::vector<std::uint64_t>> ConversionReport::table() const {
+    std::vector<std::vector<std::uint64_t>> t(bands_.size(),
+                                              std::vector<std::uint64_t>(modes_.size(), 0));
+    for (std::size_t b = 0; b < counts_.size(); ++b)
+        for (std::size_t m = 0; m < counts_[b].size(); ++m) t[b][m] += counts_[b][m];
+    for (const Cell& c : cells_)
+        if (c.key != 0) t[c.band][c.mode] += c.count;
+    return t;
+}
+
+void ConversionReport::judge_bytes(std::uint64_t line, std::string_view field,
+                                   std::string_view value) {
+    if (has_control_byte(value))
+        add(line, FindingKind::control_bytes, field, value);
+    else if (has_non_ascii_byte(value))
+        add(line, FindingKind::non_ascii, field, value);
+}
+
+void ConversionReport::judge_mode(std::uint64_t line, std::string_view mode) {
+    if (mode.empty())
+        add(line, FindingKind::empty_required, "mode", mode);
+    else if (!all_plain(mode))
+        judge_bytes(line, "mode", mode);
+    else if (!in_mode_enumeration(mode))
+        add(line, FindingKind::mode_not_listed, "mode", mode);
+}
+
+// A text the settings hold stays where it is for the whole conversion, so
+// once found clean it is known by its place.
+bool ConversionReport::settings_text_ok(std::string_view v) {
+    if (v.data() == settings_text_ && v.size() == settings_text_size_) return true;
+    if (!all_plain(v)) return false;
+    settings_text_ = v.data();
+    settings_text_size_ = v.size();
+    return true;
+}
+
+// The classic record as written: every value byte for byte, zero-length
+// fields included. On a clean line every value cut from it is clean.
+void ConversionReport::judge_classic(std::uint64_t n, bool clean, const Cell* cell,
+                                     const QsoFields& f, const Exchange& x) {
+    if (!cell || !cell->mode_ok) judge_mode(n, f.mode);
+    if (cell ? !cell->band_ok : !in_band_enumeration(f.band_value))
+        add(n, FindingKind::band_not_listed, "band", f.band_value);
+
+    auto bytes_ok = [&](std::string_view field, std::string_view v) {
+        if (clean || all_plain(v)) return true;
+        judge_bytes(n, field, v);
+        return false;
+    };
+    auto settings_ok = [&](std::string_view field, std::string_view v) {
+        if (settings_text_ok(v)) return;
+        judge_bytes(n, field, v);
+    };
+
+    if (f.stx.empty())
+        add(n, FindingKind::empty_before_field, "stx", f.stx);
+    else if (!digits_only(f.stx) && bytes_ok("stx", f.stx))
+        add(n, FindingKind::not_whole_number, "stx", f.stx);
+
+    if (f.call.empty())
+        add(n, FindingKind::empty_required, "call", f.call);
+    else if (bytes_ok("call", f.call) && f.call.find(' ') != std::string_view::npos)
+        add(n, FindingKind::call_with_space, "call", f.call);
+
+    if (f.rst_sent.empty())
+        add(n, FindingKind::empty_before_field, "rst_sent", f.rst_sent);
+    else
+        bytes_ok("rst_sent", f.rst_sent);
+    if (f.rst_rcvd.empty()) {
+        const bool more_after = x.shape == Shape::contest_id || x.shape == Shape::one_column ||
+                                x.shape == Shape::two_column ||
+                                (x.shape == Shape::comment && !x.comment.empty());
+        if (more_after) add(n, FindingKind::empty_before_field, "rst_rcvd", f.rst_rcvd);
+    } else {
+        bytes_ok("rst_rcvd", f.rst_rcvd);
+    }
+
+    auto column = [&](std::string_view tag, std::string_view v, bool more_after) {
+        std::string_view field = tag_field(tag);
+        if (v.empty()) {
+            if (more_after) add(n, FindingKind::empty_before_field, field, v);
+        } else if (!all_plain(v)) {  // the additional comment may stand in front
+            judge_bytes(n, field, v);
+        } else if (!typed_field_problem(field, v).empty()) {
+            add(n, FindingKind::wrong_type, field, v);
+        }
+    };
+    switch (x.shape) {
+        case Shape::name_qth:
+            if (!x.name.empty()) bytes_ok("name", x.name);
+            if (!x.qth.empty()) bytes_ok("qth", x.qth);
+            break;
+        case Shape::comment:
+            if (x.comment.empty()) break;
+            if (mode_ == Mode::id_as_comment)
+                settings_ok("comment", x.comment);
+            else
+                bytes_ok("comment", x.comment);
+            break;
+        case Shape::contest_id:
+            if (!x.contest_id.empty()) settings_ok("contest_id", x.contest_id);
+            break;
+        case Shape::one_column:
+            column(x.tag1, x.value1, false);
+            break;
+        case Shape::two_column:
+            column(x.tag1, x.value1, true);
+            column(x.tag2, x.value2, false);
+            break;
+    }
+}
+
+void ConversionReport::judge_adif3(std::uint64_t n, const QsoFields& f, const Exchange& x,
+                                   bool date_ok, bool time_ok) {
+    std::string& s = scratch_;
+    {
+        Adif3Mode m = adif3_mode(adif3_text(f.mode, s));
+        if (m.mode.empty())
+            add(n, FindingKind::empty_required, "mode", f.mode);
+        else if (!in_mode_enumeration(m.mode))
+            add(n, FindingKind::mode_not_listed, "mode", f.mode);
+        else if (m.mode != f.mode || !m.submode.empty())
+            add(n, FindingKind::written_otherwise, "mode", f.mode);
+    }
+    {
+        std::string_view b = adif3_band(f.band_value);
+        if (!in_band_enumeration(b))
+            add(n, FindingKind::band_not_listed, "band", f.band_value);
+        else if (b != f.band_value)
+            add(n, FindingKind::written_otherwise, "band", f.band_value);
+    }
+    if (!date_ok) {
+        std::string_view d = adif3_text(f.date, s);
+        if (!is_calendar_date(d))
+            add(n, FindingKind::bad_date, "qso_date", f.date);
+        else
+            add(n, FindingKind::written_otherwise, "qso_date", f.date);
+    }
+    if (!time_ok) {
+        std::string_view t = adif3_text(f.time, s);
+        if (!is_hhmm(t))
+            add(n, FindingKind::bad_time, "time_on", f.time);
+        else
+            add(n, FindingKind::written_otherwise, "time_on", f.time);
+    }
+    {
+        std::string_view t = adif3_text(f.stx, s);
+        if (!t.empty() && !is_whole_number(t))
+            add(n, FindingKind::not_whole_number, "stx", f.stx);
+        else if (t != f.stx)
+            add(n, FindingKind::written_otherwise, "stx", f.stx);
+    }
+    {
+        std::string_view t = adif3_text(f.call, s);
+        if (t.empty())
+            add(n, FindingKind::empty_required, "call", f.call);
+        else if (t.find(' ') != std::string_view::npos)
+            add(n, FindingKind::call_with_space, "call", f.call);
+        else if (t != f.call)
+            add(n, FindingKind::written_otherwise, "call", f.call);
+    }
+    auto text = [&](std::string_view field, std::string_view v) {
+        std::string_view t = adif3_text(v, s);
+        if (t != v) add(n, FindingKind::written_otherwise, field, v);
+        if (!typed_field_problem(field, t).empty()) add(n, FindingKind::wrong_type, field, v);
+    };
+    if (x.shape == Shape::name_qth) {
+        text("name", x.name);
+        text("qth", x.qth);
+    }
+    text("rst_sent", f.rst_sent);
+    text("rst_rcvd", f.rst_rcvd);
+    switch (x.shape) {
+        case Shape::name_qth:
+            break;
+        case Shape::comment:
+            text("comment", x.comment);
+            break;
+        case Shape::contest_id:
+            text("contest_id", x.contest_id);
+            break;
+        case Shape::one_column:
+            text(tag_field(x.tag1), x.value1);
+            break;
+        case Shape::two_column:
+            text(tag_field(x.tag1), x.value1);
+            text(tag_field(x.tag2), x.value2);
+            break;
+    }
+}
+
+void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t lines_before) {
+    auto* later = dynamic_cast<ConversionReport*>(&later_observer);
+    if (!later || later->adif3_ != adif3_)
+        throw std::invalid_argument("a conversion report absorbs only its own kind");
+    records_ += later->records_;
+    skipped_ += later->skipped_;
+    blank_skipped_ += later->blank_skipped_;
+    for (const SkippedLine& l : later->skipped_list_) {
+        if (skipped_list_.size() >= kKeep) break;
+        skipped_list_.push_back({l.line + lines_before, l.start});
+    }
+    for (std::size_t k = 0; k < kFindingKinds; ++k) {
+        finding_counts_[k] += later->finding_counts_[k];
+        for (const Finding& f : later->findings_[k]) {
+            if (findings_[k].size() >= kKeep) break;
+            findings_[k].push_back({f.line + lines_before, f.kind, f.field, f.value});
+        }
+    }
+    for (std::size_t v = 0; v < 3; ++v) records_with_[v] += later->records_with_[v];
+    // The later counts go beside the cells, under this report's indexes.
+    const auto later_table = later->table();
+    for (std::size_t b = 0; b < later_table.size(); ++b) {
+        for (std::size_t m = 0; m < later_table[b].size(); ++m) {
+            std::uint64_t c = later_table[b][m];
+            if (c == 0) continue;
+            std::size_t bi = band_index(later->bands_[b]), mi = mode_index(later->modes_[m]);
+            if (counts_[bi].size() <= mi) counts_[bi].resize(mi + 1);
+            counts_[bi][mi] += c;
+        }
+    }
+    if (first_qso_ == 0) first_qso_ = later->first_qso_;
+    if (later->last_qso_ != 0) last_qso_ = later->last_qso_;
+}
+
+std::vector<std::uint64_t> ConversionReport::lines_with(Verdict v) const {
+    std::vector<std::uint64_t> lines;
+    for (std::size_t k = 0; k < kFindingKinds; ++k) {
+        if (verdict_of(static_cast<FindingKind>(k)) != v) continue;
+        for (const Finding& f : findings_[k]) lines.push_back(f.line);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+std::string ConversionReport::summary() const {
+    std::string s = plural(records_, "QSO", "QSOs") + " converted, " +
+                    plural(skipped_, "line", "lines") + " skipped, " +
+                    plural(records_with(Verdict::refused), "record", "records") +
+                    " ADIF readers will refuse";
+    if (adif3_)
+        s += ", " + plural(records_with(Verdict::changed), "record", "records") +
+             " written otherwise for ADIF 3";
+    else
+        s += ", " + plural(records_with(Verdict::altered), "record", "records") +
+             " some readers alter";
+    return s;
+}
+
+std::string ConversionReport::text(std::size_t per_kind) const {
+    std::string out = summary() + "\n";
+    auto more = [&](std::uint64_t total, std::size_t shown) {
+        if (total > shown) out += "  ... and " + number(total - shown) + " more\n";
+    };
+    if (skipped_ > 0) {
+        out += "Lines skipped (band code not in the table): " + number(skipped_);
+        if (blank_skipped_ > 0) out += ", " + number(blank_skipped_) + " of them blank";
+        out += "\n";
+        std::size_t shown = 0;
+        for (const SkippedLine& l : skipped_list_) {
+            if (per_kind != 0 && shown == per_kind) break;
+            out += "  line " + number(l.line) + ": band code " +
+                   quoted_for_report(std::string_view(l.start).substr(0, 3)) +
+                   " not converted: " + quoted_for_report(l.start) + "\n";
+            ++shown;
+        }
+        more(skipped_ - blank_skipped_, shown);
+    }
+    for (std::size_t v = 0; v < 3; ++v) {
+        if (records_with_[v] == 0) continue;
+        out += std::string(kSectionTitles[v]) + ": " + number(records_with_[v]) + "\n";
+        for (std::size_t k = 0; k < kFindingKinds; ++k) {
+            if (index(verdict_of(static_cast<FindingKind>(k))) != v) continue;
+            const std::vector<Finding>& list = findings_[k];
+            // Changes are listed per field, so that a change made on every
+            // line (RTT -> RTTY) does not hide the rare ones.
+            std::vector<std::string> fields;
+            if (static_cast<FindingKind>(k) == FindingKind::written_otherwise) {
+                for (const Finding& f : list)
+                    if (std::find(fields.begin(), fields.end(), f.field) == fields.end())
+                        fields.push_back(f.field);
+            } else {
+                fields.push_back({});
+            }
+            for (const std::string& field : fields) {
+                std::size_t shown = 0, total = 0;
+                for (const Finding& f : list) {
+                    if (!field.empty() && f.field != field) continue;
+                    ++total;
+                    if (per_kind != 0 && shown == per_kind) continue;
+                    out += "  line " + number(f.line) + ": " + reason(f) + "\n";
+                    ++shown;
+                }
+                more(total, shown);
+            }
+            more(finding_counts_[k], list.size());  // beyond what was kept
+        }
+    }
+    out += table_text();
+    return out;
+}
+
+std::string ConversionReport::table_text() const {
+    if (records_ == 0) return {};
+    // Bands in the order of frequency, modes by their number of QSOs.
+    std::vector<std::size_t> rows(bands_.size()), cols(modes_.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+    for (std::size_t i = 0; i < cols.size(); ++i) cols[i] = i;
+    auto wavelength = [](std::string_view band) {  // "160m", "2m", "70Cm" -> metres
+        double v = 0;
+        std::size_t i = 0;
+        while (i < band.size() && band[i] >= '0' && band[i] <= '9') v = v * 10 + (band[i++] - '0');
+        if (i < band.size() && (band[i] == 'C' || band[i] == 'c')) v /= 100;
+        return v;
+    };
+    std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+        double wa = wavelength(bands_[a]), wb = wavelength(bands_[b]);
+        return wa != wb ? wa > wb : bands_[a] < bands_[b];
+    });
+    const auto counts = table();
+    std::vector<std::uint64_t> mode_total(modes_.size(), 0), band_total(bands_.size(), 0);
+    for (std::size_t b = 0; b < bands_.size(); ++b)
+        for (std::size_t m = 0; m < modes_.size(); ++m) {
+            mode_total[m] += counts[b][m];
+            band_total[b] += counts[b][m];
+        }
+    std::sort(cols.begin(), cols.end(), [&](std::size_t a, std::size_t b) {
+        return mode_total[a] != mode_total[b] ? mode_total[a] > mode_total[b]
+                                              : modes_[a] < modes_[b];
+    });
+    // A damaged log may hold many odd modes: the rarest share one column.
+    constexpr std::size_t kModeColumns = 8;
+    bool other = cols.size() > kModeColumns;
+    if (other) cols.resize(kModeColumns - 1);
+
+    std::vector<std::string> head = {"band"};
+    for (std::size_t m : cols)
+        head.push_back(modes_[m].empty() ? std::string("(none)")
+                                         : quoted_for_report(modes_[m]).substr(
+                                               1, quoted_for_report(modes_[m]).size() - 2));
+    if (other) head.push_back("other");
+    head.push_back("total");
+    std::vector<std::vector<std::string>> table = {head};
+    auto row_of = [&](std::string label, auto count_of, std::uint64_t total) {
+        std::vector<std::string> r = {std::move(label)};
+        std::uint64_t shown = 0;
+        for (std::size_t m : cols) {
+            std::uint64_t c = count_of(m);
+            shown += c;
+            r.push_back(number(c));
+        }
+        if (other) r.push_back(number(total - shown));
+        r.push_back(number(total));
+        table.push_back(std::move(r));
+    };
+    for (std::size_t b : rows)
+        row_of(
+            quoted_for_report(bands_[b]).substr(1, quoted_for_report(bands_[b]).size() - 2),
+            [&](std::size_t m) { return counts[b][m]; }, band_total[b]);
+    row_of(
+        "total", [&](std::size_t m) { return mode_total[m]; }, records_);
+
+    std::vector<std::size_t> width(head.size(), 0);
+    for (const auto& r : table)
+        for (std::size_t i = 0; i < r.size(); ++i) width[i] = std::max(width[i], r[i].size());
+    std::string out = "QSOs by band and mode:\n";
+    for (const auto& r : table) {
+        std::string line = "  " + r[0] + std::string(width[0] - r[0].size(), ' ');
+        for (std::size_t i = 1; i < r.size(); ++i)
+            line += "  " + std::string(width[i] - r[i].size(), ' ') + r[i];
+        out += line + "\n";
+    }
+    if (first_qso_ != 0)
+        out += "  first QSO " + date_time_text(first_qso_) + ", last QSO " +
+               date_time_text(last_qso_) + "\n";
+    return out;
+}
+
+}  // namespace korvel

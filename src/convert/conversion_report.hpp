@@ -1,0 +1,159 @@
+// The conversion report: lines that were skipped, records that ADIF readers
+// will refuse or alter (or, in the ADIF 3 form, values that were changed so
+// that they take them), and a table of QSOs per band and mode. Gathered by
+// watching the conversion, so it costs no second pass.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/conversion.hpp"
+
+namespace korvel {
+
+// What a finding means for the record that holds it.
+enum class Verdict {
+    refused,  // readers refuse the record (award uploads, strict importers)
+    altered,  // some readers take the record but lose or change a field
+    changed,  // the ADIF 3 form wrote the value otherwise, so that readers take it
+};
+
+enum class FindingKind {
+    // refused
+    empty_required,    // mode or call empty
+    mode_not_listed,   // not in the ADIF mode enumeration
+    band_not_listed,   // not in the ADIF band enumeration
+    bad_date,          // not a calendar date YYYYMMDD
+    bad_time,          // not HHMM from 0000 to 2359
+    call_with_space,   // a call with a space inside
+    control_bytes,     // a tab or another control byte
+    non_ascii,         // a byte above 127: code-page text
+    not_whole_number,  // stx that is not digits alone
+    wrong_type,        // an extra column's field of a narrower type (age, cqz ...)
+    // altered
+    empty_before_field,  // a zero-length field that some readers run into the next
+    // changed (ADIF 3 form)
+    written_otherwise,
+};
+inline constexpr std::size_t kFindingKinds = 12;
+Verdict verdict_of(FindingKind kind);
+
+struct Finding {
+    std::uint64_t line = 0;
+    FindingKind kind = FindingKind::empty_required;
+    std::string field;  // "mode", "call", "age" ...
+    std::string value;  // the bytes as the classic record holds them
+};
+
+struct SkippedLine {
+    std::uint64_t line = 0;
+    std::string start;  // the line's first columns
+};
+
+// A value as plain ASCII between double quotes: tab, CR and LF as \t \r \n,
+// other control bytes and bytes above 126 as \xHH, and \" and \\.
+std::string quoted_for_report(std::string_view value);
+
+class ConversionReport : public ConversionObserver {
+  public:
+    // `adif3`: judge the records as the ADIF 3 form writes them. `mode`: the
+    // conversion mode, which tells whether a comment comes from the line or
+    // from the run's settings.
+    explicit ConversionReport(bool adif3 = false, Mode mode = Mode::automatic);
+
+    void line_skipped(std::uint64_t line_number, std::string_view line) override;
+    void record_converted(std::uint64_t line_number, std::string_view line, const QsoFields& fields,
+                          const Exchange& exchange) override;
+    std::unique_ptr<ConversionObserver> fresh() const override;
+    void absorb(ConversionObserver& later, std::uint64_t lines_before) override;
+
+    std::uint64_t records() const { return records_; }
+    std::uint64_t skipped_lines() const { return skipped_; }  // blank ones included
+    std::uint64_t blank_skipped_lines() const { return blank_skipped_; }
+    std::uint64_t records_with(Verdict v) const { return records_with_[index(v)]; }
+    // Every finding of a kind, in input order (the first kKeep of them).
+    const std::vector<Finding>& findings(FindingKind kind) const {
+        return findings_[static_cast<std::size_t>(kind)];
+    }
+    std::uint64_t finding_count(FindingKind kind) const {
+        return finding_counts_[static_cast<std::size_t>(kind)];
+    }
+    const std::vector<SkippedLine>& listed_skipped_lines() const { return skipped_list_; }
+    // The lines of the records that hold a finding of this verdict, ascending.
+    std::vector<std::uint64_t> lines_with(Verdict v) const;
+
+    // The one-line summary of counts (no line end).
+    std::string summary() const;
+    // The whole report; at most `per_kind` lines of each kind when not 0.
+    std::string text(std::size_t per_kind = 0) const;
+
+    // Details kept per kind; the counts go on beyond.
+    static constexpr std::size_t kKeep = 10000;
+
+  private:
+    static std::size_t index(Verdict v) { return static_cast<std::size_t>(v); }
+    // One band and mode, found by the first six columns of the line that
+    // hold them; the QSOs counted there are added to the table when read.
+    struct Cell {
+        std::uint64_t key = 0;           // 0 for a free cell
+        std::size_t band = 0, mode = 0;  // in bands_ and modes_
+        bool band_ok = false, mode_ok = false;
+        bool quiet = false;  // both
+        std::uint64_t count = 0;
+    };
+    Cell* cell_for(std::uint64_t key, const QsoFields& f);
+    std::size_t band_index(std::string_view band);
+    std::size_t mode_index(std::string_view mode);
+    std::vector<std::vector<std::uint64_t>> table() const;
+
+    void add(std::uint64_t line, FindingKind kind, std::string_view field, std::string_view value);
+    void take_date(std::string_view date);
+    [[gnu::noinline]] void judge(std::uint64_t line_number, std::string_view line,
+                                 const QsoFields& f, const Exchange& x);
+    void judge_classic(std::uint64_t line_number, bool clean, const Cell* cell, const QsoFields& f,
+                       const Exchange& x);
+    void judge_adif3(std::uint64_t line_number, const QsoFields& f, const Exchange& x, bool date_ok,
+                     bool time_ok);
+    void judge_bytes(std::uint64_t line, std::string_view field, std::string_view value);
+    void judge_mode(std::uint64_t line, std::string_view mode);
+    bool settings_text_ok(std::string_view v);
+    std::string table_text() const;
+
+    bool adif3_;
+    Mode mode_;
+    unsigned line_shapes_;  // bit per Shape whose values all come from the line
+    std::uint64_t records_ = 0;
+    std::uint64_t skipped_ = 0;
+    std::uint64_t blank_skipped_ = 0;
+    std::vector<SkippedLine> skipped_list_;
+    std::array<std::vector<Finding>, kFindingKinds> findings_;
+    std::array<std::uint64_t, kFindingKinds> finding_counts_{};
+    std::array<std::uint64_t, 3> records_with_{};
+    unsigned record_verdicts_ = 0;  // bit per verdict, for the record being judged
+
+    // QSOs per band and mode: names in first-seen order, counts[band][mode]
+    // of what no cell holds.
+    std::vector<std::string> bands_, modes_;
+    std::vector<std::vector<std::uint64_t>> counts_;
+    std::array<Cell, 512> cells_{};  // open addressing, never more than half full
+    std::size_t cells_used_ = 0;
+    // The first and the last record with a good date and time, in input
+    // order: YYYYMMDD << 32 | "HHMM" big-endian; 0: none.
+    std::uint64_t first_qso_ = 0, last_qso_ = 0;
+
+    // The date of the record before, which most records repeat.
+    char date_seen_[8] = {};
+    bool date_seen_valid_ = false, date_seen_ok_ = false;
+    std::uint64_t date_seen_number_ = 0;
+    // A text of the settings (contest identifier) found clean, by its place.
+    const char* settings_text_ = nullptr;
+    std::size_t settings_text_size_ = 0;
+    std::string scratch_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,292 @@
+#!/usr/bin/python3
+"""Reads KORVEL's output of a damaged RTTY log with real ADIF readers: tcadif
+(npm) and PyQSO's pyqso.adif (Debian), installing them when missing.
+
+Shows that the classic output stays byte for byte the same; that with
+--adif3 --station-callsign every record the report does not call refused is
+read back with all its fields; and that the report's verdicts are tcadif's:
+a record the report calls refused is refused by tcadif and the other way
+round, the one exception being a call with a space inside, which tcadif
+takes (it checks a call's characters, not its form) while award uploads
+refuse it.
+
+  test_readers.py --korvel BIN --source DIR --cache DIR
+
+Exit status 77 (skipped) when a reader can be neither found nor installed.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+BANDS = {b"160", b" 80", b" 40", b" 30", b" 20", b" 17", b" 15", b" 12", b" 10", b"  2", b"70C"}
+
+
+class Failure(Exception):
+    pass
+
+
+def check(ok, what):
+    if not ok:
+        raise Failure(what)
+
+
+def skip(why):
+    print("SKIPPED: " + why)
+    sys.exit(SKIP)
+
+
+def as_root():
+    return hasattr(os, "geteuid") and os.geteuid() == 0
+
+
+def apt_install(*packages):
+    if not as_root() or not shutil.which("apt-get"):
+        return False
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    for attempt in range(2):
+        if attempt == 1:
+            subprocess.run(["apt-get", "update", "-qq"], env=env, stdout=subprocess.DEVNULL)
+        r = subprocess.run(["apt-get", "install", "-y", "-qq"] + list(packages), env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if r.returncode == 0:
+            return True
+    return False
+
+
+def pyqso_reader():
+    try:
+        import pyqso.adif
+    except ImportError:
+        if not apt_install("pyqso"):
+            skip("pyqso.adif is missing and cannot be installed (apt-get install pyqso)")
+        import importlib
+        importlib.invalidate_caches()
+        import pyqso.adif
+    return pyqso.adif
+
+
+def tcadif_dir(cache):
+    if not shutil.which("node") or not shutil.which("npm"):
+        if not apt_install("nodejs", "npm") or not shutil.which("npm"):
+            skip("node and npm are missing and cannot be installed")
+    modules = os.path.join(cache, "node_modules")
+    if not os.path.isdir(os.path.join(modules, "tcadif")):
+        os.makedirs(cache, exist_ok=True)
+        r = subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--prefix", cache,
+                            "tcadif@2"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if r.returncode != 0 or not os.path.isdir(os.path.join(modules, "tcadif")):
+            skip("npm install tcadif failed: %s" % r.stdout.decode(errors="replace")[-300:])
+    return modules
+
+
+def tcadif_read(modules, script, path):
+    r = subprocess.run(["node", script, path], env=dict(os.environ, NODE_PATH=modules),
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+    return json.loads(r.stdout)
+
+
+def written_records(adi):
+    """The fields of each record as written, by the declared lengths: what
+    the readers must give back."""
+    body = adi[adi.index(b"<eoh>") + 5:]
+    records, fields, i = [], {}, 0
+    tag = re.compile(rb"<([A-Za-z_0-9]+)(?::(\d+))?(?::[A-Za-z])?>")
+    while True:
+        m = tag.search(body, i)
+        if not m:
+            break
+        name = m.group(1).decode().upper()
+        if name == "EOR":
+            records.append(fields)
+            fields = {}
+            i = m.end()
+            continue
+        n = int(m.group(2))
+        fields[name] = body[m.end():m.end() + n]
+        i = m.end() + n
+    return records
+
+
+def record_lines(log):
+    """The input line numbers of the lines that became records, by the band
+    table alone."""
+    log = log.split(b"\x1a")[0]
+    lines = log.split(b"\r")
+    lines = [l[1:] if i > 0 and l.startswith(b"\n") else l for i, l in enumerate(lines)]
+    if lines and lines[-1] == b"":
+        lines.pop()
+    return [n + 1 for n, l in enumerate(lines) if l[:3] in BANDS]
+
+
+def report_lines(text, title):
+    """Line number -> reasons, from one section of a report."""
+    found, inside = {}, False
+    for line in text.split("\n"):
+        if not line.startswith("  "):
+            inside = line.startswith(title + ":")
+            continue
+        m = re.match(r"  line (\d+): (.*)", line)
+        if inside and m:
+            found.setdefault(int(m.group(1)), []).append(m.group(2))
+    return found
+
+
+def run(korvel, args, cwd):
+    env = dict(os.environ, SOURCE_DATE_EPOCH="1800000000")
+    return subprocess.run([korvel] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--korvel", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--cache", required=True)
+    a = ap.parse_args()
+    adif = pyqso_reader()
+    modules = tcadif_dir(a.cache)
+    script = os.path.join(a.source, "tests", "readers", "tcadif_records.js")
+    log = open(os.path.join(a.source, "examples", "rtty_sprint.DAT"), "rb").read()
+    golden = open(os.path.join(a.source, "tests", "data", "rtty_sprint.expected.adi"), "rb").read()
+    lines = record_lines(log)
+    d = tempfile.mkdtemp(prefix="korvel-readers-")
+    try:
+        with open(os.path.join(d, "sprint.DAT"), "wb") as f:
+            f.write(log)
+
+        # The classic output, byte for byte; the report says what readers refuse.
+        r = run(a.korvel, ["--strict", "--report=classic.txt", "sprint"], d)
+        check(r.returncode == 3, "--strict on a log with refused records: status %d" % r.returncode)
+        classic = open(os.path.join(d, "sprint.ADI"), "rb").read()
+        check(classic == golden, "the classic output changed")
+        report = open(os.path.join(d, "classic.txt")).read()
+        check(r.stderr.decode().startswith("korvel: " + report.split("\n")[0]),
+              "stderr starts with the report's counts: %r" % r.stderr[:120])
+        refused = report_lines(report, "Records ADIF readers will refuse")
+        altered = report_lines(report, "Records some ADIF readers alter")
+        read = tcadif_read(modules, script, os.path.join(d, "sprint.ADI"))
+        check(not read["header"]["ok"] and "ADIF_VER" in read["header"]["reason"],
+              "tcadif refuses the classic header (adif_ver 1.6): %r" % read["header"])
+        check(len(read["records"]) == len(lines), "one record per accepted line")
+        compare_verdicts("classic", read, lines, refused)
+
+        # PyQSO takes every record but loses or drops fields: only in records
+        # that the report calls refused or altered, and in every record it
+        # calls altered (the field after a zero-length one).
+        pyqso = adif.ADIF().parse_adi(classic.decode("utf-8", errors="replace"))
+        written = written_records(classic)
+        check(len(pyqso) == len(written), "PyQSO reads every record")
+        lost = set()
+        for n, (got, put) in zip(lines, zip(pyqso, written)):
+            for name in adif.AVAILABLE_FIELD_NAMES_ORDERED:
+                if name in put and put[name] and not same(name, got.get(name), put[name]):
+                    lost.add(n)
+        check(lost <= set(refused) | set(altered),
+              "PyQSO alters records the report does not name: %r" % sorted(lost - set(refused) - set(altered)))
+        check(set(altered) <= lost, "records the report calls altered that PyQSO reads whole: %r"
+              % sorted(set(altered) - lost))
+
+        # --check writes nothing.
+        os.remove(os.path.join(d, "sprint.ADI"))
+        r = run(a.korvel, ["--check", "sprint"], d)
+        check(r.returncode == 0 and not os.path.exists(os.path.join(d, "sprint.ADI")),
+              "--check: status %d, files %r" % (r.returncode, os.listdir(d)))
+
+        # The ADIF 3 form with the station's call.
+        r = run(a.korvel, ["--adif3", "--station-callsign=Q1XYZ", "--report=adif3.txt", "-o",
+                           "sprint3", "sprint"], d)
+        check(r.returncode == 0, "--adif3 run: %d %r" % (r.returncode, r.stderr[-300:]))
+        adi3 = open(os.path.join(d, "sprint3.ADI"), "rb").read()
+        check(max(adi3) < 128, "the ADIF 3 form is ASCII")
+        report3 = open(os.path.join(d, "adif3.txt")).read()
+        refused3 = report_lines(report3, "Records ADIF readers will refuse")
+        changed3 = report_lines(report3, "Values the ADIF 3 form wrote otherwise")
+        read3 = tcadif_read(modules, script, os.path.join(d, "sprint3.ADI"))
+        check(read3["header"]["ok"], "tcadif takes the ADIF 3 header: %r" % read3["header"])
+        compare_verdicts("adif3", read3, lines, refused3)
+        check(len(refused3) < len(refused), "the ADIF 3 form leaves fewer refused records")
+        check(any("written as \"RTTY\"" in r for rs in changed3.values() for r in rs),
+              "the report says RTT was written as RTTY")
+
+        written3 = written_records(adi3)
+        pyqso3 = adif.ADIF().parse_adi(adi3.decode("ascii"))
+        well_formed = [i for i, n in enumerate(lines) if n not in refused3]
+        check(len(well_formed) >= len(lines) - 6, "most records are well formed: %d" % len(well_formed))
+        for i in well_formed:
+            put, got = written3[i], read3["records"][i]
+            check(got["ok"], "tcadif refuses the well-formed record of line %d" % lines[i])
+            check(put.get("STATION_CALLSIGN") == b"Q1XYZ", "station_callsign in line %d" % lines[i])
+            for name, value in put.items():
+                check(same(name, got["fields"].get(name), value),
+                      "tcadif, line %d: %s %r read as %r" % (lines[i], name, value,
+                                                             got["fields"].get(name)))
+            for name in adif.AVAILABLE_FIELD_NAMES_ORDERED:
+                if name in put:
+                    check(same(name, pyqso3[i].get(name), put[name]),
+                          "PyQSO, line %d: %s %r read as %r" % (lines[i], name, put[name],
+                                                              pyqso3[i].get(name)))
+        # An extra column of a typed field (the CQ zone): the report's verdicts
+        # on its values are tcadif's too.
+        example = open(os.path.join(a.source, "examples", "contest.DAT"), "rb").read()
+        with open(os.path.join(d, "contest.DAT"), "wb") as f:
+            f.write(example)
+        r = run(a.korvel, ["--adif3", "-x", "54-56:cqz", "--report=cqz.txt", "-o", "cqz", "contest"], d)
+        check(r.returncode == 0, "cqz run: %d" % r.returncode)
+        refused_cqz = report_lines(open(os.path.join(d, "cqz.txt")).read(),
+                                   "Records ADIF readers will refuse")
+        read_cqz = tcadif_read(modules, script, os.path.join(d, "cqz.ADI"))
+        compare_verdicts("cqz column", read_cqz, record_lines(example), refused_cqz,
+                         calls_with_space=False)
+        check(len(refused_cqz) > 100, "exchanges that are no CQ zone: %d" % len(refused_cqz))
+
+        print("tcadif refused (classic): %s" % summary(read, lines))
+        print("tcadif refused (--adif3): %s" % summary(read3, lines))
+        print("PyQSO altered (classic): lines %s" % sorted(lost))
+        print("ok: %d records, %d well formed in the ADIF 3 form, read back whole by tcadif and "
+              "PyQSO" % (len(lines), len(well_formed)))
+    except Failure as e:
+        print("FAILED: %s" % e)
+        return 1
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+    return 0
+
+
+def same(name, got, put):
+    """A reader's value against the bytes written: the readers put calls and
+    enumerations in one case."""
+    if got is None:
+        return False
+    put = put.decode("ascii", errors="replace")
+    if name in ("CALL", "MODE", "SUBMODE", "BAND", "STATION_CALLSIGN", "OPERATOR", "MY_GRIDSQUARE"):
+        return got.upper() == put.upper()
+    return got == put
+
+
+def compare_verdicts(form, read, lines, refused, calls_with_space=True):
+    by_tcadif = {n for n, rec in zip(lines, read["records"]) if not rec["ok"]}
+    by_report = set(refused)
+    # A call with a space inside: a valid ADIF string to tcadif, refused by
+    # award uploads; the report names it and the record is otherwise fine.
+    call_form = {n for n, reasons in refused.items()
+                 if all(re.match(r'call ".*" holds a space$', r) for r in reasons)}
+    check(bool(call_form) == calls_with_space, "%s: the calls with a space named: %r" % (form, call_form))
+    for n in call_form:
+        check(read["records"][lines.index(n)]["ok"], "%s: tcadif refuses line %d" % (form, n))
+    check(by_tcadif == by_report - call_form,
+          "%s: refused by tcadif %r, by the report %r" % (form, sorted(by_tcadif), sorted(by_report)))
+
+
+def summary(read, lines):
+    return ", ".join("line %d (%s)" % (n, rec["reason"])
+                     for n, rec in zip(lines, read["records"]) if not rec["ok"])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
