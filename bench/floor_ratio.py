@@ -5,9 +5,10 @@ Times the conversion of a generated log against its floor, in interleaved
 rounds, in each DIR (a tmpfs and a disk, say):
 
   floor     cat LOG > /dev/null; cat READY > OUT   (READY: a file of the output's size)
-  loop      the single-threaded loop, as a run with a terminal converts
-            (bench/korvel_convert_bench --loop)
-  pipeline  korvel BASE without a terminal: the threaded pipeline
+  loop      the single-threaded loop, as a run with a terminal converts,
+            gathering the report (bench/korvel_convert_bench --loop --report)
+  pipeline  korvel BASE without a terminal: the threaded pipeline, the report
+            on stderr
 
 Every round runs the three, in an order that rotates from round to round,
 each through the same `sh -c`, the output removed before. A round's ratio is
@@ -22,6 +23,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 TARGETS = {"loop": 1.5, "pipeline": 1.0}
@@ -29,7 +31,8 @@ RSS_LIMIT_KIB = 10 * 1024
 
 
 def sh(cmd, cwd):
-    subprocess.run(["sh", "-c", cmd], cwd=cwd, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["sh", "-c", cmd], cwd=cwd, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
 
 
 def timed(cmd, cwd):
@@ -39,9 +42,10 @@ def timed(cmd, cwd):
 
 
 def peak_rss_kib(cmd, cwd):
-    r = subprocess.run(["/usr/bin/time", "-f", "%M", "sh", "-c", cmd], cwd=cwd,
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    return int(r.stderr.strip().splitlines()[-1])
+    with tempfile.NamedTemporaryFile("r") as t:
+        subprocess.run(["/usr/bin/time", "-o", t.name, "-f", "%M", "sh", "-c", cmd], cwd=cwd,
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return int(t.read().strip().splitlines()[-1])
 
 
 def main():
@@ -54,7 +58,7 @@ def main():
             sys.exit("not built: " + exe)
     commands = {
         "floor": "cat bench.DAT > /dev/null; cat ready.bin > bench.ADI",
-        "loop": "exec '%s' --loop bench.DAT bench.ADI" % driver,
+        "loop": "exec '%s' --loop --report bench.DAT bench.ADI" % driver,
         "pipeline": "exec '%s' bench" % korvel,
     }
     print("cores: %d, load average before: %.2f %.2f %.2f" % ((os.cpu_count(),) + os.getloadavg()))
