@@ -304,6 +304,48 @@ TEST(ConversionReport, ChunkedWatchingGivesTheSameReport) {
     EXPECT_THROW(classic.absorb(adif3, 0), std::invalid_argument);
 }
 
+// Hands the report each record's line padded with spaces past what the
+// quick look takes, with the same fields: the full judging then decides.
+class PaddingObserver : public ConversionObserver {
+  public:
+    explicit PaddingObserver(ConversionReport& report) : report_(report) {}
+    void line_skipped(std::uint64_t n, std::string_view line) override {
+        report_.line_skipped(n, line);
+    }
+    void record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
+                          const Exchange& x) override {
+        std::string padded(line);
+        padded.resize(std::max<std::size_t>(padded.size(), 90), ' ');
+        report_.record_converted(n, padded, f, x);
+    }
+    std::unique_ptr<ConversionObserver> fresh() const override { return nullptr; }
+    void absorb(ConversionObserver&, std::uint64_t) override {}
+
+  private:
+    ConversionReport& report_;
+};
+
+TEST(ConversionReport, QuickLookSaysWhatTheFullJudgingSays) {
+    std::string log = file_text(KORVEL_EXAMPLES_DIR "/rtty_sprint.DAT");
+    log.erase(log.find('\x1a'));
+    log += qso(" 20", "rtt", "05-Jan-03 14:10", "   50", "Q1ABC") + "\r\n" +
+           qso(" 20", "USB", "05-Jan-03 14:11", "   51", "Q1ABD") + "\r\n" +
+           qso(" 20", "USB", "05-Jan-03 14:12", "   52", "Q1ABF") + "\r\n" +
+           qso("70C", "", "05-Jan-03 14:13", "   53", "Q1ABE") + "\r\n" +
+           qso("70C", "", "05-Jan-03 14:14", "   54", "Q1ABG") + "\r\n";
+    for (bool adif3 : {false, true}) {
+        ConversionReport quick(adif3), full(adif3);
+        run(log, quick);
+        PaddingObserver padding(full);
+        MemorySource in(log);
+        StringSink out;
+        std::int64_t counter = 1;
+        convert(in, out, Mode::automatic, {}, counter, nullptr, &padding);
+        EXPECT_EQ(quick.text(), full.text()) << adif3;
+        EXPECT_GT(quick.records_with(Verdict::refused), 0u);
+    }
+}
+
 // The threaded conversion watches its chunks with fresh reports: the report
 // and the output are those of the loop, also with month names carried across
 // chunk ends and in the ADIF 3 form.

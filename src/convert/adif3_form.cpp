@@ -68,14 +68,18 @@ std::string_view ascii_spelling(unsigned char byte) {
 }
 
 std::string_view adif3_text(std::string_view value, std::string& scratch) {
-    bool clean = true;
-    for (char c : value) clean &= plain(static_cast<unsigned char>(c));
-    if (clean) return trim_spaces(value);
-    scratch.clear();
-    for (char c : value) {
-        auto b = static_cast<unsigned char>(c);
+    // Most values are plain already: one look at each byte, no copy.
+    std::size_t i = 0;
+    while (i < value.size() && plain(static_cast<unsigned char>(value[i]))) ++i;
+    if (i == value.size()) {
+        if (value.empty() || (value.front() != ' ' && value.back() != ' ')) return value;
+        return trim_spaces(value);
+    }
+    scratch.assign(value.substr(0, i));
+    for (; i < value.size(); ++i) {
+        const auto b = static_cast<unsigned char>(value[i]);
         if (plain(b))
-            scratch += c;
+            scratch += value[i];
         else if (b >= 128)
             scratch += kSpelling[b - 128];
         else

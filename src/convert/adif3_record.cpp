@@ -21,6 +21,16 @@ char* put(char* p, std::string_view s) {
 
 // tag + length + ">" + value, where the tag is the opening such as "<mode:";
 // nothing at all for an empty value.
+template <std::size_t N>
+char* put_present(char* p, const char (&tag)[N], std::string_view value) {
+    if (value.empty()) return p;
+    p = put_literal(p, tag);
+    p = put_decimal(p, value.size());
+    *p++ = '>';
+    return put(p, value);
+}
+
+// The same with a tag chosen at run time ("<age:").
 char* put_present(char* p, std::string_view tag, std::string_view value) {
     if (value.empty()) return p;
     p = put(p, tag);
@@ -68,9 +78,9 @@ void AdifWriter::write_record_adif3(const QsoFields& f, const Exchange& x) {
     std::string_view time = adif3_text(f.time, scratch_[1]);
     Adif3Mode mode = adif3_mode(adif3_text(f.mode, scratch_[2]));
     if (!date.empty()) {
-        p = put(p, "<qso_date:");
+        p = put_literal(p, "<qso_date:");
         p = put_decimal(p, date.size());
-        p = put(p, ":d>");
+        p = put_literal(p, ":d>");
         p = put(p, date);
     }
     p = put_present(p, "<time_on:", time);
@@ -104,7 +114,7 @@ void AdifWriter::write_record_adif3(const QsoFields& f, const Exchange& x) {
             break;
     }
     p = put(p, station_);
-    p = put(p, "<eor>\r\n");
+    p = put_literal(p, "<eor>\r\n");
     commit(p);
 }
 

@@ -47,7 +47,7 @@ constexpr std::array<Guess, 13> kGuesses = {{
     {"CON", "CONTESTI"},
 }};
 
-char upper(char c) {
+constexpr char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
@@ -64,6 +64,48 @@ std::string_view entry_of(const std::array<std::string_view, N>& list, std::stri
         if (equal_ignoring_case(value, e)) return e;
     return {};
 }
+
+// An enumeration looked up by its entries' first eight bytes in capitals,
+// for the writer and the report, which ask for every record: a hash table
+// of the short entries, the list itself for the rest.
+template <std::size_t N>
+class Enumeration {
+  public:
+    explicit constexpr Enumeration(const std::array<std::string_view, N>& list) : list_(list) {
+        for (std::string_view e : list) {
+            std::uint64_t k = key(e);
+            if (k == 0) continue;
+            std::size_t i = slot(k);
+            while (keys_[i] != 0) i = (i + 1) % kSlots;
+            keys_[i] = k;
+            entries_[i] = e;
+        }
+    }
+    std::string_view find(std::string_view value) const {
+        std::uint64_t k = key(value);
+        if (k == 0) return entry_of(list_, value);
+        for (std::size_t i = slot(k); keys_[i] != 0; i = (i + 1) % kSlots)
+            if (keys_[i] == k) return entries_[i];
+        return {};
+    }
+
+  private:
+    static constexpr std::size_t kSlots = 4 * N;
+    // The bytes in capitals and the size; 0 for an empty or longer value.
+    static constexpr std::uint64_t key(std::string_view s) {
+        if (s.empty() || s.size() > 7) return 0;
+        std::uint64_t k = s.size();
+        for (std::size_t i = 0; i < s.size(); ++i)
+            k |= std::uint64_t{static_cast<unsigned char>(upper(s[i]))} << (8 * (i + 1));
+        return k;
+    }
+    static constexpr std::size_t slot(std::uint64_t k) {
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 40) % kSlots;
+    }
+    const std::array<std::string_view, N>& list_;
+    std::array<std::uint64_t, kSlots> keys_{};
+    std::array<std::string_view, kSlots> entries_{};
+};
 
 template <std::size_t N>
 bool in_list(const std::array<std::string_view, N>& list, std::string_view value) {
@@ -122,7 +164,8 @@ bool letter_in(char c, char first, char last) {
 }  // namespace
 
 std::string_view mode_entry(std::string_view mode) {
-    return entry_of(kModes, mode);
+    static const Enumeration<kModes.size()> modes(kModes);
+    return modes.find(mode);
 }
 
 std::string_view likely_mode(std::string_view mode) {
@@ -133,7 +176,8 @@ std::string_view likely_mode(std::string_view mode) {
 }
 
 std::string_view band_entry(std::string_view band) {
-    return entry_of(kBands, band);
+    static const Enumeration<kBands.size()> bands(kBands);
+    return bands.find(band);
 }
 
 bool is_calendar_date(std::string_view d) {

@@ -323,18 +323,20 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
 void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
                                         const Exchange& x) {
     // The quick look, for most records of most logs: a band and mode seen
-    // before, the date of the record before, a clean line whose short fields
+    // before (in the ADIF 3 form: spelled as the enumerations spell them),
+    // the date of the record before, a clean line whose short fields
     // are in order (from its masks), a shape whose values all come from the
     // line (tested as a bit: the shape changes from line to line). Anything
     // else goes to judge(), which does it all again; the quick look itself
     // calls nothing, so it costs no saving of registers.
     const std::uint64_t key = line_key(line);
-    Cell& cell = cells_[first_cell(key)];
+    // The cell's own slot, or the next one when another key took that first.
+    const std::size_t at = first_cell(key);
+    Cell& cell = cells_[cells_[at].key == key ? at : (at + 1) % cells_.size()];
     const std::size_t size = line.size();
     std::uint32_t order = 0;
-    if (cell.key == key && cell.quiet && !adif3_ &&
-        size - kMaskedLine <= kScannedLine - kMaskedLine && f.date.size() == 8 &&
-        std::memcmp(f.date.data(), date_seen_, 8) == 0 && date_seen_ok_ &&
+    if (cell.key == key && cell.quick && size - kMaskedLine <= kScannedLine - kMaskedLine &&
+        f.date.size() == 8 && std::memcmp(f.date.data(), date_seen_, 8) == 0 && date_seen_ok_ &&
         time_of_day(f.time, order) &&
         (line_shapes_ & (1u << static_cast<unsigned>(x.shape))) != 0) {
         std::uint64_t space, digit;
@@ -343,6 +345,14 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
             ++cell.count;
             last_qso_ = (date_seen_number_ << 32) | order;
             if (first_qso_ == 0) first_qso_ = last_qso_;
+            if (cell.noted != 0) [[unlikely]] {
+                record_verdicts_ = 0;
+                for (std::uint8_t i = 0; i < cell.noted; ++i)
+                    add(n, cell.kinds[i], cell.on_band[i] ? "band" : "mode",
+                        cell.on_band[i] ? f.band_value : f.mode);
+                for (std::size_t v = 0; v < 3; ++v)
+                    records_with_[v] += (record_verdicts_ >> v) & 1u;
+            }
             return;
         }
     }
@@ -396,9 +406,51 @@ ConversionReport::Cell* ConversionReport::cell_for(std::uint64_t key, const QsoF
         return nullptr;
     }
     ++cells_used_;
-    const bool band_ok = in_band_enumeration(f.band_value), mode_ok = in_mode_enumeration(f.mode);
-    cells_[i] = {key, b, m, band_ok, mode_ok, band_ok && mode_ok, 0};
-    return &cells_[i];
+    Cell& cell = cells_[i];
+    cell = Cell{};
+    cell.key = key;
+    cell.band = b;
+    cell.mode = m;
+    cell.band_ok = in_band_enumeration(f.band_value);
+    cell.mode_ok = in_mode_enumeration(f.mode);
+    note_band_and_mode(cell, f);
+    return &cell;
+}
+
+// The findings of the band and the mode alone, as the full judging makes
+// them for a clean line: the mode's, then the band's.
+void ConversionReport::note_band_and_mode(Cell& cell, const QsoFields& f) {
+    auto note = [&](FindingKind kind, bool on_band) {
+        cell.kinds[cell.noted] = kind;
+        cell.on_band[cell.noted] = on_band;
+        ++cell.noted;
+    };
+    cell.quick = true;
+    if (adif3_) {
+        std::string scratch;
+        const Adif3Mode m = adif3_mode(adif3_text(f.mode, scratch));
+        if (m.mode.empty())
+            note(FindingKind::empty_required, false);
+        else if (!in_mode_enumeration(m.mode))
+            note(FindingKind::mode_not_listed, false);
+        else if (m.mode != f.mode || !m.submode.empty())
+            note(FindingKind::written_otherwise, false);
+        const std::string_view band = adif3_band(f.band_value);
+        if (!in_band_enumeration(band))
+            note(FindingKind::band_not_listed, true);
+        else if (band != f.band_value)
+            note(FindingKind::written_otherwise, true);
+        return;
+    }
+    if (!cell.mode_ok) {
+        if (f.mode.empty())
+            note(FindingKind::empty_required, false);
+        else if (all_plain(f.mode))
+            note(FindingKind::mode_not_listed, false);
+        else
+            cell.quick = false;  // its bytes are judged with the line's
+    }
+    if (!cell.band_ok) note(FindingKind::band_not_listed, true);
 }
 
 std::size_t ConversionReport::band_index(std::string_view band) {

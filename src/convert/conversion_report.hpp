@@ -103,9 +103,16 @@ class ConversionReport : public ConversionObserver {
         std::uint64_t key = 0;           // 0 for a free cell
         std::size_t band = 0, mode = 0;  // in bands_ and modes_
         bool band_ok = false, mode_ok = false;
-        bool quiet = false;  // both
+        // What the band and mode always give, so that the quick look can
+        // take records with an odd mode too (a log of RTT): at most two
+        // findings, the mode's first; `quick` when nothing else is needed.
+        bool quick = false;
+        std::uint8_t noted = 0;
+        FindingKind kinds[2] = {};
+        bool on_band[2] = {};
         std::uint64_t count = 0;
     };
+    void note_band_and_mode(Cell& cell, const QsoFields& f);
     Cell* cell_for(std::uint64_t key, const QsoFields& f);
     std::size_t band_index(std::string_view band);
     std::size_t mode_index(std::string_view mode);
