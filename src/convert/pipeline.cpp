@@ -289,7 +289,7 @@ class Pipeline {
     Chunk& next_converted() {
         Chunk& c = slot(written_);
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return c.state == Chunk::State::converted; });
+        converted_cv_.wait(lock, [&] { return c.state == Chunk::State::converted; });
         return c;
     }
 
@@ -301,7 +301,7 @@ class Pipeline {
             c.state = Chunk::State::free;
             ++written_;
         }
-        cv_.notify_all();
+        free_cv_.notify_one();
     }
 
   private:
@@ -310,7 +310,9 @@ class Pipeline {
             std::lock_guard<std::mutex> lock(m_);
             stop_ = true;
         }
-        cv_.notify_all();
+        free_cv_.notify_all();
+        filled_cv_.notify_all();
+        converted_cv_.notify_all();
         for (std::thread& t : threads_) t.join();
     }
 
@@ -321,7 +323,7 @@ class Pipeline {
             Chunk& c = slot(seq);
             {
                 std::unique_lock<std::mutex> lock(m_);
-                cv_.wait(lock, [&] { return stop_ || c.state == Chunk::State::free; });
+                free_cv_.wait(lock, [&] { return stop_ || c.state == Chunk::State::free; });
                 if (stop_) return;
             }
             c.read_error = nullptr;
@@ -337,7 +339,7 @@ class Pipeline {
                 c.state = Chunk::State::filled;
                 ++filled_;
             }
-            cv_.notify_all();
+            filled_cv_.notify_one();
             if (c.last) return;
         }
     }
@@ -346,13 +348,16 @@ class Pipeline {
         LineConverter converter(mode_, settings_);
         for (;;) {
             Chunk* c = nullptr;
+            bool took_last = false;
             {
                 std::unique_lock<std::mutex> lock(m_);
-                cv_.wait(lock, [&] { return stop_ || all_taken_ || taken_ < filled_; });
+                filled_cv_.wait(lock, [&] { return stop_ || all_taken_ || taken_ < filled_; });
                 if (stop_ || all_taken_) return;
                 c = &slot(taken_++);
-                if (c->last) all_taken_ = true;
+                took_last = all_taken_ = c->last;
             }
+            // The other workers have nothing left to wait for.
+            if (took_last) filled_cv_.notify_all();
             c->convert_error = nullptr;
             try {
                 convert_chunk(*c, converter, keep_, room_);
@@ -363,7 +368,7 @@ class Pipeline {
                 std::lock_guard<std::mutex> lock(m_);
                 c->state = Chunk::State::converted;
             }
-            cv_.notify_all();
+            converted_cv_.notify_one();  // only the writing thread waits here
         }
     }
 
@@ -374,7 +379,10 @@ class Pipeline {
     std::size_t room_;  // the records one chunk may hold: 3 bytes per byte of log
     std::vector<Chunk> slots_;
     std::mutex m_;
-    std::condition_variable cv_;
+    // One for each kind of waiter, so that a change wakes only who needs it.
+    std::condition_variable free_cv_;       // the reader
+    std::condition_variable filled_cv_;     // the workers
+    std::condition_variable converted_cv_;  // the writing thread
     bool stop_ = false;
     bool all_taken_ = false;
     std::uint64_t filled_ = 0;   // chunks the reader has filled
