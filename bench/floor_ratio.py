@@ -5,22 +5,25 @@ Times the conversion of a generated log against its floor, in interleaved
 rounds, in each DIR (a tmpfs and a disk, say):
 
   floor     cat LOG > /dev/null; cat READY > OUT   (READY: a file of the output's size)
-  loop      the single-threaded loop, as a run with a terminal converts
-            (bench/korvel_convert_bench --loop)
-  pipeline  korvel BASE without a terminal: the threaded pipeline
+  loop      the single-threaded loop, as a run with a terminal converts,
+            gathering the report (bench/korvel_convert_bench --loop --report)
+  pipeline  korvel BASE without a terminal: the threaded pipeline, the report
+            on stderr
 
 Every round runs the three, in an order that rotates from round to round,
 each through the same `sh -c`, the output removed before. A round's ratio is
 its conversion time over its floor time; the figures are the min, median and
 max of those ratios, so a machine busy with other work slows both sides of a
-ratio alike. Peak RSS comes from /usr/bin/time -f %M, for the log and for a
-log of one 100 MB line. Exits 1 when a target is missed.
+ratio alike. Peak RSS comes from /usr/bin/time -f %M, for the log, for a
+log of one 100 MB line and for one of 3,000,000 five-byte lines (each a
+record). Exits 1 when a target is missed.
 """
 import os
 import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 TARGETS = {"loop": 1.5, "pipeline": 1.0}
@@ -28,7 +31,8 @@ RSS_LIMIT_KIB = 10 * 1024
 
 
 def sh(cmd, cwd):
-    subprocess.run(["sh", "-c", cmd], cwd=cwd, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["sh", "-c", cmd], cwd=cwd, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
 
 
 def timed(cmd, cwd):
@@ -38,9 +42,10 @@ def timed(cmd, cwd):
 
 
 def peak_rss_kib(cmd, cwd):
-    r = subprocess.run(["/usr/bin/time", "-f", "%M", "sh", "-c", cmd], cwd=cwd,
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    return int(r.stderr.strip().splitlines()[-1])
+    with tempfile.NamedTemporaryFile("r") as t:
+        subprocess.run(["/usr/bin/time", "-o", t.name, "-f", "%M", "sh", "-c", cmd], cwd=cwd,
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return int(t.read().strip().splitlines()[-1])
 
 
 def main():
@@ -53,7 +58,7 @@ def main():
             sys.exit("not built: " + exe)
     commands = {
         "floor": "cat bench.DAT > /dev/null; cat ready.bin > bench.ADI",
-        "loop": "exec '%s' --loop bench.DAT bench.ADI" % driver,
+        "loop": "exec '%s' --loop --report bench.DAT bench.ADI" % driver,
         "pipeline": "exec '%s' bench" % korvel,
     }
     print("cores: %d, load average before: %.2f %.2f %.2f" % ((os.cpu_count(),) + os.getloadavg()))
@@ -105,6 +110,16 @@ def main():
         rss_huge = {k: peak_rss_kib(commands[k], huge) for k in ("loop", "pipeline")}
         os.remove(os.path.join(huge, "bench.ADI"))
 
+        # Lines of five bytes, each a record: 30 times as many bytes out as in.
+        short = os.path.join(work, "short")
+        os.makedirs(short, exist_ok=True)
+        slog = os.path.join(short, "bench.DAT")
+        if not os.path.exists(slog):
+            with open(slog, "wb") as f:
+                f.write(b" 20\r\n" * 3000000)
+        rss_short = {k: peak_rss_kib(commands[k], short) for k in ("loop", "pipeline")}
+        os.remove(os.path.join(short, "bench.ADI"))
+
         print()
         print("%s: %d lines, %.1f MB in, %.1f MB out, %d rounds; loop and pipeline bytes %s"
               % (d, lines, in_size / 1e6, out_size / 1e6, rounds, "identical" if same else "DIFFER"))
@@ -120,10 +135,11 @@ def main():
         print("  %-9s %8.3f %8.3f %8.3f   seconds, for the record" % (
             "floor", min(times["floor"]), statistics.median(times["floor"]), max(times["floor"])))
         for k in ("loop", "pipeline"):
-            hit = rss[k] < RSS_LIMIT_KIB and rss_huge[k] < RSS_LIMIT_KIB
+            hit = max(rss[k], rss_huge[k], rss_short[k]) < RSS_LIMIT_KIB
             ok = ok and hit
-            print("  peak RSS %-9s %6.1f MiB (one 100 MB line: %.1f MiB)   target < 10: %s"
-                  % (k, rss[k] / 1024, rss_huge[k] / 1024, "met" if hit else "MISSED"))
+            print("  peak RSS %-9s %5.1f MiB (one 100 MB line: %.1f, 3M lines of 5 bytes: %.1f)"
+                  "   target < 10: %s" % (k, rss[k] / 1024, rss_huge[k] / 1024, rss_short[k] / 1024,
+                                          "met" if hit else "MISSED"))
     print()
     print("load average after: %.2f %.2f %.2f" % os.getloadavg())
     print("result: %s" % ("PASS" if ok else "FAIL"))

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "convert/conversion.hpp"
+#include "convert/record_layout.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
@@ -179,7 +180,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
 
     // What each mode puts after the reports.
-    for (const fuzz::Record& r : records) {
+    // The accepted lines, in the order of their records.
+    std::vector<std::string_view> accepted;
+    if (mode == Mode::automatic || mode == Mode::extra_column ||
+        mode == Mode::extra_column_comment) {
+        for (std::string_view line : fuzz::log_lines(log))
+            if (!fuzz::band_of(line).empty()) accepted.push_back(line);
+    }
+    // An extra column's value the plain way: the cut, the comment in front.
+    auto column_value = [&](std::string_view line, const ExtraColumn& col, int number) {
+        std::string v(cut_column(line, col.start, col.length));
+        if (settings.comment_column == number) v = settings.additional_comment + " " + v;
+        return v;
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const fuzz::Record& r = records[i];
         const std::size_t rst = [&] {
             for (std::size_t i = 0; i < r.size(); ++i)
                 if (r[i].name == "rst_rcvd") return i;
@@ -198,15 +213,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             case Mode::extra_column:
             case Mode::extra_column_comment:
                 fuzz::check(after == (settings.second_column ? 2u : 1u), "the extra columns last");
-                if (settings.comment_column == 1) {
-                    fuzz::check(
-                        r[rst + 1].value.substr(0, settings.additional_comment.size() + 1) ==
-                            settings.additional_comment + " ",
-                        "the comment before column 1");
-                }
+                fuzz::check(r[rst + 1].value == column_value(accepted[i], settings.column1, 1),
+                            "column 1's value", i);
+                if (settings.second_column)
+                    fuzz::check(r[rst + 2].value == column_value(accepted[i], settings.column2, 2),
+                                "column 2's value", i);
                 break;
             case Mode::automatic:
                 fuzz::check(after <= 1, "at most the comment after the reports");
+                // The record's comment is the text normalised the plain way.
+                if (const fuzz::Specifier* c = fuzz::find_field(r, "comment")) {
+                    const std::string_view line = accepted[i];
+                    const std::string_view text =
+                        line.size() > 53 ? line.substr(53, 22) : std::string_view();
+                    fuzz::check(c->value == normalise_comment(text), "the normalised comment", i);
+                } else {
+                    // Name and QTH: trimmed, and left out when empty.
+                    const std::string_view line = accepted[i];
+                    const std::string_view name = trim_spaces(field_at(line, 54, 11));
+                    const std::string_view qth = trim_spaces(field_at(line, 66, 11));
+                    const fuzz::Specifier* n = fuzz::find_field(r, "name");
+                    const fuzz::Specifier* q = fuzz::find_field(r, "qth");
+                    fuzz::check(name.empty() ? !n : n && n->value == name, "the name", i);
+                    fuzz::check(qth.empty() ? !q : q && q->value == qth, "the QTH", i);
+                }
                 break;
         }
     }

@@ -46,6 +46,15 @@ for i, (mode, s1, l1, s2, l2, flags, pattern, cid, com) in enumerate(settings):
     put("convert", "mode%d_example" % i, head + log_part(2 + 5 * i, 8))
     put("convert", "mode%d_odd" % i, head + ODD)
 
+# pipeline: mode, chunk size, workers and piece pattern, column start, column
+# length, log; chunks from one byte to more than the log
+for i, (mode, chunk, wp, c1, c2) in enumerate([(0, 0x00, 0x00, 0, 10), (0, 0x09, 0x04, 0, 10),
+                                               (1, 0x0F, 0x08, 0, 10), (3, 0x81, 0x0D, 3, 0x8A),
+                                               (4, 0xCD, 0x11, 12, 0x85)]):
+    head = bytes([mode, chunk, wp, c1, c2])
+    put("pipeline", "example%d" % i, head + log_part(2 + 5 * i, 8))
+    put("pipeline", "odd%d" % i, head + ODD + log_part(0, 3))
+
 # line_reader: buffer size, kept length, piece pattern, log
 for i, (buf, keep, pattern) in enumerate([(7, 255, 0), (0, 77, 3), (0x83, 3, 5), (4, 255, 6)]):
     put("line_reader", "example%d" % i, bytes([buf, keep, pattern]) + log_part(0, 6) + b"\x1a")

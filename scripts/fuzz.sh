@@ -73,8 +73,9 @@ for t in "${targets[@]}"; do
     -artifact_prefix="$artifacts/" "${extra[@]}" "$corpus" "${starts[@]}" >"$log" 2>&1
   rc=$?
   set -e
-  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)"
-  last="$(grep -E '^#[0-9]+' "$log" | tail -1)"
+  # Forked workers print no final stats: their last status line tells.
+  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)"
+  last="$(grep -E '^#[0-9]+' "$log" | tail -1 || true)"
   cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")"
   ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")"
   if [ -z "$runs" ]; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds KORVEL and passes the whole test suite: unit and screen tests,
 # end-to-end runs of the real binary in tmux, the sanitizer build of the
-# suite and brief fuzzing.
+# suite, the pipeline under ThreadSanitizer and brief fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export KORVEL_WITH_TESTS=1
@@ -18,5 +18,7 @@ cmake --build "$alone" -j "$jobs" --target korvel >/dev/null
 "$alone/korvel" --version >/dev/null
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 scripts/sanitize.sh
+# The pipeline's tests under ThreadSanitizer.
+scripts/tsan.sh
 # Every fuzz target briefly, from the committed corpora.
 scripts/fuzz.sh "${KORVEL_FUZZ_SECONDS:-8}"

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "convert/exchange.hpp"
+#include "convert_test_support.hpp"
 
 namespace korvel {
 namespace {
@@ -34,6 +36,37 @@ TEST(NormaliseComment, TrimsCollapsesAndHalvesDashes) {
         EXPECT_EQ(normalise_comment(c.in), c.out) << '"' << c.in << '"';
         normalise_comment(c.in, reused);
         EXPECT_EQ(reused, c.out) << '"' << c.in << '"';
+    }
+}
+
+// The record's comment, cut from a line in a buffer, is the normalised text:
+// exchange texts of spaces, dashes (in runs of one to five), digits, tabs
+// and letters, at every length the line may end at.
+TEST(NormaliseComment, RecordsCarryTheNormalisedText) {
+    const std::string head = " 20CW  05-Jan-03 12:34   42  Q1ABC          599  599 ";
+    std::mt19937 rng(5);
+    const char kBytes[] = {' ', ' ', ' ', '-', '-', '1', '7', '\t', 'A', 'z'};
+    std::string log;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text(1 + rng() % 24, ' ');
+        for (char& c : text) c = kBytes[rng() % sizeof kBytes];
+        if (i % 7 == 0) text.replace(rng() % text.size(), 0, std::string(1 + rng() % 5, '-'));
+        text[rng() % std::min<std::size_t>(text.size(), 22)] = '5';  // a digit: the comment shape
+        texts.push_back(text);
+        log += head + text + "\r\n";
+    }
+    const std::string records = testing::convert_records(log);
+    std::size_t p = 0;
+    for (const std::string& text : texts) {
+        const std::string want = normalise_comment(std::string_view(text).substr(0, 22));
+        const std::string spec = "<comment:" + std::to_string(want.size()) + ">" + want + "<eor>";
+        const std::size_t at = records.find("<comment:", p);
+        ASSERT_NE(at, std::string::npos) << text;
+        ASSERT_EQ(records.compare(at, spec.size(), spec), 0)
+            << "text [" << text << "] wants [" << want << "], record has "
+            << records.substr(at, spec.size() + 10);
+        p = at + spec.size();
     }
 }
 

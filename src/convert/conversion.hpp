@@ -74,11 +74,10 @@ public:
     LineConverter(Mode mode, const ExchangeSettings& settings) : exchange_(mode, settings) {}
     bool convert_line(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
                       ConversionObserver* observer) {
-        if (!band_check(line)) {
+        if (!cutter_.cut(line, fields_)) {
             if (observer) observer->line_skipped(line_number, line);
             return false;
         }
-        cutter_.cut(line, fields_);
         exchange_.handle(line, x_);
         writer.write_record(fields_, x_);
         if (observer) observer->record_converted(line_number, line, fields_, x_);

@@ -266,10 +266,17 @@ std::string quoted_for_report(std::string_view value) {
 
 ConversionReport::ConversionReport(bool adif3, Mode mode) : adif3_(adif3), mode_(mode) {}
 
+// A chunk's report keeps no more than this one still has room for: the lines
+// it could add later are the first ones of the chunk, so nothing is lost, and
+// once the lists are full the chunks keep nothing, which costs neither time
+// nor memory.
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     // It knows the bands and modes seen so far, without their counts, so
     // that a chunk's first record of each is not judged again.
     auto later = std::make_unique<ConversionReport>(adif3_, mode_);
+    later->keep_skipped_ = keep_skipped_ - std::min(keep_skipped_, skipped_list_.size());
+    for (std::size_t k = 0; k < kFindingKinds; ++k)
+        later->keep_[k] = keep_[k] - std::min(keep_[k], findings_[k].size());
     later->bands_ = bands_;
     later->modes_ = modes_;
     later->counts_.resize(counts_.size());
@@ -285,7 +292,7 @@ void ConversionReport::line_skipped(std::uint64_t line_number, std::string_view 
         ++blank_skipped_;
         return;
     }
-    if (skipped_list_.size() < kKeep) {
+    if (skipped_list_.size() < keep_skipped_) {
         // Up to the call sign: enough to find the line and see what is wrong.
         std::string_view start = line.substr(0, 41);
         while (!start.empty() && start.back() == ' ') start.remove_suffix(1);
@@ -298,7 +305,7 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
     auto k = static_cast<std::size_t>(kind);
     ++finding_counts_[k];
     record_verdicts_ |= 1u << index(verdict_of(kind));
-    if (findings_[k].size() < kKeep)
+    if (findings_[k].size() < keep_[k])
         findings_[k].push_back({line, kind, std::string(field), std::string(value)});
 }
 

@@ -149,6 +149,15 @@ class ConversionReport : public ConversionObserver {
     std::uint64_t blank_skipped_ = 0;
     std::vector<SkippedLine> skipped_list_;
     std::array<std::vector<Finding>, kFindingKinds> findings_;
+    // How many of each list this report keeps: kKeep, less for a chunk's
+    // report made by fresh() (what the report it goes into has room for).
+    std::size_t keep_skipped_ = kKeep;
+    std::array<std::size_t, kFindingKinds> keep_ = make_keep();
+    static constexpr std::array<std::size_t, kFindingKinds> make_keep() {
+        std::array<std::size_t, kFindingKinds> a{};
+        for (std::size_t& n : a) n = kKeep;
+        return a;
+    }
     std::array<std::uint64_t, kFindingKinds> finding_counts_{};
     std::array<std::uint64_t, 3> records_with_{};
     unsigned record_verdicts_ = 0;  // bit per verdict, for the record being judged

@@ -37,36 +37,57 @@ bool padded_exchange_has_digit(std::string_view line) {
     return found != 0;
 }
 
-// Positions first .. first+width-1 (width at most 16) of a padded line,
+// Positions first .. first+width-1 (width at most 32) of a padded line,
 // spaces removed at both ends.
 std::string_view padded_trimmed_field(std::string_view line, std::size_t first, std::size_t width) {
     const std::size_t begin = first - 1;
     if (begin >= line.size()) return {line.data() + line.size(), 0};
     const char* p = line.data() + begin;
     const std::size_t n = std::min(width, line.size() - begin);
-    const std::uint32_t kept = ~space_mask16(p) & low_bits(n);
+    std::uint32_t spaces = space_mask16(p);
+    if (n > 16) spaces |= space_mask16(p + 16) << 16;
+    const std::uint32_t in = n >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
+    const std::uint32_t kept = ~spaces & in;
     if (kept == 0) return {p, 0};
     const int lead = std::countr_zero(kept);
     const int end = 32 - std::countl_zero(kept);
     return {p + lead, static_cast<std::size_t>(end - lead)};
 }
 
-// The exchange text of a padded line when it holds something other than
-// spaces and nothing that the normalisation changes inside it (no two spaces
-// or two dashes in a row): then the comment is the text within its spaces,
-// in place. Null otherwise.
-std::string_view padded_plain_comment(std::string_view line) {
+// The comment normalisation of a padded line's exchange text by masks: the
+// spaces after a space and the second dash of each pair are dropped, and the
+// runs of bytes left are copied whole into `out` (room for 22 bytes and 32
+// behind them), or the comment is the text in place when nothing is dropped.
+// False for a text with three dashes in a row, which goes the long way.
+bool padded_comment(std::string_view line, char* out, std::string_view& comment) {
     const char* p = line.data() + 53;  // there is a digit, so the line reaches past 53
     const std::size_t n = std::min<std::size_t>(line.size() - 53, 22);
     const std::uint32_t in = (std::uint32_t{1} << n) - 1;
     const std::uint32_t spaces = (space_mask16(p) | space_mask16(p + 16) << 16) & in;
     const std::uint32_t dashes = (dash_mask16(p) | dash_mask16(p + 16) << 16) & in;
+    if (dashes & (dashes << 1) & (dashes << 2)) return false;
     const std::uint32_t kept = ~spaces & in;
     const int first = std::countr_zero(kept);
     const int end = 32 - std::countl_zero(kept);
-    const std::uint32_t inside = (end == 32 ? ~0u : (1u << end) - 1) & ~((1u << first) - 1);
-    if (((spaces & (spaces >> 1)) | (dashes & (dashes >> 1))) & inside) return {};
-    return {p + first, static_cast<std::size_t>(end - first)};
+    const std::uint32_t inside =
+        ((std::uint32_t{1} << end) - 1) & ~((std::uint32_t{1} << first) - 1);
+    const std::uint32_t drop = ((spaces & (spaces << 1)) | (dashes & (dashes << 1))) & inside;
+    if (drop == 0) {
+        comment = {p + first, static_cast<std::size_t>(end - first)};
+        return true;
+    }
+    std::uint32_t keep = inside & ~drop;
+    std::size_t w = 0;
+    while (keep != 0) {
+        const int start = std::countr_zero(keep);
+        const int len = std::countr_one(keep >> start);  // at most 22
+        std::memcpy(out + w, p + start, 16);
+        if (len > 16) std::memcpy(out + w + 16, p + start + 16, 16);
+        w += static_cast<std::size_t>(len);
+        keep &= ~(((std::uint32_t{1} << len) - 1) << start);
+    }
+    comment = {out, w};
+    return true;
 }
 
 // The comment normalisation into `out`, which has room for the text's size
@@ -151,7 +172,12 @@ std::size_t ExchangeHandler::last_position() const {
 // With the additional comment in front, the scratch string keeps the comment
 // and its space and only the cut behind them changes from line to line.
 std::string_view ExchangeHandler::column_value(std::string_view line, Column& c) const {
-    std::string_view cut = cut_column(line, c.start, c.length);
+    std::string_view cut;
+    if (c.length >= 1 && c.length <= 32)
+        cut = padded_trimmed_field(line, static_cast<std::size_t>(c.start),
+                                   static_cast<std::size_t>(c.length));
+    else
+        cut = cut_column(line, c.start, c.length);
     // An empty cut may be a view without data; give it the line's end.
     if (cut.empty()) cut = {line.data() + line.size(), 0};
     if (!c.with_comment) return cut;
@@ -190,8 +216,7 @@ void ExchangeHandler::handle(std::string_view line, Exchange& out) {
     }
     if (padded_exchange_has_digit(line)) {
         out.shape = Shape::comment;
-        out.comment = padded_plain_comment(line);
-        if (out.comment.data() == nullptr)
+        if (!padded_comment(line, comment_, out.comment))
             out.comment = {comment_, normalise_comment_into(field_at(line, 54, 22), comment_)};
     } else {
         out.shape = Shape::name_qth;

@@ -66,7 +66,7 @@ class ExchangeHandler {
     std::size_t additional_comment_size_ = 0;
     bool second_column_;
     Column column1_, column2_;
-    char comment_[22 + kValuePad] = {};
+    char comment_[22 + 32] = {};  // the block copies of the comment write past it
 };
 
 }  // namespace korvel

@@ -8,6 +8,9 @@
 // accepted line with a known month name on (that line sets the digits
 // whatever came before); the lines before it are converted by the writing
 // thread, which knows the digits by then. In a real log that prefix is empty.
+// A chunk's records may take three times its size; the lines after that
+// (only a log of very short lines gets there) are converted by the writing
+// thread too, so that no log makes the memory grow.
 #include "convert/pipeline.hpp"
 
 #include <algorithm>
@@ -81,6 +84,12 @@ struct Chunk {
     std::uint64_t prefix_records = 0;
     bool month_seen = false;  // a known month name after the prefix: `month` is the carry
     char month[2] = {};
+    // Where the worker stopped converting because the chunk's records filled
+    // their share of memory (a chunk of very short lines): the lines from
+    // there on are left to the writing thread, `month` holding the digits
+    // at that point. The size when nothing is left.
+    std::size_t tail_bytes = 0;
+    std::uint64_t tail_first_line = 0;
     ChunkSink overflow;
     std::unique_ptr<AdifWriter> writer;
     std::unique_ptr<ConversionObserver> observer;
@@ -192,8 +201,9 @@ void ChunkReader::fill(Chunk& c) {
     c.size = kept + 1;
 }
 
-// Converts a chunk from its first accepted line with a known month name on.
-void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep) {
+// Converts a chunk from its first accepted line with a known month name on,
+// until its records reach `room` bytes.
+void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep, std::size_t room) {
     c.overflow.bytes.clear();
     c.writer->drop_buffered();
     c.lines = c.records = c.prefix_lines = c.prefix_records = 0;
@@ -204,9 +214,17 @@ void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep) {
     std::string_view line;
     const char* line_start = begin;
     bool in_prefix = true;
+    bool in_tail = false;
+    c.tail_bytes = c.size;
     converter.cutter().set_month({});
     while (lines.next(line)) {
         ++c.lines;
+        if (in_tail) {
+            const bool accepted = band_check(line);
+            c.records += accepted;
+            c.last_line_converted = accepted;
+            continue;
+        }
         if (in_prefix) {
             const bool accepted = band_check(line);
             if (!accepted || month_digits(field_at(line, 11, 3)).empty()) {
@@ -223,6 +241,12 @@ void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep) {
         const bool converted = converter.convert_line(line, c.lines, *c.writer, c.observer.get());
         c.records += converted;
         c.last_line_converted = converted;
+        if (c.writer->buffered().size() + c.overflow.bytes.size() >= room) {
+            in_tail = true;
+            c.tail_bytes = static_cast<std::size_t>(lines.position() - begin);
+            c.tail_first_line = c.lines + 1;
+            std::memcpy(c.month, converter.cutter().month().data(), 2);
+        }
     }
     if (in_prefix) {
         c.prefix_bytes = c.size;
@@ -230,7 +254,7 @@ void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep) {
         c.prefix_records = c.records;
     } else {
         c.month_seen = true;
-        std::memcpy(c.month, converter.cutter().month().data(), 2);
+        if (!in_tail) std::memcpy(c.month, converter.cutter().month().data(), 2);
     }
 }
 
@@ -242,8 +266,9 @@ class Pipeline {
           mode_(mode),
           settings_(settings),
           keep_(keep),
+          room_(3 * std::max<std::size_t>(shape.chunk, 1)),
           slots_(std::max(shape.workers, 1u) + 3) {
-        const std::size_t out = 4 * std::max<std::size_t>(shape.chunk, 1) + 4096;
+        const std::size_t out = room_ + 4096;
         for (Chunk& c : slots_) {
             c.writer = std::make_unique<AdifWriter>(c.overflow, form, out);
             if (observer) c.observer = observer->fresh();
@@ -264,7 +289,7 @@ class Pipeline {
     Chunk& next_converted() {
         Chunk& c = slot(written_);
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return c.state == Chunk::State::converted; });
+        converted_cv_.wait(lock, [&] { return c.state == Chunk::State::converted; });
         return c;
     }
 
@@ -276,7 +301,7 @@ class Pipeline {
             c.state = Chunk::State::free;
             ++written_;
         }
-        cv_.notify_all();
+        free_cv_.notify_one();
     }
 
   private:
@@ -285,7 +310,9 @@ class Pipeline {
             std::lock_guard<std::mutex> lock(m_);
             stop_ = true;
         }
-        cv_.notify_all();
+        free_cv_.notify_all();
+        filled_cv_.notify_all();
+        converted_cv_.notify_all();
         for (std::thread& t : threads_) t.join();
     }
 
@@ -296,7 +323,7 @@ class Pipeline {
             Chunk& c = slot(seq);
             {
                 std::unique_lock<std::mutex> lock(m_);
-                cv_.wait(lock, [&] { return stop_ || c.state == Chunk::State::free; });
+                free_cv_.wait(lock, [&] { return stop_ || c.state == Chunk::State::free; });
                 if (stop_) return;
             }
             c.read_error = nullptr;
@@ -312,7 +339,7 @@ class Pipeline {
                 c.state = Chunk::State::filled;
                 ++filled_;
             }
-            cv_.notify_all();
+            filled_cv_.notify_one();
             if (c.last) return;
         }
     }
@@ -321,16 +348,19 @@ class Pipeline {
         LineConverter converter(mode_, settings_);
         for (;;) {
             Chunk* c = nullptr;
+            bool took_last = false;
             {
                 std::unique_lock<std::mutex> lock(m_);
-                cv_.wait(lock, [&] { return stop_ || all_taken_ || taken_ < filled_; });
+                filled_cv_.wait(lock, [&] { return stop_ || all_taken_ || taken_ < filled_; });
                 if (stop_ || all_taken_) return;
                 c = &slot(taken_++);
-                if (c->last) all_taken_ = true;
+                took_last = all_taken_ = c->last;
             }
+            // The other workers have nothing left to wait for.
+            if (took_last) filled_cv_.notify_all();
             c->convert_error = nullptr;
             try {
-                convert_chunk(*c, converter, keep_);
+                convert_chunk(*c, converter, keep_, room_);
             } catch (...) {
                 c->convert_error = std::current_exception();
             }
@@ -338,7 +368,7 @@ class Pipeline {
                 std::lock_guard<std::mutex> lock(m_);
                 c->state = Chunk::State::converted;
             }
-            cv_.notify_all();
+            converted_cv_.notify_one();  // only the writing thread waits here
         }
     }
 
@@ -346,9 +376,13 @@ class Pipeline {
     Mode mode_;
     const ExchangeSettings& settings_;
     std::size_t keep_;
+    std::size_t room_;  // the records one chunk may hold: 3 bytes per byte of log
     std::vector<Chunk> slots_;
     std::mutex m_;
-    std::condition_variable cv_;
+    // One for each kind of waiter, so that a change wakes only who needs it.
+    std::condition_variable free_cv_;       // the reader
+    std::condition_variable filled_cv_;     // the workers
+    std::condition_variable converted_cv_;  // the writing thread
     bool stop_ = false;
     bool all_taken_ = false;
     std::uint64_t filled_ = 0;   // chunks the reader has filled
@@ -401,12 +435,23 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
                 out.write(c.overflow.bytes.data(), c.overflow.bytes.size());
             const std::string_view records = c.writer->buffered();
             if (!records.empty()) out.write(records.data(), records.size());
-            qso_counter += static_cast<std::int64_t>(c.records);
+            if (observer && c.observer) observer->absorb(*c.observer, lines_before);
             if (c.month_seen) {
                 std::memcpy(month, c.month, 2);
                 month_size = 2;
             }
-            if (observer && c.observer) observer->absorb(*c.observer, lines_before);
+            if (c.tail_bytes < c.size) {
+                std::unique_ptr<ConversionObserver> seen = observer ? observer->fresh() : nullptr;
+                converter.cutter().set_month({month, month_size});
+                const char* begin = c.bytes.data();
+                ChunkLines lines(begin + c.tail_bytes, begin + c.size, keep);
+                std::string_view line;
+                for (std::uint64_t n = c.tail_first_line; lines.next(line); ++n)
+                    converter.convert_line(line, n, writer, seen.get());
+                if (observer) observer->absorb(*seen, lines_before);
+                std::memcpy(month, converter.cutter().month().data(), 2);
+            }
+            qso_counter += static_cast<std::int64_t>(c.records);
             lines_before += c.lines;
             if (c.read_error) std::rethrow_exception(c.read_error);
             const bool last = c.last;

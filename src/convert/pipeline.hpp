@@ -11,7 +11,7 @@
 namespace korvel {
 
 struct PipelineShape {
-    std::size_t chunk = 256 << 10;  // bytes of log per chunk (a longer line is cut to what is kept)
+    std::size_t chunk = 128 << 10;  // bytes of log per chunk (a longer line is cut to what is kept)
     unsigned workers = 2;
 };
 

@@ -188,9 +188,10 @@ void FieldCutter::set_month(std::string_view digits) {
     if (month_len_ > 0) std::memcpy(month_, digits.data(), month_len_);
 }
 
-void FieldCutter::cut(std::string_view line, QsoFields& out) {
+bool FieldCutter::cut(std::string_view line, QsoFields& out) {
     const Entry* band = band_entry(line);
-    out.band_value = band ? std::string_view(band->value, band->size) : std::string_view();
+    if (!band) return false;
+    out.band_value = {band->value, band->size};
     if (line.size() >= 52) [[likely]] {
         // Every field is there whole: the widths are constants.
         const char* l = line.data();
@@ -216,7 +217,7 @@ void FieldCutter::cut(std::string_view line, QsoFields& out) {
         out.call = trim_both({l + 29, 12});
         out.rst_sent = trim_both({l + 44, 3});
         out.rst_rcvd = trim_both({l + 49, 3});
-        return;
+        return true;
     }
     out.mode = trim_trailing(span_at(line, 3, 3));
 
@@ -264,6 +265,7 @@ void FieldCutter::cut(std::string_view line, QsoFields& out) {
     out.call = trim_both(span_at(line, 29, 12));
     out.rst_sent = trim_both(span_at(line, 44, 3));
     out.rst_rcvd = trim_both(span_at(line, 49, 3));
+    return true;
 }
 
 }  // namespace korvel

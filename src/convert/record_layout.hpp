@@ -52,8 +52,9 @@ struct QsoFields {
 // line to line, so one cutter serves one conversion.
 class FieldCutter {
   public:
-    // The line is followed by kLinePad readable bytes.
-    void cut(std::string_view line, QsoFields& out);
+    // The line is followed by kLinePad readable bytes. False, and nothing
+    // cut, for a line without a band code (the band check).
+    bool cut(std::string_view line, QsoFields& out);
 
     // The month digits carried to the next line: empty until a line names a
     // known month. A conversion split in pieces hands them on.

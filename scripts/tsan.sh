@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the engine's tests with ThreadSanitizer into build-tsan/ and runs
+# those of the threaded pipeline; a data race fails them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${KORVEL_TSAN_BUILD_DIR:-build-tsan}"
+
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+[ -f "$build_dir/CMakeCache.txt" ] && generator=()
+cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+  -DKORVEL_BENCH=OFF -DKORVEL_WERROR=ON >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" --target korvel_convert_tests
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
+  "$build_dir/tests/korvel_convert_tests" --gtest_filter='Pipeline*' --gtest_brief=1
