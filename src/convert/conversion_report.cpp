@@ -62,9 +62,9 @@ std::uint64_t line_key(std::string_view line) {
 
 // The first slot of a key: by its first six bytes alone (the shift drops
 // the length), so that the quick look, which knows the length, finds it
-// from the line's first eight bytes by a shift.
+// from the line's first eight bytes by a shift. One of 256 slots.
 std::size_t first_cell(std::uint64_t key) {
-    return static_cast<std::size_t>(((key << 16) * 0x9E3779B97F4A7C15ull) >> 55);
+    return static_cast<std::size_t>(((key << 16) * 0x9E3779B97F4A7C15ull) >> 56);
 }
 
 // The key of a line of the quick look's length, as its slot holds it: the
@@ -280,9 +280,12 @@ std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     later->bands_ = bands_;
     later->modes_ = modes_;
     later->counts_.resize(counts_.size());
-    later->cells_ = cells_;
     later->cells_used_ = cells_used_;
-    for (std::size_t i = 0; i < kCells; ++i) later->slots_[i].quick_key = slots_[i].quick_key;
+    for (std::size_t i = 0; i < kCells; ++i) {
+        if (cells_[i].key == 0) continue;
+        later->cells_[i] = cells_[i];
+        later->slots_[i].quick_key = slots_[i].quick_key;
+    }
     return later;
 }
 
@@ -364,7 +367,7 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
     const std::size_t size = line.size();
     if (size - kShortestQuick <= kLongestQuick - kShortestQuick) [[likely]] {
         const std::uint64_t key = quick_key_of(p);
-        Slot& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> 55];  // first_cell()
+        Slot& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> 56];  // first_cell()
         if (slot.quick_key == key && quick_fields(p, size, f)) [[likely]] {
             ++records_;
             ++slot.count;

@@ -118,7 +118,7 @@ class ConversionReport : public ConversionObserver {
         std::uint64_t count = 0;
     };
     static constexpr std::uint64_t kNoted = 1;
-    static constexpr std::size_t kCells = 512;  // open addressing, never more than half full
+    static constexpr std::size_t kCells = 256;  // open addressing, never more than half full
 
     bool quick_fields(const char* line, std::size_t size, const QsoFields& f) const;
     [[gnu::noinline]] void look_again(std::uint64_t line_number, std::string_view line,
