@@ -101,22 +101,17 @@ alignas(16) constexpr unsigned char kLeast[16] = {32,  '0', '0', 32, '0', '0', '
 alignas(16) constexpr unsigned char kSpan[16] = {94, 2, 9, 94, 5,  9,  9,  9,
                                                  9,  9, 9, 94, 94, 94, 94, 94};
 #endif
-// The bits of those 16 bytes that must pass for a serial number of n
-// characters (it ends at column 27, after the spaces trimmed off its
-// front); beyond 5 none can.
-constexpr std::uint32_t stx_bits(std::size_t n) {
-    return n == 0 || n > 5 ? 0x10000u : 0xF83Fu | ((0x7FFu >> (11 - n)) << (11 - n) & 0x7C0u);
-}
-constexpr std::uint32_t kStxBits[8] = {stx_bits(0), stx_bits(1), stx_bits(2), stx_bits(3),
-                                       stx_bits(4), stx_bits(5), stx_bits(6), stx_bits(7)};
-// The low n bits, for a call of n bytes (at most 12).
-constexpr std::uint32_t low_bits(std::size_t n) {
-    return n >= 16 ? 0xFFFFu : (1u << n) - 1;
-}
-constexpr std::uint32_t kCallBits[16] = {low_bits(0),  low_bits(1),  low_bits(2),  low_bits(3),
-                                         low_bits(4),  low_bits(5),  low_bits(6),  low_bits(7),
-                                         low_bits(8),  low_bits(9),  low_bits(10), low_bits(11),
-                                         low_bits(12), low_bits(13), low_bits(14), low_bits(15)};
+// Runs of 0xFF for a mask of the first n bytes (loaded from 16 - n) and of
+// the bytes from 11 - n on (loaded from 21 + n).
+alignas(16) constexpr unsigned char kRuns[48] = {
+    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+// Of the 16 bytes from column 17 on, those that must pass whatever the
+// serial number: all but its five columns (of which it takes the last n,
+// after the spaces trimmed off its front).
+alignas(16) constexpr unsigned char kFixed[16] = {255, 255, 255, 255, 255, 255, 0,   0,
+                                                  0,   0,   0,   255, 255, 255, 255, 255};
 
 bool digits_only(std::string_view s) {
     for (char c : s)
@@ -323,33 +318,31 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
     std::uint64_t date;
     std::memcpy(&date, f.date.data(), 8);
     if (date != quick_date_ || f.date.size() != 8) return false;
-    if (f.rst_sent.empty() || f.rst_rcvd.empty() || f.call.size() - 1 > 14) return false;
-    auto load = [](const char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
-    const __m128i zero = _mm_setzero_si128();
-    // Bytes 16-31 against their ranges; the serial number's trimmed spaces
-    // need no test.
-    const __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(kLeast));
-    const __m128i span = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpan));
-    const auto in_range = static_cast<std::uint32_t>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(load(p + 16), least), span), zero)));
-    const std::uint32_t wanted = kStxBits[f.stx.size() & 7];  // it is at most 5
+    const std::size_t stx = f.stx.size(), call = f.call.size();
+    if (f.rst_sent.empty() || f.rst_rcvd.empty() || stx - 1 > 4 || call - 1 > 14) return false;
+    auto load = [](const void* q) { return _mm_loadu_si128(static_cast<const __m128i*>(q)); };
+    // Every doubt leaves a byte that is not 0. Bytes 16-31 against their
+    // ranges, where they must pass (the serial number's trimmed spaces need
+    // not).
+    const __m128i b1 = load(p + 16);
+    __m128i doubts = _mm_and_si128(_mm_subs_epu8(_mm_sub_epi8(b1, load(kLeast)), load(kSpan)),
+                                   _mm_or_si128(load(kRuns + 21 + stx), load(kFixed)));
     // Plain bytes, 32 to 126, lie 0 to 94 above 32: the rest of the line in
     // four blocks (the last two overlap the others as its length needs).
     const __m128i c32 = _mm_set1_epi8(32);
     const __m128i high = _mm_max_epu8(
         _mm_max_epu8(_mm_sub_epi8(load(p), c32), _mm_sub_epi8(load(p + 32), c32)),
         _mm_max_epu8(_mm_sub_epi8(load(p + n - 32), c32), _mm_sub_epi8(load(p + n - 16), c32)));
-    const auto plain = static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(high, _mm_set1_epi8(94)), zero)));
-    // The call (trimmed) without a space inside.
-    const auto spaces = static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(load(f.call.data()), _mm_set1_epi8(' '))));
+    doubts = _mm_or_si128(doubts, _mm_subs_epu8(high, _mm_set1_epi8(94)));
+    // A space inside the call (trimmed).
+    doubts =
+        _mm_or_si128(doubts, _mm_and_si128(_mm_cmpeq_epi8(load(f.call.data()), _mm_set1_epi8(' ')),
+                                           load(kRuns + 16 - call)));
     // Hours up to 23: "2" then at most "3" (they are digits if all passed).
     const unsigned hours =
         static_cast<unsigned char>(p[17]) << 8 | static_cast<unsigned char>(p[18]);
-    const std::uint32_t doubts =
-        ((in_range & wanted) ^ wanted) | (plain ^ 0xFFFFu) | (spaces & kCallBits[f.call.size()]);
-    return doubts == 0 && hours <= 0x3233;
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(doubts, _mm_setzero_si128())) == 0xFFFF &&
+           hours <= 0x3233;
 #else
     (void)p, (void)n, (void)f;
     return false;  // the full judging decides
