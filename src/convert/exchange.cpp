@@ -39,7 +39,9 @@ bool padded_exchange_has_digit(std::string_view line) {
 
 // Positions first .. first+width-1 (width at most 32) of a padded line,
 // spaces removed at both ends.
-std::string_view padded_trimmed_field(std::string_view line, std::size_t first, std::size_t width) {
+[[gnu::always_inline]] inline std::string_view padded_trimmed_field(std::string_view line,
+                                                                    std::size_t first,
+                                                                    std::size_t width) {
     const std::size_t begin = first - 1;
     if (begin >= line.size()) return {line.data() + line.size(), 0};
     const char* p = line.data() + begin;

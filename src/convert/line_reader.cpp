@@ -57,20 +57,7 @@ bool LineReader::at_end_slow() {
     return false;
 }
 
-std::string_view LineReader::end_line_at(std::size_t stop) {
-    const char* b = buf_.get();
-    std::size_t start = pos_;
-    line_length_ = stop - start;
-    pos_ = stop + 1;
-    if (pos_ < end_) {
-        if (b[pos_] == kLf) ++pos_;
-    } else {
-        skip_lf_ = true;
-    }
-    return {b + start, std::min<std::size_t>(stop - start, keep_)};
-}
-
-std::string_view LineReader::next() {
+std::string_view LineReader::next_slow() {
     if (at_end()) return {};
     char* b = buf_.get();
     std::size_t scanned = pos_;  // no CR in [pos_, scanned)

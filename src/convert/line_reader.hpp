@@ -32,7 +32,16 @@ class LineReader {
 
     // The next line without its CR (LF): at most `keep` bytes of it. Valid
     // until the next call. Empty when called at the end.
-    std::string_view next();
+    std::string_view next() {
+        // Inline for the line whose CR lies in the buffer, as nearly all do:
+        // the loop pays no call per line.
+        if (pos_ < end_ && !skip_lf_) [[likely]] {
+            const char* b = buf_.get();
+            if (const char* cr = find_cr_padded(b + pos_, b + end_)) [[likely]]
+                return end_line_at(static_cast<std::size_t>(cr - b));
+        }
+        return next_slow();
+    }
 
     // The full length of the line last returned, whatever was kept of it.
     std::uint64_t line_length() const { return line_length_; }
@@ -41,7 +50,20 @@ class LineReader {
     bool at_end_slow();  // at the buffer's end, or an LF to skip first
     bool fill();         // refills the whole buffer; false at the end
     std::size_t read_chunk(char* dst, std::size_t cap);  // 0 at the end
-    std::string_view end_line_at(std::size_t stop);  // line [pos_, stop) ended by the CR at stop
+    std::string_view next_slow();  // at a buffer's end: moves, reads, or gathers a long line
+    // The line [pos_, stop) ended by the CR at stop.
+    std::string_view end_line_at(std::size_t stop) {
+        const char* b = buf_.get();
+        const std::size_t start = pos_;
+        line_length_ = stop - start;
+        pos_ = stop + 1;
+        if (pos_ < end_) {
+            if (b[pos_] == '\n') ++pos_;
+        } else {
+            skip_lf_ = true;
+        }
+        return {b + start, stop - start < keep_ ? stop - start : keep_};
+    }
     std::string_view read_long_line();
 
     ByteSource& source_;
