@@ -93,7 +93,7 @@ class ConversionReport : public ConversionObserver {
     std::string text(std::size_t per_kind = 0) const;
 
     // Details kept per kind; the counts go on beyond.
-    static constexpr std::size_t kKeep = 10000;
+    static constexpr std::size_t kKeep = 2000;
 
   private:
     static std::size_t index(Verdict v) { return static_cast<std::size_t>(v); }
