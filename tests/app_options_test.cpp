@@ -5,26 +5,10 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "command_line_util.hpp"
 
 namespace korvel {
 namespace {
-
-CommandLine parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "korvel");
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return parse_command_line(static_cast<int>(words.size()), argv.data());
-}
-
-std::string usage_error_of(std::vector<std::string> words) {
-    try {
-        parse(words);
-    } catch (const UsageError& e) {
-        return e.what();
-    }
-    return "(accepted)";
-}
 
 TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
     using A = CommandLine::Action;

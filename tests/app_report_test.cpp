@@ -8,29 +8,13 @@
 
 #include "app/app.hpp"
 #include "app/options.hpp"
+#include "command_line_util.hpp"
 #include "screen_util.hpp"
 
 namespace korvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-CommandLine parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "korvel");
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return parse_command_line(static_cast<int>(words.size()), argv.data());
-}
-
-std::string usage_error_of(std::vector<std::string> words) {
-    try {
-        parse(words);
-    } catch (const UsageError& e) {
-        return e.what();
-    }
-    return "(accepted)";
-}
 
 std::string damaged_log() {
     return test::read_file(fs::path(KORVEL_EXAMPLES_DIR) / "rtty_sprint.DAT");

@@ -7,6 +7,7 @@
 
 #include "console/console.hpp"
 #include "console/scripted_backend.hpp"
+#include "ctype_locale.hpp"
 #include "screen_util.hpp"
 
 namespace korvel {
@@ -125,22 +126,6 @@ TEST_F(PromptFixture, NumberPromptReadsNumber) {
     backend.type("  54.6xyz\r");
     EXPECT_EQ(con.prompt_number(" Select start position [>=54]: ").text(), "54.6");
 }
-
-// Sets LC_CTYPE for the scope; ok() false when the system lacks the locale.
-class CtypeLocale {
-  public:
-    explicit CtypeLocale(const char* name) {
-        const char* old = setlocale(LC_CTYPE, nullptr);
-        old_ = old ? old : "C";
-        ok_ = setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~CtypeLocale() { setlocale(LC_CTYPE, old_.c_str()); }
-    bool ok() const { return ok_; }
-
-  private:
-    std::string old_;
-    bool ok_ = false;
-};
 
 TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
     CtypeLocale utf8("C.UTF-8");

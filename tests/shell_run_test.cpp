@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "ctype_locale.hpp"
 #include "screen_util.hpp"
 
 namespace korvel {
@@ -409,22 +410,6 @@ TEST(RunSetup, OddNamesEndInTheReportNeverACrash) {
     EXPECT_TRUE(fs::exists(".ADI"));
     EXPECT_TRUE(fs::exists("with space.ADI"));
 }
-
-// Sets LC_CTYPE for the scope; ok() false when the system lacks the locale.
-class CtypeLocale {
-  public:
-    explicit CtypeLocale(const char* name) {
-        const char* old = setlocale(LC_CTYPE, nullptr);
-        old_ = old ? old : "C";
-        ok_ = setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~CtypeLocale() { setlocale(LC_CTYPE, old_.c_str()); }
-    bool ok() const { return ok_; }
-
-  private:
-    std::string old_;
-    bool ok_ = false;
-};
 
 TEST(RunSetup, FileNamesAreTheTypedBytesIdentifiersTheCodePage) {
     // Typed on a UTF-8 terminal: ü arrives as U+00FC, code 129 on the screen.

@@ -42,13 +42,21 @@ class AdifWriter {
     // Hands everything buffered to the sink. The buffer counts as handed over
     // even when the sink throws, so a later flush never repeats it.
     void flush();
+    // The same when a run has failed: the output keeps what was converted
+    // before the failure, and that failure, not a second one, is reported.
+    void flush_after_failure() noexcept {
+        try {
+            flush();
+        } catch (...) {
+        }
+    }
     // What is buffered and not yet handed over; drop_buffered() forgets it.
     // A conversion in chunks keeps a chunk's records here until their turn.
     std::string_view buffered() const { return {buf_.get(), used_}; }
     void drop_buffered() { used_ = 0; }
 
   private:
-    char* room_for(std::size_t n);  // a place for n more bytes
+    char* room_for(std::size_t n);                                   // a place for n more bytes
     void write_record_adif3(const QsoFields& f, const Exchange& x);  // in adif3_record.cpp
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
 

@@ -21,11 +21,7 @@ void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& s
             if (converter.convert_line(line, line_number, writer, observer)) ++qso_counter;
         }
     } catch (...) {
-        // The output keeps what was converted before the failure.
-        try {
-            writer.flush();
-        } catch (...) {
-        }
+        writer.flush_after_failure();
         throw;
     }
     writer.flush();

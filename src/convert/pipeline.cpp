@@ -459,11 +459,7 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
             if (last) break;
         }
     } catch (...) {
-        // The output keeps what was converted before the failure.
-        try {
-            writer.flush();
-        } catch (...) {
-        }
+        writer.flush_after_failure();
         throw;
     }
     writer.flush();
