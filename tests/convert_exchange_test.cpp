@@ -60,13 +60,13 @@ TEST(NormaliseComment, RecordsCarryTheNormalisedText) {
     std::size_t p = 0;
     for (const std::string& text : texts) {
         const std::string want = normalise_comment(std::string_view(text).substr(0, 22));
-        const std::string spec = "<comment:" + std::to_string(want.size()) + ">" + want + "<eor>";
+        const std::string field = "<comment:" + std::to_string(want.size()) + ">" + want + "<eor>";
         const std::size_t at = records.find("<comment:", p);
         ASSERT_NE(at, std::string::npos) << text;
-        ASSERT_EQ(records.compare(at, spec.size(), spec), 0)
+        ASSERT_EQ(records.compare(at, field.size(), field), 0)
             << "text [" << text << "] wants [" << want << "], record has "
-            << records.substr(at, spec.size() + 10);
-        p = at + spec.size();
+            << records.substr(at, field.size() + 10);
+        p = at + field.size();
     }
 }
 

@@ -10,7 +10,7 @@
 namespace korvel {
 
 enum class SelectionEnd {
-    chosen,         // the extra-column specification is complete, the screen cleared
+    chosen,         // both extra columns are chosen, the screen cleared
     restart,        // answer 0 at a first-column prompt
     log_too_short,  // fewer than 14 lines: the file-not-found report is due
 };

@@ -9,7 +9,7 @@
 
 namespace korvel {
 
-// Fills the extra-column specification of `s` and clears the screen; false
+// Fills the extra columns of `s` and clears the screen; false
 // on an answer of 0 at a first-column position prompt (the program starts
 // over). The examples are cut from the log at `log_path`.
 bool run_column_dialogue(Console& con, const std::string& log_path, RunSettings& s);

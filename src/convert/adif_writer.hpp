@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/adif_specifiers.hpp"
+#include "convert/adif_tags.hpp"
 #include "convert/exchange.hpp"
 #include "convert/file_io.hpp"
 #include "convert/record_layout.hpp"
