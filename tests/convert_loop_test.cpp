@@ -20,10 +20,8 @@ using testing::kAdifHeader;
 using testing::MemorySource;
 using testing::StringSink;
 
-const std::string kLine = " 20CW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA        TX";
-const std::string kRecord =
-    "<qso_date:8:d>20030105<time_on:4>1234<time_off:4>1234<mode:2>CW<band:3>20m<stx:2>42"
-    "<call:5>Q1ABC<name:4>ANNA<qth:2>TX<rst_sent:3>599<rst_rcvd:3>599<eor>\r\n";
+const std::string& kLine = testing::kExampleLine;
+const std::string& kRecord = testing::kExampleRecord;
 
 class RecordingProgress : public ProgressSink {
 public:

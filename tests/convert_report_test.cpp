@@ -326,6 +326,17 @@ class PaddingObserver : public ConversionObserver {
     ConversionReport& report_;
 };
 
+// The report's text when every record goes to the full judging.
+std::string judged_in_full(const std::string& log, bool adif3) {
+    ConversionReport full(adif3);
+    PaddingObserver padding(full);
+    MemorySource in(log);
+    StringSink out;
+    std::int64_t counter = 1;
+    convert(in, out, Mode::automatic, {}, counter, nullptr, &padding);
+    return full.text();
+}
+
 TEST(ConversionReport, QuickLookSaysWhatTheFullJudgingSays) {
     std::string log = file_text(KORVEL_EXAMPLES_DIR "/rtty_sprint.DAT");
     log.erase(log.find('\x1a'));
@@ -335,14 +346,9 @@ TEST(ConversionReport, QuickLookSaysWhatTheFullJudgingSays) {
            qso("70C", "", "05-Jan-03 14:13", "   53", "Q1ABE") + "\r\n" +
            qso("70C", "", "05-Jan-03 14:14", "   54", "Q1ABG") + "\r\n";
     for (bool adif3 : {false, true}) {
-        ConversionReport quick(adif3), full(adif3);
+        ConversionReport quick(adif3);
         run(log, quick);
-        PaddingObserver padding(full);
-        MemorySource in(log);
-        StringSink out;
-        std::int64_t counter = 1;
-        convert(in, out, Mode::automatic, {}, counter, nullptr, &padding);
-        EXPECT_EQ(quick.text(), full.text()) << adif3;
+        EXPECT_EQ(quick.text(), judged_in_full(log, adif3)) << adif3;
         EXPECT_GT(quick.records_with(Verdict::refused), 0u);
     }
 }
@@ -391,14 +397,9 @@ TEST(ConversionReport, QuickLookHandsOnEveryDoubt) {
                 log += with(clean(mode, length), d) + "\r\n";
             }
     for (bool adif3 : {false, true}) {
-        ConversionReport quick(adif3), full(adif3);
+        ConversionReport quick(adif3);
         run(log, quick);
-        PaddingObserver padding(full);
-        MemorySource in(log);
-        StringSink out;
-        std::int64_t counter = 1;
-        convert(in, out, Mode::automatic, {}, counter, nullptr, &padding);
-        EXPECT_EQ(quick.text(), full.text()) << adif3;
+        EXPECT_EQ(quick.text(), judged_in_full(log, adif3)) << adif3;
         EXPECT_GT(quick.records_with(adif3 ? Verdict::changed : Verdict::altered), 0u);
     }
 }

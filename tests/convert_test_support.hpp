@@ -40,6 +40,13 @@ public:
 inline constexpr std::string_view kAdifHeader =
     "header <adif_ver:3>1.6\r\nFrom KORVEL conversion utility by VORAX.<eoh>\r\n";
 
+// The worked example: a line and the record the automatic mode makes of it.
+inline const std::string kExampleLine =
+    " 20CW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA        TX";
+inline const std::string kExampleRecord =
+    "<qso_date:8:d>20030105<time_on:4>1234<time_off:4>1234<mode:2>CW<band:3>20m<stx:2>42"
+    "<call:5>Q1ABC<name:4>ANNA<qth:2>TX<rst_sent:3>599<rst_rcvd:3>599<eor>\r\n";
+
 // A contest log line with each text at its 1-based position, spaces between.
 inline std::string line_with(
     std::initializer_list<std::pair<std::size_t, std::string_view>> parts) {
