@@ -101,17 +101,38 @@ alignas(16) constexpr unsigned char kLeast[16] = {32,  '0', '0', 32, '0', '0', '
 alignas(16) constexpr unsigned char kSpan[16] = {94, 2, 9, 94, 5,  9,  9,  9,
                                                  9,  9, 9, 94, 94, 94, 94, 94};
 #endif
-// Runs of 0xFF for a mask of the first n bytes (loaded from 16 - n) and of
-// the bytes from 11 - n on (loaded from 21 + n).
-alignas(16) constexpr unsigned char kRuns[48] = {
-    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-// Of the 16 bytes from column 17 on, those that must pass whatever the
-// serial number: all but its five columns (of which it takes the last n,
-// after the spaces trimmed off its front).
-alignas(16) constexpr unsigned char kFixed[16] = {255, 255, 255, 255, 255, 255, 0,   0,
-                                                  0,   0,   0,   255, 255, 255, 255, 255};
+// Per serial number length (5 at most, its columns), of the 16 bytes from
+// column 17 on, those that must pass: all but the spaces trimmed off the
+// serial number's front. Its last column is a digit in every serial number
+// the quick look takes, and a space in an empty one.
+struct SerialMasks {
+    alignas(16) unsigned char m[6][16] = {};
+    constexpr SerialMasks() {
+        for (std::size_t n = 0; n <= 5; ++n)
+            for (std::size_t i = 0; i < 16; ++i) {
+                const bool trimmed = i >= 6 && i < 11 - n && i < 10;
+                m[n][i] = trimmed ? 0 : 255;
+            }
+    }
+};
+constexpr SerialMasks kSerialMasks;
+// Per call length (12 at most, the call's columns): the call's bytes, or
+// for an empty call the first of its columns, where the cut left it (a
+// space), so that one compare finds both a space inside and no call.
+struct CallMasks {
+    alignas(16) unsigned char m[13][16] = {};
+    constexpr CallMasks() {
+        m[0][0] = 255;
+        for (std::size_t n = 1; n <= 12; ++n)
+            for (std::size_t i = 0; i < n; ++i) m[n][i] = 255;
+    }
+};
+constexpr CallMasks kCallMasks;
+// Of the 16 bytes from column 2 on, columns 7-17: the day, month name and
+// year, their separators and the space after them, as the quick look
+// compares them.
+alignas(16) constexpr unsigned char kDateColumns[16] = {0,   0,   0,   0,   0,   255, 255, 255,
+                                                        255, 255, 255, 255, 255, 255, 255, 255};
 
 bool digits_only(std::string_view s) {
     for (char c : s)
@@ -276,8 +297,10 @@ std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     later->modes_ = modes_;
     later->counts_.resize(counts_.size());
     later->cells_used_ = cells_used_;
-    for (std::size_t i = 0; i < kCells; ++i) {
-        if (cells_[i].key == 0) continue;
+    later->used_ = used_;
+    for (std::size_t u = 0; u < cells_used_; ++u) {
+        const std::size_t i = used_[u];
+        later->keys_[i] = keys_[i];
         later->cells_[i] = cells_[i];
         later->slots_[i].quick_key = slots_[i].quick_key;
     }
@@ -308,41 +331,43 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
 }
 
 // Whether a record of a known band and mode needs no more judging than its
-// cell gives: the date of the QSO before, every byte of the line plain, the
-// time HHMM, a serial number of digits, a call without a space and both
-// reports there. Loads and compares only, no call and no loop, for a line
-// of 52 to 80 bytes (five 16-byte loads cover it).
+// cell gives: the date columns of the QSO before, every byte of the line
+// plain, the time HHMM, a serial number of digits, a call without a space
+// and both reports there. Loads and compares only, no call and no loop, for
+// a line of 52 to 80 bytes (five 16-byte loads cover it), whose fields the
+// cut took at fixed columns and widths.
 [[gnu::always_inline]] inline bool ConversionReport::quick_fields(const char* p, std::size_t n,
                                                                   const QsoFields& f) const {
 #if defined(__SSE2__)
-    std::uint64_t date;
-    std::memcpy(&date, f.date.data(), 8);
-    if (date != quick_date_ || f.date.size() != 8) return false;
-    const std::size_t stx = f.stx.size(), call = f.call.size();
-    if (f.rst_sent.empty() || f.rst_rcvd.empty() || stx - 1 > 4 || call - 1 > 14) return false;
+    if (f.rst_sent.empty() || f.rst_rcvd.empty()) return false;
     auto load = [](const void* q) { return _mm_loadu_si128(static_cast<const __m128i*>(q)); };
-    // Every doubt leaves a byte that is not 0. Bytes 16-31 against their
-    // ranges, where they must pass (the serial number's trimmed spaces need
-    // not).
-    const __m128i b1 = load(p + 16);
-    __m128i doubts = _mm_and_si128(_mm_subs_epu8(_mm_sub_epi8(b1, load(kLeast)), load(kSpan)),
-                                   _mm_or_si128(load(kRuns + 21 + stx), load(kFixed)));
+    // Every doubt leaves a byte that is not 0. The date's columns against
+    // those of the QSO before: nothing else in the first 16 bytes is a
+    // value the cell does not give, and column 17, where no quick date
+    // leaves a NUL, must be plain.
+    __m128i doubts =
+        _mm_and_si128(_mm_xor_si128(load(p + 1), load(quick_date_)), load(kDateColumns));
+    // Bytes 16-31 against their ranges, where they must pass (the serial
+    // number's trimmed spaces need not).
+    doubts = _mm_or_si128(
+        doubts, _mm_and_si128(_mm_subs_epu8(_mm_sub_epi8(load(p + 16), load(kLeast)), load(kSpan)),
+                              load(kSerialMasks.m[f.stx.size()])));
     // Plain bytes, 32 to 126, lie 0 to 94 above 32: the rest of the line in
-    // four blocks (the last two overlap the others as its length needs).
+    // three blocks (the last two overlap the first as its length needs).
     const __m128i c32 = _mm_set1_epi8(32);
     const __m128i high = _mm_max_epu8(
-        _mm_max_epu8(_mm_sub_epi8(load(p), c32), _mm_sub_epi8(load(p + 32), c32)),
+        _mm_sub_epi8(load(p + 32), c32),
         _mm_max_epu8(_mm_sub_epi8(load(p + n - 32), c32), _mm_sub_epi8(load(p + n - 16), c32)));
     doubts = _mm_or_si128(doubts, _mm_subs_epu8(high, _mm_set1_epi8(94)));
-    // A space inside the call (trimmed).
+    // A space inside the call (trimmed), or no call.
     doubts =
         _mm_or_si128(doubts, _mm_and_si128(_mm_cmpeq_epi8(load(f.call.data()), _mm_set1_epi8(' ')),
-                                           load(kRuns + 16 - call)));
+                                           load(kCallMasks.m[f.call.size()])));
     // Hours up to 23: "2" then at most "3" (they are digits if all passed).
     const unsigned hours =
         static_cast<unsigned char>(p[17]) << 8 | static_cast<unsigned char>(p[18]);
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(doubts, _mm_setzero_si128())) == 0xFFFF &&
-           hours <= 0x3233;
+    // A doubt sets the high bit of its byte.
+    return _mm_movemask_epi8(_mm_adds_epu8(doubts, _mm_set1_epi8(127))) == 0 && hours <= 0x3233;
 #else
     (void)p, (void)n, (void)f;
     return false;  // the full judging decides
@@ -362,7 +387,6 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
         const std::uint64_t key = quick_key_of(p);
         Slot& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> 56];  // first_cell()
         if (slot.quick_key == key && quick_fields(p, size, f)) [[likely]] {
-            ++records_;
             ++slot.count;
             std::memcpy(&last_time_, f.time.data(), 4);
             return;
@@ -381,33 +405,36 @@ void ConversionReport::look_again(std::uint64_t n, std::string_view line, const 
         for (std::size_t at = first_cell(line_key(line)), probe = 0; probe < 2;
              ++probe, at = (at + 1) % kCells) {
             Slot& slot = slots_[at];
-            if (slot.quick_key == 0 || (slot.quick_key & ~kNoted) != key) continue;
+            // A key has its low bits 0, so a slot without one matches none.
+            if ((slot.quick_key & ~kNoted) != key) continue;
             if (!quick_fields(line.data(), size, f)) break;
-            ++records_;
             ++slot.count;
             std::memcpy(&last_time_, f.time.data(), 4);
-            if (slot.quick_key & kNoted) {
-                const Cell& cell = cells_[at];
-                record_verdicts_ = 0;
-                for (std::uint8_t i = 0; i < cell.noted; ++i)
-                    add(n, cell.kinds[i], cell.on_band[i] ? "band" : "mode",
-                        cell.on_band[i] ? f.band_value : f.mode);
-                for (std::size_t v = 0; v < 3; ++v)
-                    records_with_[v] += (record_verdicts_ >> v) & 1u;
-            }
+            if (slot.quick_key & kNoted) add_noted(n, cells_[at], f);
             return;
         }
     }
     judge(n, line, f, x);
 }
 
+// The findings a cell always gives, for a record the quick look took.
+void ConversionReport::add_noted(std::uint64_t n, const Cell& cell, const QsoFields& f) {
+    for (std::uint8_t i = 0; i < cell.noted; ++i) {
+        const auto k = static_cast<std::size_t>(cell.kinds[i]);
+        ++finding_counts_[k];
+        if (findings_[k].size() < keep_[k]) [[unlikely]]
+            findings_[k].push_back({n, cell.kinds[i], cell.on_band[i] ? "band" : "mode",
+                                    std::string(cell.on_band[i] ? f.band_value : f.mode)});
+    }
+    for (std::size_t v = 0; v < 3; ++v) records_with_[v] += (cell.verdicts >> v) & 1u;
+}
+
 // Every check on every value, for a record the quick look had a doubt on.
 void ConversionReport::judge(std::uint64_t n, std::string_view line, const QsoFields& f,
                              const Exchange& x) {
-    ++records_;
     const std::uint64_t key = line_key(line);
     std::size_t at = first_cell(key);
-    if (cells_[at].key != key) at = cell_for(key, f);
+    if (keys_[at] != key) at = cell_for(key, f);
     const Cell* cell = at < kCells ? &cells_[at] : nullptr;
     if (cell) ++slots_[at].count;
     if (f.date.size() != 8 || std::memcmp(f.date.data(), date_seen_, 8) != 0 || !date_seen_valid_)
@@ -422,11 +449,13 @@ void ConversionReport::judge(std::uint64_t n, std::string_view line, const QsoFi
             first_time_ = last_time_;
         }
     }
-    // The quick look takes this date from now on while it is the last QSO's.
-    if (date_seen_ok_ && last_date_ == date_seen_number_)
-        std::memcpy(&quick_date_, date_seen_, 8);
+    // The quick look takes these date columns from now on while the date is
+    // the last QSO's: where they name the month, they give this date again.
+    if (date_seen_ok_ && last_date_ == date_seen_number_ && line.size() >= 17 &&
+        !month_digits(line.substr(10, 3)).empty())
+        std::memcpy(quick_date_ + 5, line.data() + 6, 11);
     else
-        quick_date_ = 0;
+        std::memset(quick_date_, 0, sizeof quick_date_);
     record_verdicts_ = 0;
     if (adif3_) {
         judge_adif3(n, f, x, date_seen_ok_, time_ok);
@@ -450,18 +479,18 @@ void ConversionReport::take_date(std::string_view date) {
 // to counts_.
 std::size_t ConversionReport::cell_for(std::uint64_t key, const QsoFields& f) {
     std::size_t i = first_cell(key);
-    for (; cells_[i].key != 0; i = (i + 1) % kCells)
-        if (cells_[i].key == key) return i;
+    for (; keys_[i] != 0; i = (i + 1) % kCells)
+        if (keys_[i] == key) return i;
     std::size_t b = band_index(f.band_value), m = mode_index(f.mode);
     if (cells_used_ >= kCells / 2) {
         if (counts_[b].size() <= m) counts_[b].resize(m + 1);
         ++counts_[b][m];
         return kCells;
     }
-    ++cells_used_;
+    used_[cells_used_++] = static_cast<std::uint8_t>(i);
+    keys_[i] = key;
     Cell& cell = cells_[i];
     cell = Cell{};
-    cell.key = key;
     cell.band = b;
     cell.mode = m;
     cell.band_ok = in_band_enumeration(f.band_value);
@@ -482,6 +511,7 @@ void ConversionReport::note_band_and_mode(Cell& cell, const QsoFields& f, bool& 
     auto note = [&](FindingKind kind, bool on_band) {
         cell.kinds[cell.noted] = kind;
         cell.on_band[cell.noted] = on_band;
+        cell.verdicts |= static_cast<std::uint8_t>(1u << index(verdict_of(kind)));
         ++cell.noted;
     };
     quick = true;
@@ -532,8 +562,10 @@ std::vector<std::vector<std::uint64_t>> ConversionReport::table() const {
                                               std::vector<std::uint64_t>(modes_.size(), 0));
     for (std::size_t b = 0; b < counts_.size(); ++b)
         for (std::size_t m = 0; m < counts_[b].size(); ++m) t[b][m] += counts_[b][m];
-    for (std::size_t i = 0; i < kCells; ++i)
-        if (cells_[i].key != 0) t[cells_[i].band][cells_[i].mode] += slots_[i].count;
+    for (std::size_t u = 0; u < cells_used_; ++u) {
+        const std::size_t i = used_[u];
+        t[cells_[i].band][cells_[i].mode] += slots_[i].count;
+    }
     return t;
 }
 
@@ -723,7 +755,6 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     auto* later = dynamic_cast<ConversionReport*>(&later_observer);
     if (!later || later->adif3_ != adif3_)
         throw std::invalid_argument("a conversion report absorbs only its own kind");
-    records_ += later->records_;
     skipped_ += later->skipped_;
     blank_skipped_ += later->blank_skipped_;
     for (const SkippedLine& l : later->skipped_list_) {
@@ -746,18 +777,20 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
         if (counts_[bi].size() <= mi) counts_[bi].resize(mi + 1);
         counts_[bi][mi] += c;
     };
-    for (std::size_t i = 0; i < kCells; ++i) {
+    for (std::size_t u = 0; u < later->cells_used_; ++u) {
+        const std::size_t i = later->used_[u];
+        const std::uint64_t key = later->keys_[i];
         const Cell& c = later->cells_[i];
-        if (c.key == 0) continue;
         const std::uint64_t count = later->slots_[i].count;
-        std::size_t at = first_cell(c.key);
-        while (cells_[at].key != 0 && cells_[at].key != c.key) at = (at + 1) % kCells;
-        if (cells_[at].key == 0) {
+        std::size_t at = first_cell(key);
+        while (keys_[at] != 0 && keys_[at] != key) at = (at + 1) % kCells;
+        if (keys_[at] == 0) {
             if (cells_used_ >= kCells / 2) {
                 if (count != 0) add_count(c.band, c.mode, count);
                 continue;
             }
-            ++cells_used_;
+            used_[cells_used_++] = static_cast<std::uint8_t>(at);
+            keys_[at] = key;
             cells_[at] = c;
             cells_[at].band = band_index(later->bands_[c.band]);
             cells_[at].mode = mode_index(later->modes_[c.mode]);
@@ -776,6 +809,16 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
         last_date_ = later->last_date_;
         last_time_ = later->last_time_;
     }
+    // The last date may be another now: the next record here is judged.
+    std::memset(quick_date_, 0, sizeof quick_date_);
+}
+
+std::uint64_t ConversionReport::records() const {
+    std::uint64_t n = 0;
+    for (std::size_t u = 0; u < cells_used_; ++u) n += slots_[used_[u]].count;
+    for (const auto& row : counts_)
+        for (std::uint64_t c : row) n += c;
+    return n;
 }
 
 std::vector<std::uint64_t> ConversionReport::lines_with(Verdict v) const {
@@ -790,7 +833,7 @@ std::vector<std::uint64_t> ConversionReport::lines_with(Verdict v) const {
 }
 
 std::string ConversionReport::summary() const {
-    std::string s = plural(records_, "QSO", "QSOs") + " converted, " +
+    std::string s = plural(records(), "QSO", "QSOs") + " converted, " +
                     plural(skipped_, "line", "lines") + " skipped, " +
                     plural(records_with(Verdict::refused), "record", "records") +
                     " ADIF readers will refuse";
@@ -857,7 +900,8 @@ std::string ConversionReport::text(std::size_t per_kind) const {
 }
 
 std::string ConversionReport::table_text() const {
-    if (records_ == 0) return {};
+    const std::uint64_t records = this->records();
+    if (records == 0) return {};
     // Bands in the order of frequency, modes by their number of QSOs.
     std::vector<std::size_t> rows(bands_.size()), cols(modes_.size());
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
@@ -914,7 +958,7 @@ std::string ConversionReport::table_text() const {
             quoted_for_report(bands_[b]).substr(1, quoted_for_report(bands_[b]).size() - 2),
             [&](std::size_t m) { return counts[b][m]; }, band_total[b]);
     row_of(
-        "total", [&](std::size_t m) { return mode_total[m]; }, records_);
+        "total", [&](std::size_t m) { return mode_total[m]; }, records);
 
     std::vector<std::size_t> width(head.size(), 0);
     for (const auto& r : table)

@@ -72,7 +72,7 @@ class ConversionReport : public ConversionObserver {
     std::unique_ptr<ConversionObserver> fresh() const override;
     void absorb(ConversionObserver& later, std::uint64_t lines_before) override;
 
-    std::uint64_t records() const { return records_; }
+    std::uint64_t records() const;
     std::uint64_t skipped_lines() const { return skipped_; }  // blank ones included
     std::uint64_t blank_skipped_lines() const { return blank_skipped_; }
     std::uint64_t records_with(Verdict v) const { return records_with_[index(v)]; }
@@ -99,16 +99,18 @@ class ConversionReport : public ConversionObserver {
     static std::size_t index(Verdict v) { return static_cast<std::size_t>(v); }
     // One band and mode, found by the first six columns of the line that
     // hold them; the QSOs counted there are added to the table when read.
+    // Valid only where keys_ holds its key, so that a report starts without
+    // writing the whole table (a pipeline makes one per chunk).
     struct Cell {
-        std::uint64_t key = 0;           // 0 for a free cell
-        std::size_t band = 0, mode = 0;  // in bands_ and modes_
-        bool band_ok = false, mode_ok = false;
+        std::size_t band, mode;  // in bands_ and modes_
+        bool band_ok, mode_ok;
         // What the band and mode always give, so that the quick look can
         // take records with an odd mode too (a log of RTT): at most two
-        // findings, the mode's first.
-        std::uint8_t noted = 0;
-        FindingKind kinds[2] = {};
-        bool on_band[2] = {};
+        // findings, the mode's first, and a bit per verdict they give.
+        std::uint8_t noted;
+        std::uint8_t verdicts;
+        FindingKind kinds[2];
+        bool on_band[2];
     };
     // What the quick look reads of a cell, beside it: its key when the
     // band and mode need no judging of the line's bytes (with kNoted when
@@ -123,6 +125,7 @@ class ConversionReport : public ConversionObserver {
     bool quick_fields(const char* line, std::size_t size, const QsoFields& f) const;
     [[gnu::noinline]] void look_again(std::uint64_t line_number, std::string_view line,
                                       const QsoFields& f, const Exchange& x);
+    void add_noted(std::uint64_t line_number, const Cell& cell, const QsoFields& f);
     void note_band_and_mode(Cell& cell, const QsoFields& f, bool& quick);
     std::size_t cell_for(std::uint64_t key, const QsoFields& f);  // kCells: none
     std::size_t band_index(std::string_view band);
@@ -144,7 +147,6 @@ class ConversionReport : public ConversionObserver {
 
     bool adif3_;
     Mode mode_;
-    std::uint64_t records_ = 0;
     std::uint64_t skipped_ = 0;
     std::uint64_t blank_skipped_ = 0;
     std::vector<SkippedLine> skipped_list_;
@@ -163,11 +165,14 @@ class ConversionReport : public ConversionObserver {
     unsigned record_verdicts_ = 0;  // bit per verdict, for the record being judged
 
     // QSOs per band and mode: names in first-seen order, counts[band][mode]
-    // of what no cell holds.
+    // of what no cell holds. Each record is counted once, in its cell's
+    // slot or here.
     std::vector<std::string> bands_, modes_;
     std::vector<std::vector<std::uint64_t>> counts_;
     std::array<Slot, kCells> slots_{};
-    std::array<Cell, kCells> cells_{};
+    std::array<std::uint64_t, kCells> keys_{};  // a cell's key, 0 for a free one
+    std::array<Cell, kCells> cells_;
+    std::array<std::uint8_t, kCells / 2> used_;  // the cells in use, in the order made
     std::size_t cells_used_ = 0;
     // The first and the last record with a good date and time, in input
     // order: the date's digits as a number (0: none) and the time's four
@@ -179,9 +184,13 @@ class ConversionReport : public ConversionObserver {
     char date_seen_[8] = {};
     bool date_seen_valid_ = false, date_seen_ok_ = false;
     std::uint64_t date_seen_number_ = 0;
-    // The date's eight bytes while the quick look may take it: a calendar
-    // date that is already the last QSO's (0 otherwise, which no date is).
-    std::uint64_t quick_date_ = 0;
+    // Columns 7-17 (day, month name, year and the bytes around them) of a
+    // line whose date is a calendar date and already the last QSO's, as the
+    // 16 bytes from column 2 on hold them where the quick look compares
+    // them; zeros otherwise, which no line passes (a NUL in column 17 is no
+    // plain byte). With the month's name there, equal bytes give the same
+    // date.
+    alignas(16) unsigned char quick_date_[16] = {};
     // A text of the settings (contest identifier) found clean, by its place.
     const char* settings_text_ = nullptr;
     std::size_t settings_text_size_ = 0;
