@@ -302,6 +302,7 @@ std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
         const std::size_t i = used_[u];
         later->keys_[i] = keys_[i];
         later->cells_[i] = cells_[i];
+        later->cells_[i].counted = 0;
         later->slots_[i].quick_key = slots_[i].quick_key;
     }
     return later;
@@ -410,23 +411,52 @@ void ConversionReport::look_again(std::uint64_t n, std::string_view line, const 
             if (!quick_fields(line.data(), size, f)) break;
             ++slot.count;
             std::memcpy(&last_time_, f.time.data(), 4);
-            if (slot.quick_key & kNoted) add_noted(n, cells_[at], f);
+            if (slot.quick_key & kNoted) add_noted(n, at, f);
             return;
         }
     }
     judge(n, line, f, x);
 }
 
-// The findings a cell always gives, for a record the quick look took.
-void ConversionReport::add_noted(std::uint64_t n, const Cell& cell, const QsoFields& f) {
+// The findings a cell always gives, for a record the quick look took while
+// their lists have room; from then on they are counted when read.
+void ConversionReport::add_noted(std::uint64_t n, std::size_t at, const QsoFields& f) {
+    Cell& cell = cells_[at];
+    ++cell.counted;
     for (std::uint8_t i = 0; i < cell.noted; ++i) {
         const auto k = static_cast<std::size_t>(cell.kinds[i]);
         ++finding_counts_[k];
-        if (findings_[k].size() < keep_[k]) [[unlikely]]
+        if (findings_[k].size() < keep_[k])
             findings_[k].push_back({n, cell.kinds[i], cell.on_band[i] ? "band" : "mode",
                                     std::string(cell.on_band[i] ? f.band_value : f.mode)});
     }
     for (std::size_t v = 0; v < 3; ++v) records_with_[v] += (cell.verdicts >> v) & 1u;
+    if (!room_for_noted(cell)) slots_[at].quick_key &= ~kNoted;
+}
+
+bool ConversionReport::room_for_noted(const Cell& cell) const {
+    for (std::uint8_t i = 0; i < cell.noted; ++i) {
+        const auto k = static_cast<std::size_t>(cell.kinds[i]);
+        if (findings_[k].size() < keep_[k]) return true;
+    }
+    return false;
+}
+
+std::uint64_t ConversionReport::finding_count(FindingKind kind) const {
+    std::uint64_t n = finding_counts_[static_cast<std::size_t>(kind)];
+    for (std::size_t u = 0; u < cells_used_; ++u) {
+        const Cell& cell = cells_[used_[u]];
+        for (std::uint8_t i = 0; i < cell.noted; ++i)
+            if (cell.kinds[i] == kind) n += uncounted(used_[u]);
+    }
+    return n;
+}
+
+std::uint64_t ConversionReport::records_with(Verdict v) const {
+    std::uint64_t n = records_with_[index(v)];
+    for (std::size_t u = 0; u < cells_used_; ++u)
+        if ((cells_[used_[u]].verdicts >> index(v)) & 1u) n += uncounted(used_[u]);
+    return n;
 }
 
 // Every check on every value, for a record the quick look had a doubt on.
@@ -435,8 +465,11 @@ void ConversionReport::judge(std::uint64_t n, std::string_view line, const QsoFi
     const std::uint64_t key = line_key(line);
     std::size_t at = first_cell(key);
     if (keys_[at] != key) at = cell_for(key, f);
-    const Cell* cell = at < kCells ? &cells_[at] : nullptr;
-    if (cell) ++slots_[at].count;
+    Cell* cell = at < kCells ? &cells_[at] : nullptr;
+    if (cell) {
+        ++slots_[at].count;
+        ++cell->counted;
+    }
     if (f.date.size() != 8 || std::memcmp(f.date.data(), date_seen_, 8) != 0 || !date_seen_valid_)
         take_date(f.date);
     std::uint32_t order = 0;
@@ -500,7 +533,7 @@ std::size_t ConversionReport::cell_for(std::uint64_t key, const QsoFields& f) {
     // Only the automatic mode takes every value from the line (a name and
     // QTH or a comment), which the quick look needs.
     if (quick && mode_ == Mode::automatic && (key >> 48) == 7)
-        slots_[i].quick_key = (key << 16) | (cell.noted != 0 ? kNoted : 0);
+        slots_[i].quick_key = (key << 16) | (room_for_noted(cell) ? kNoted : 0);
     return i;
 }
 
@@ -762,13 +795,14 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
         skipped_list_.push_back({l.line + lines_before, l.start});
     }
     for (std::size_t k = 0; k < kFindingKinds; ++k) {
-        finding_counts_[k] += later->finding_counts_[k];
+        finding_counts_[k] += later->finding_count(static_cast<FindingKind>(k));
         for (const Finding& f : later->findings_[k]) {
             if (findings_[k].size() >= kKeep) break;
             findings_[k].push_back({f.line + lines_before, f.kind, f.field, f.value});
         }
     }
-    for (std::size_t v = 0; v < 3; ++v) records_with_[v] += later->records_with_[v];
+    for (std::size_t v = 0; v < 3; ++v)
+        records_with_[v] += later->records_with(static_cast<Verdict>(v));
     // The later cells join this report's, so that the reports made fresh
     // from now on know them; a key names one band and mode, so a cell of
     // the same key is the same wherever its names stand in the lists.
@@ -792,11 +826,13 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
             used_[cells_used_++] = static_cast<std::uint8_t>(at);
             keys_[at] = key;
             cells_[at] = c;
+            cells_[at].counted = 0;
             cells_[at].band = band_index(later->bands_[c.band]);
             cells_[at].mode = mode_index(later->modes_[c.mode]);
             slots_[at].quick_key = later->slots_[i].quick_key;
         }
         slots_[at].count += count;
+        cells_[at].counted += count;  // their findings are in finding_counts_ now
     }
     for (std::size_t b = 0; b < later->counts_.size(); ++b)
         for (std::size_t m = 0; m < later->counts_[b].size(); ++m)
@@ -866,8 +902,9 @@ std::string ConversionReport::text(std::size_t per_kind) const {
         more(skipped_ - blank_skipped_, shown);
     }
     for (std::size_t v = 0; v < 3; ++v) {
-        if (records_with_[v] == 0) continue;
-        out += std::string(kSectionTitles[v]) + ": " + number(records_with_[v]) + "\n";
+        const std::uint64_t with = records_with(static_cast<Verdict>(v));
+        if (with == 0) continue;
+        out += std::string(kSectionTitles[v]) + ": " + number(with) + "\n";
         for (std::size_t k = 0; k < kFindingKinds; ++k) {
             if (index(verdict_of(static_cast<FindingKind>(k))) != v) continue;
             const std::vector<Finding>& list = findings_[k];
@@ -892,7 +929,7 @@ std::string ConversionReport::text(std::size_t per_kind) const {
                 }
                 more(total, shown);
             }
-            more(finding_counts_[k], list.size());  // beyond what was kept
+            more(finding_count(static_cast<FindingKind>(k)), list.size());  // beyond what was kept
         }
     }
     out += table_text();

@@ -75,14 +75,12 @@ class ConversionReport : public ConversionObserver {
     std::uint64_t records() const;
     std::uint64_t skipped_lines() const { return skipped_; }  // blank ones included
     std::uint64_t blank_skipped_lines() const { return blank_skipped_; }
-    std::uint64_t records_with(Verdict v) const { return records_with_[index(v)]; }
+    std::uint64_t records_with(Verdict v) const;
     // Every finding of a kind, in input order (the first kKeep of them).
     const std::vector<Finding>& findings(FindingKind kind) const {
         return findings_[static_cast<std::size_t>(kind)];
     }
-    std::uint64_t finding_count(FindingKind kind) const {
-        return finding_counts_[static_cast<std::size_t>(kind)];
-    }
+    std::uint64_t finding_count(FindingKind kind) const;
     const std::vector<SkippedLine>& listed_skipped_lines() const { return skipped_list_; }
     // The lines of the records that hold a finding of this verdict, ascending.
     std::vector<std::uint64_t> lines_with(Verdict v) const;
@@ -111,10 +109,16 @@ class ConversionReport : public ConversionObserver {
         std::uint8_t verdicts;
         FindingKind kinds[2];
         bool on_band[2];
+        // Of the QSOs counted in its slot, those whose findings are counted
+        // already; the findings of the others are the noted ones, counted
+        // when read (the quick look takes a record of a cell whose finding
+        // lists are full without a word).
+        std::uint64_t counted;
     };
     // What the quick look reads of a cell, beside it: its key when the
-    // band and mode need no judging of the line's bytes (with kNoted when
-    // they give findings of their own), else 0; and its QSOs.
+    // band and mode need no judging of the line's bytes (with kNoted while
+    // they give findings of their own that a list has room for), else 0;
+    // and its QSOs.
     struct Slot {
         std::uint64_t quick_key = 0;
         std::uint64_t count = 0;
@@ -125,7 +129,10 @@ class ConversionReport : public ConversionObserver {
     bool quick_fields(const char* line, std::size_t size, const QsoFields& f) const;
     [[gnu::noinline]] void look_again(std::uint64_t line_number, std::string_view line,
                                       const QsoFields& f, const Exchange& x);
-    void add_noted(std::uint64_t line_number, const Cell& cell, const QsoFields& f);
+    void add_noted(std::uint64_t line_number, std::size_t at, const QsoFields& f);
+    bool room_for_noted(const Cell& cell) const;
+    // QSOs of a cell whose findings are the noted ones, not counted yet.
+    std::uint64_t uncounted(std::size_t at) const { return slots_[at].count - cells_[at].counted; }
     void note_band_and_mode(Cell& cell, const QsoFields& f, bool& quick);
     std::size_t cell_for(std::uint64_t key, const QsoFields& f);  // kCells: none
     std::size_t band_index(std::string_view band);
