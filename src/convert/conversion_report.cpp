@@ -88,34 +88,59 @@ bool time_of_day(std::string_view t, std::uint32_t& order) {
 }
 
 // The quick look takes lines of this many bytes: the short fields lie in
-// the first 52, and five 16-byte loads cover any length up to 80.
+// the first 52 at fixed columns and widths, and five 16-byte loads cover
+// any length up to 80.
 constexpr std::size_t kShortestQuick = 52, kLongestQuick = 80;
 
-#if defined(__SSE2__)
-// For the 16 bytes from column 17 on: the least byte and the span above it
-// that the quick look takes, so that one saturating subtraction tests them
-// all: digits where the time stands (hours 0-2x, minutes 0-5x) and where
-// the serial number may, plain bytes elsewhere.
-alignas(16) constexpr unsigned char kLeast[16] = {32,  '0', '0', 32, '0', '0', '0', '0',
-                                                  '0', '0', '0', 32, 32,  32,  32,  32};
-alignas(16) constexpr unsigned char kSpan[16] = {94, 2, 9, 94, 5,  9,  9,  9,
-                                                 9,  9, 9, 94, 94, 94, 94, 94};
-#endif
-// Per serial number length (5 at most, its columns), of the 16 bytes from
-// column 17 on, those that must pass: all but the spaces trimmed off the
-// serial number's front. Its last column is a digit in every serial number
-// the quick look takes, and a space in an empty one.
-struct SerialMasks {
-    alignas(16) unsigned char m[6][16] = {};
-    constexpr SerialMasks() {
-        for (std::size_t n = 0; n <= 5; ++n)
-            for (std::size_t i = 0; i < 16; ++i) {
-                const bool trimmed = i >= 6 && i < 11 - n && i < 10;
-                m[n][i] = trimmed ? 0 : 255;
+// A 16-byte block of the line as the quick look tests it: per byte the
+// least value it takes and the span above that, so that one saturating
+// subtraction tests them all. Plain bytes are 32 to 126; a span of 255
+// takes anything (a separator, or spaces the cut trims off).
+struct Block {
+    alignas(16) unsigned char least[16];
+    alignas(16) unsigned char span[16];
+    constexpr void set(std::size_t i, unsigned char l, unsigned char s) {
+        least[i] = l;
+        span[i] = s;
+    }
+    constexpr void plain(std::size_t i) { set(i, 32, 94); }
+    constexpr void any(std::size_t i) { set(i, 0, 255); }
+};
+
+// Columns 23-38 per serial number length (5 at most, its columns): the
+// serial number's last n columns digits (its last column one for an empty
+// one too, which is a space there), the call's first columns plain.
+struct SerialBlocks {
+    Block b[6] = {};
+    constexpr SerialBlocks() {
+        for (std::size_t n = 0; n <= 5; ++n) {
+            for (std::size_t i = 0; i < 5; ++i) {
+                if (i + std::max<std::size_t>(n, 1) >= 5)
+                    b[n].set(i, '0', 9);
+                else
+                    b[n].any(i);
             }
+            b[n].any(5);
+            b[n].any(6);
+            for (std::size_t i = 7; i < 16; ++i) b[n].plain(i);
+        }
     }
 };
-constexpr SerialMasks kSerialMasks;
+constexpr SerialBlocks kSerialBlocks;
+
+// Columns 39-54: the call's last columns, both reports (each with its
+// middle column not a space, so that neither is empty) and the first
+// column of the exchange, plain.
+constexpr Block report_block() {
+    Block b = {};
+    for (std::size_t i = 0; i < 16; ++i) b.plain(i);
+    for (std::size_t i : {3u, 4u, 5u, 9u, 10u, 14u}) b.any(i);
+    b.set(7, 33, 93);
+    b.set(12, 33, 93);
+    return b;
+}
+constexpr Block kReportBlock = report_block();
+
 // Per call length (12 at most, the call's columns): the call's bytes, or
 // for an empty call the first of its columns, where the cut left it (a
 // space), so that one compare finds both a space inside and no call.
@@ -128,11 +153,6 @@ struct CallMasks {
     }
 };
 constexpr CallMasks kCallMasks;
-// Of the 16 bytes from column 2 on, columns 7-17: the day, month name and
-// year, their separators and the space after them, as the quick look
-// compares them.
-alignas(16) constexpr unsigned char kDateColumns[16] = {0,   0,   0,   0,   0,   255, 255, 255,
-                                                        255, 255, 255, 255, 255, 255, 255, 255};
 
 bool digits_only(std::string_view s) {
     for (char c : s)
@@ -215,12 +235,13 @@ std::string reason(const Finding& f) {
     return head;
 }
 
-// A moment kept as the date's digits YYYYMMDD and the time's four digit
-// bytes as they lie in memory.
-std::string date_time_text(std::uint64_t date, std::uint32_t time) {
+// A moment kept as the date's digits YYYYMMDD and the line's eight bytes
+// from column 18 on ("HH:MM" first).
+std::string date_time_text(std::uint64_t date, std::uint64_t time) {
     std::string d = number(date);
-    char t[4];
-    std::memcpy(t, &time, 4);
+    char raw[8];
+    std::memcpy(raw, &time, 8);
+    const char t[4] = {raw[0], raw[1], raw[3], raw[4]};
     if (d.size() != 8) return d + " " + std::string(t, 4);
     return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " + std::string(t, 2) +
            ":" + std::string(t + 2, 2);
@@ -280,7 +301,18 @@ std::string quoted_for_report(std::string_view value) {
     return out;
 }
 
-ConversionReport::ConversionReport(bool adif3, Mode mode) : adif3_(adif3), mode_(mode) {}
+ConversionReport::ConversionReport(bool adif3, Mode mode) : adif3_(adif3), mode_(mode) {
+    // Columns 7-17 are set when a date is known; the time's are these.
+    Block b = {};
+    for (std::size_t i = 0; i < 11; ++i) b.any(i);
+    b.set(11, '0', 2);
+    b.set(12, '0', 9);
+    b.any(13);
+    b.set(14, '0', 5);
+    b.set(15, '0', 9);
+    std::memcpy(date_least_, b.least, 16);
+    std::memcpy(date_span_, b.span, 16);
+}
 
 // A chunk's report keeps no more than this one still has room for: the lines
 // it could add later are the first ones of the chunk, so nothing is lost, and
@@ -303,7 +335,6 @@ std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
         later->keys_[i] = keys_[i];
         later->cells_[i] = cells_[i];
         later->cells_[i].counted = 0;
-        later->slots_[i].quick_key = slots_[i].quick_key;
     }
     return later;
 }
@@ -332,86 +363,88 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
 }
 
 // Whether a record of a known band and mode needs no more judging than its
-// cell gives: the date columns of the QSO before, every byte of the line
-// plain, the time HHMM, a serial number of digits, a call without a space
-// and both reports there. Loads and compares only, no call and no loop, for
-// a line of 52 to 80 bytes (five 16-byte loads cover it), whose fields the
-// cut took at fixed columns and widths.
+// cell gives: the date columns of the QSO before, the time HH:MM, a serial
+// number of digits, a call without a space, both reports there and every
+// byte of a value plain. Loads and compares only, no call and no loop, for
+// a line of 52 to 80 bytes, whose fields the cut took at fixed columns and
+// widths (columns 1-6 the cell gives, and no value stands in columns 1-6
+// but the band and mode).
 [[gnu::always_inline]] inline bool ConversionReport::quick_fields(const char* p, std::size_t n,
                                                                   const QsoFields& f) const {
 #if defined(__SSE2__)
-    if (f.rst_sent.empty() || f.rst_rcvd.empty()) return false;
     auto load = [](const void* q) { return _mm_loadu_si128(static_cast<const __m128i*>(q)); };
-    // Every doubt leaves a byte that is not 0. The date's columns against
-    // those of the QSO before: nothing else in the first 16 bytes is a
-    // value the cell does not give, and column 17, where no quick date
-    // leaves a NUL, must be plain.
-    __m128i doubts =
-        _mm_and_si128(_mm_xor_si128(load(p + 1), load(quick_date_)), load(kDateColumns));
-    // Bytes 16-31 against their ranges, where they must pass (the serial
-    // number's trimmed spaces need not).
-    doubts = _mm_or_si128(
-        doubts, _mm_and_si128(_mm_subs_epu8(_mm_sub_epi8(load(p + 16), load(kLeast)), load(kSpan)),
-                              load(kSerialMasks.m[f.stx.size()])));
-    // Plain bytes, 32 to 126, lie 0 to 94 above 32: the rest of the line in
-    // three blocks (the last two overlap the first as its length needs).
+    // Every doubt leaves a byte that is not 0.
+    auto outside = [&](const char* at, const unsigned char* least, const unsigned char* span) {
+        return _mm_subs_epu8(_mm_sub_epi8(load(at), load(least)), load(span));
+    };
+    const Block& serial = kSerialBlocks.b[f.stx.size()];
+    __m128i doubts = _mm_or_si128(outside(p + 6, date_least_, date_span_),
+                                  outside(p + 22, serial.least, serial.span));
+    doubts = _mm_or_si128(doubts, outside(p + 38, kReportBlock.least, kReportBlock.span));
+    // The exchange plain: the line's last 32 bytes (the line reaches past
+    // column 52, and the exchange ends before column 81).
     const __m128i c32 = _mm_set1_epi8(32);
-    const __m128i high = _mm_max_epu8(
-        _mm_sub_epi8(load(p + 32), c32),
-        _mm_max_epu8(_mm_sub_epi8(load(p + n - 32), c32), _mm_sub_epi8(load(p + n - 16), c32)));
+    const __m128i high =
+        _mm_max_epu8(_mm_sub_epi8(load(p + n - 32), c32), _mm_sub_epi8(load(p + n - 16), c32));
     doubts = _mm_or_si128(doubts, _mm_subs_epu8(high, _mm_set1_epi8(94)));
     // A space inside the call (trimmed), or no call.
     doubts =
         _mm_or_si128(doubts, _mm_and_si128(_mm_cmpeq_epi8(load(f.call.data()), _mm_set1_epi8(' ')),
                                            load(kCallMasks.m[f.call.size()])));
-    // Hours up to 23: "2" then at most "3" (they are digits if all passed).
-    const unsigned hours =
-        static_cast<unsigned char>(p[17]) << 8 | static_cast<unsigned char>(p[18]);
     // A doubt sets the high bit of its byte.
-    return _mm_movemask_epi8(_mm_adds_epu8(doubts, _mm_set1_epi8(127))) == 0 && hours <= 0x3233;
+    return _mm_movemask_epi8(_mm_adds_epu8(doubts, _mm_set1_epi8(127))) == 0;
 #else
     (void)p, (void)n, (void)f;
     return false;  // the full judging decides
 #endif
 }
 
+// Hours up to 23: "2" then at most "3", from the line's bytes from column
+// 18 on (digits 0-2 and 0-9 if the quick look passed them).
+inline bool hours_ok(std::uint64_t time) {
+    const auto hh = static_cast<std::uint16_t>(time);
+    return static_cast<std::uint16_t>(hh << 8 | hh >> 8) <= 0x3233;
+}
+
 void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
                                         const Exchange& x) {
     // The quick look, for most records of most logs: the cell of a band and
     // mode seen before (in the ADIF 3 form: spelled as the enumerations
-    // spell them) in its own slot, found by the line's first six bytes, and
-    // a record that quick_fields() passes. Everything else goes to
-    // look_again(), so that this costs no saving of registers.
+    // spell them) in its slot or the next, found by the line's first six
+    // bytes, and a record that quick_fields() passes. Everything else goes
+    // to look_again(), so that this costs no saving of registers.
     const char* p = line.data();
     const std::size_t size = line.size();
     if (size - kShortestQuick <= kLongestQuick - kShortestQuick) [[likely]] {
         const std::uint64_t key = quick_key_of(p);
-        Slot& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> 56];  // first_cell()
-        if (slot.quick_key == key && quick_fields(p, size, f)) [[likely]] {
-            ++slot.count;
-            std::memcpy(&last_time_, f.time.data(), 4);
+        std::size_t at = (key * 0x9E3779B97F4A7C15ull) >> 56;  // first_cell()
+        if (quick_keys_[at] != key) at = (at + 1) % kCells;
+        std::uint64_t time;
+        std::memcpy(&time, p + 17, 8);
+        if (quick_keys_[at] == key && quick_fields(p, size, f) && hours_ok(time)) [[likely]] {
+            ++qsos_[at];
+            last_time_ = time;
             return;
         }
     }
     look_again(n, line, f, x);
 }
 
-// The quick look once more for a cell one slot on or a cell with findings
-// of its own, then the full judging.
+// The quick look once more for a cell with findings of its own, then the
+// full judging.
 void ConversionReport::look_again(std::uint64_t n, std::string_view line, const QsoFields& f,
                                   const Exchange& x) {
     const std::size_t size = line.size();
     if (size - kShortestQuick <= kLongestQuick - kShortestQuick) {
-        const std::uint64_t key = quick_key_of(line.data());
-        for (std::size_t at = first_cell(line_key(line)), probe = 0; probe < 2;
-             ++probe, at = (at + 1) % kCells) {
-            Slot& slot = slots_[at];
-            // A key has its low bits 0, so a slot without one matches none.
-            if ((slot.quick_key & ~kNoted) != key) continue;
-            if (!quick_fields(line.data(), size, f)) break;
-            ++slot.count;
-            std::memcpy(&last_time_, f.time.data(), 4);
-            if (slot.quick_key & kNoted) add_noted(n, at, f);
+        const std::uint64_t key = quick_key_of(line.data()) | kNoted;
+        std::size_t at = first_cell(line_key(line));
+        if (quick_keys_[at] != key) at = (at + 1) % kCells;
+        std::uint64_t time;
+        std::memcpy(&time, line.data() + 17, 8);
+        if (quick_keys_[at] == key && quick_fields(line.data(), size, f) && hours_ok(time)) {
+            ++qsos_[at];
+            last_time_ = time;
+            add_noted(n, at, f);
             return;
         }
     }
@@ -431,7 +464,24 @@ void ConversionReport::add_noted(std::uint64_t n, std::size_t at, const QsoField
                                     std::string(cell.on_band[i] ? f.band_value : f.mode)});
     }
     for (std::size_t v = 0; v < 3; ++v) records_with_[v] += (cell.verdicts >> v) & 1u;
-    if (!room_for_noted(cell)) slots_[at].quick_key &= ~kNoted;
+    if (!room_for_noted(cell)) {
+        cell.quick &= ~kNoted;
+        quick_keys_[at] = cell.quick;
+    }
+}
+
+void ConversionReport::quick_on(std::string_view line) {
+    std::memcpy(date_least_, line.data() + 6, 11);
+    std::memset(date_span_, 0, 11);
+    if (quick_on_) return;
+    quick_on_ = true;
+    for (std::size_t u = 0; u < cells_used_; ++u) quick_keys_[used_[u]] = cells_[used_[u]].quick;
+}
+
+void ConversionReport::quick_off() {
+    if (!quick_on_) return;
+    quick_on_ = false;
+    for (std::size_t u = 0; u < cells_used_; ++u) quick_keys_[used_[u]] = 0;
 }
 
 bool ConversionReport::room_for_noted(const Cell& cell) const {
@@ -467,7 +517,7 @@ void ConversionReport::judge(std::uint64_t n, std::string_view line, const QsoFi
     if (keys_[at] != key) at = cell_for(key, f);
     Cell* cell = at < kCells ? &cells_[at] : nullptr;
     if (cell) {
-        ++slots_[at].count;
+        ++qsos_[at];
         ++cell->counted;
     }
     if (f.date.size() != 8 || std::memcmp(f.date.data(), date_seen_, 8) != 0 || !date_seen_valid_)
@@ -476,7 +526,7 @@ void ConversionReport::judge(std::uint64_t n, std::string_view line, const QsoFi
     const bool time_ok = time_of_day(f.time, order);
     if (date_seen_ok_ && time_ok) {
         last_date_ = date_seen_number_;
-        std::memcpy(&last_time_, f.time.data(), 4);
+        std::memcpy(&last_time_, line.data() + 17, 8);  // a good time: the line reaches column 22
         if (first_date_ == 0) {
             first_date_ = last_date_;
             first_time_ = last_time_;
@@ -486,9 +536,9 @@ void ConversionReport::judge(std::uint64_t n, std::string_view line, const QsoFi
     // the last QSO's: where they name the month, they give this date again.
     if (date_seen_ok_ && last_date_ == date_seen_number_ && line.size() >= 17 &&
         !month_digits(line.substr(10, 3)).empty())
-        std::memcpy(quick_date_ + 5, line.data() + 6, 11);
+        quick_on(line);
     else
-        std::memset(quick_date_, 0, sizeof quick_date_);
+        quick_off();
     record_verdicts_ = 0;
     if (adif3_) {
         judge_adif3(n, f, x, date_seen_ok_, time_ok);
@@ -533,7 +583,8 @@ std::size_t ConversionReport::cell_for(std::uint64_t key, const QsoFields& f) {
     // Only the automatic mode takes every value from the line (a name and
     // QTH or a comment), which the quick look needs.
     if (quick && mode_ == Mode::automatic && (key >> 48) == 7)
-        slots_[i].quick_key = (key << 16) | (room_for_noted(cell) ? kNoted : 0);
+        cell.quick = (key << 16) | (room_for_noted(cell) ? kNoted : 0);
+    if (quick_on_) quick_keys_[i] = cell.quick;
     return i;
 }
 
@@ -597,7 +648,7 @@ std::vector<std::vector<std::uint64_t>> ConversionReport::table() const {
         for (std::size_t m = 0; m < counts_[b].size(); ++m) t[b][m] += counts_[b][m];
     for (std::size_t u = 0; u < cells_used_; ++u) {
         const std::size_t i = used_[u];
-        t[cells_[i].band][cells_[i].mode] += slots_[i].count;
+        t[cells_[i].band][cells_[i].mode] += qsos_[i];
     }
     return t;
 }
@@ -788,6 +839,8 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     auto* later = dynamic_cast<ConversionReport*>(&later_observer);
     if (!later || later->adif3_ != adif3_)
         throw std::invalid_argument("a conversion report absorbs only its own kind");
+    // The last date may be another now: the next record here is judged.
+    quick_off();
     skipped_ += later->skipped_;
     blank_skipped_ += later->blank_skipped_;
     for (const SkippedLine& l : later->skipped_list_) {
@@ -815,7 +868,7 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
         const std::size_t i = later->used_[u];
         const std::uint64_t key = later->keys_[i];
         const Cell& c = later->cells_[i];
-        const std::uint64_t count = later->slots_[i].count;
+        const std::uint64_t count = later->qsos_[i];
         std::size_t at = first_cell(key);
         while (keys_[at] != 0 && keys_[at] != key) at = (at + 1) % kCells;
         if (keys_[at] == 0) {
@@ -829,9 +882,8 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
             cells_[at].counted = 0;
             cells_[at].band = band_index(later->bands_[c.band]);
             cells_[at].mode = mode_index(later->modes_[c.mode]);
-            slots_[at].quick_key = later->slots_[i].quick_key;
         }
-        slots_[at].count += count;
+        qsos_[at] += count;
         cells_[at].counted += count;  // their findings are in finding_counts_ now
     }
     for (std::size_t b = 0; b < later->counts_.size(); ++b)
@@ -845,13 +897,11 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
         last_date_ = later->last_date_;
         last_time_ = later->last_time_;
     }
-    // The last date may be another now: the next record here is judged.
-    std::memset(quick_date_, 0, sizeof quick_date_);
 }
 
 std::uint64_t ConversionReport::records() const {
     std::uint64_t n = 0;
-    for (std::size_t u = 0; u < cells_used_; ++u) n += slots_[used_[u]].count;
+    for (std::size_t u = 0; u < cells_used_; ++u) n += qsos_[used_[u]];
     for (const auto& row : counts_)
         for (std::uint64_t c : row) n += c;
     return n;

@@ -114,14 +114,10 @@ class ConversionReport : public ConversionObserver {
         // when read (the quick look takes a record of a cell whose finding
         // lists are full without a word).
         std::uint64_t counted;
-    };
-    // What the quick look reads of a cell, beside it: its key when the
-    // band and mode need no judging of the line's bytes (with kNoted while
-    // they give findings of their own that a list has room for), else 0;
-    // and its QSOs.
-    struct Slot {
-        std::uint64_t quick_key = 0;
-        std::uint64_t count = 0;
+        // Its key as the quick look finds it when the band and mode need no
+        // judging of the line's bytes (with kNoted while they give findings
+        // of their own that a list has room for), else 0.
+        std::uint64_t quick;
     };
     static constexpr std::uint64_t kNoted = 1;
     static constexpr std::size_t kCells = 256;  // open addressing, never more than half full
@@ -132,7 +128,10 @@ class ConversionReport : public ConversionObserver {
     void add_noted(std::uint64_t line_number, std::size_t at, const QsoFields& f);
     bool room_for_noted(const Cell& cell) const;
     // QSOs of a cell whose findings are the noted ones, not counted yet.
-    std::uint64_t uncounted(std::size_t at) const { return slots_[at].count - cells_[at].counted; }
+    std::uint64_t uncounted(std::size_t at) const { return qsos_[at] - cells_[at].counted; }
+    // The quick look takes records only while the last QSO's date is known.
+    void quick_on(std::string_view line);
+    void quick_off();
     void note_band_and_mode(Cell& cell, const QsoFields& f, bool& quick);
     std::size_t cell_for(std::uint64_t key, const QsoFields& f);  // kCells: none
     std::size_t band_index(std::string_view band);
@@ -176,28 +175,32 @@ class ConversionReport : public ConversionObserver {
     // slot or here.
     std::vector<std::string> bands_, modes_;
     std::vector<std::vector<std::uint64_t>> counts_;
-    std::array<Slot, kCells> slots_{};
+    // What the quick look reads of a cell, by its slot: its quick key while
+    // the quick look is on (else 0), and its QSOs.
+    std::array<std::uint64_t, kCells> quick_keys_{};
+    std::array<std::uint64_t, kCells> qsos_{};
     std::array<std::uint64_t, kCells> keys_{};  // a cell's key, 0 for a free one
     std::array<Cell, kCells> cells_;
     std::array<std::uint8_t, kCells / 2> used_;  // the cells in use, in the order made
     std::size_t cells_used_ = 0;
     // The first and the last record with a good date and time, in input
-    // order: the date's digits as a number (0: none) and the time's four
-    // digit bytes as they lie in memory.
+    // order: the date's digits as a number (0: none) and the eight bytes of
+    // the line from column 18 on ("HH:MM" first).
     std::uint64_t first_date_ = 0, last_date_ = 0;
-    std::uint32_t first_time_ = 0, last_time_ = 0;
+    std::uint64_t first_time_ = 0, last_time_ = 0;
 
     // The date of the record before, which most records repeat.
     char date_seen_[8] = {};
     bool date_seen_valid_ = false, date_seen_ok_ = false;
     std::uint64_t date_seen_number_ = 0;
-    // Columns 7-17 (day, month name, year and the bytes around them) of a
-    // line whose date is a calendar date and already the last QSO's, as the
-    // 16 bytes from column 2 on hold them where the quick look compares
-    // them; zeros otherwise, which no line passes (a NUL in column 17 is no
-    // plain byte). With the month's name there, equal bytes give the same
-    // date.
-    alignas(16) unsigned char quick_date_[16] = {};
+    bool quick_on_ = false;
+    // For columns 7-22, the least byte the quick look takes and the span
+    // above it: the day, month name, year and the bytes around them as a
+    // line whose date is a calendar date and already the last QSO's holds
+    // them (with the month's name there, equal bytes give the same date),
+    // then the time HH:MM.
+    alignas(16) unsigned char date_least_[16];
+    alignas(16) unsigned char date_span_[16];
     // A text of the settings (contest identifier) found clean, by its place.
     const char* settings_text_ = nullptr;
     std::size_t settings_text_size_ = 0;
