@@ -92,13 +92,10 @@ bool time_of_day(std::string_view t, std::uint32_t& order) {
 // any length up to 80.
 constexpr std::size_t kShortestQuick = 52, kLongestQuick = 80;
 
-// A 16-byte block of the line as the quick look tests it: per byte the
-// least value it takes and the span above that, so that one saturating
-// subtraction tests them all. Plain bytes are 32 to 126; a span of 255
-// takes anything (a separator, or spaces the cut trims off).
-struct Block {
-    alignas(16) unsigned char least[16];
-    alignas(16) unsigned char span[16];
+// Plain bytes are 32 to 126; a span of 255 takes anything (a separator, or
+// spaces the cut trims off).
+struct BlockMaker {
+    unsigned char least[16] = {}, span[16] = {};
     constexpr void set(std::size_t i, unsigned char l, unsigned char s) {
         least[i] = l;
         span[i] = s;
@@ -107,52 +104,47 @@ struct Block {
     constexpr void any(std::size_t i) { set(i, 0, 255); }
 };
 
-// Columns 23-38 per serial number length (5 at most, its columns): the
-// serial number's last n columns digits (its last column one for an empty
-// one too, which is a space there), the call's first columns plain.
-struct SerialBlocks {
-    Block b[6] = {};
-    constexpr SerialBlocks() {
+struct QuickTablesMaker {
+    BlockMaker date, serial[6], reports;
+    unsigned char call[13][16] = {};
+    constexpr QuickTablesMaker() {
+        // Columns 7-17 take nothing until a date is known; then the time.
+        for (std::size_t i = 0; i < 11; ++i) date.any(i);
+        date.set(11, '0', 2);
+        date.set(12, '0', 9);
+        date.any(13);
+        date.set(14, '0', 5);
+        date.set(15, '0', 9);
+        // Columns 23-38: the serial number's last n columns digits (its last
+        // column one for an empty one too, which is a space there), the
+        // call's first columns plain.
         for (std::size_t n = 0; n <= 5; ++n) {
             for (std::size_t i = 0; i < 5; ++i) {
                 if (i + std::max<std::size_t>(n, 1) >= 5)
-                    b[n].set(i, '0', 9);
+                    serial[n].set(i, '0', 9);
                 else
-                    b[n].any(i);
+                    serial[n].any(i);
             }
-            b[n].any(5);
-            b[n].any(6);
-            for (std::size_t i = 7; i < 16; ++i) b[n].plain(i);
+            serial[n].any(5);
+            serial[n].any(6);
+            for (std::size_t i = 7; i < 16; ++i) serial[n].plain(i);
         }
-    }
-};
-constexpr SerialBlocks kSerialBlocks;
-
-// Columns 39-54: the call's last columns, both reports (each with its
-// middle column not a space, so that neither is empty) and the first
-// column of the exchange, plain.
-constexpr Block report_block() {
-    Block b = {};
-    for (std::size_t i = 0; i < 16; ++i) b.plain(i);
-    for (std::size_t i : {3u, 4u, 5u, 9u, 10u, 14u}) b.any(i);
-    b.set(7, 33, 93);
-    b.set(12, 33, 93);
-    return b;
-}
-constexpr Block kReportBlock = report_block();
-
-// Per call length (12 at most, the call's columns): the call's bytes, or
-// for an empty call the first of its columns, where the cut left it (a
-// space), so that one compare finds both a space inside and no call.
-struct CallMasks {
-    alignas(16) unsigned char m[13][16] = {};
-    constexpr CallMasks() {
-        m[0][0] = 255;
+        // Columns 39-54: the call's last columns, both reports (each with
+        // its middle column not a space, so that neither is empty) and the
+        // first column of the exchange, plain.
+        for (std::size_t i = 0; i < 16; ++i) reports.plain(i);
+        for (std::size_t i : {3u, 4u, 5u, 9u, 10u, 14u}) reports.any(i);
+        reports.set(7, 33, 93);
+        reports.set(12, 33, 93);
+        // The call's bytes, or for an empty call the first of its columns,
+        // where the cut left it (a space), so that one compare finds both a
+        // space inside and no call.
+        call[0][0] = 255;
         for (std::size_t n = 1; n <= 12; ++n)
-            for (std::size_t i = 0; i < n; ++i) m[n][i] = 255;
+            for (std::size_t i = 0; i < n; ++i) call[n][i] = 255;
     }
 };
-constexpr CallMasks kCallMasks;
+constexpr QuickTablesMaker kQuickTables;
 
 bool digits_only(std::string_view s) {
     for (char c : s)
@@ -302,16 +294,14 @@ std::string quoted_for_report(std::string_view value) {
 }
 
 ConversionReport::ConversionReport(bool adif3, Mode mode) : adif3_(adif3), mode_(mode) {
-    // Columns 7-17 are set when a date is known; the time's are these.
-    Block b = {};
-    for (std::size_t i = 0; i < 11; ++i) b.any(i);
-    b.set(11, '0', 2);
-    b.set(12, '0', 9);
-    b.any(13);
-    b.set(14, '0', 5);
-    b.set(15, '0', 9);
-    std::memcpy(date_least_, b.least, 16);
-    std::memcpy(date_span_, b.span, 16);
+    auto copy = [](Block& to, const BlockMaker& from) {
+        std::memcpy(to.least, from.least, 16);
+        std::memcpy(to.span, from.span, 16);
+    };
+    copy(quick_.date, kQuickTables.date);
+    for (std::size_t n = 0; n <= 5; ++n) copy(quick_.serial[n], kQuickTables.serial[n]);
+    copy(quick_.reports, kQuickTables.reports);
+    std::memcpy(quick_.call, kQuickTables.call, sizeof quick_.call);
 }
 
 // A chunk's report keeps no more than this one still has room for: the lines
@@ -373,14 +363,16 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
                                                                   const QsoFields& f) const {
 #if defined(__SSE2__)
     auto load = [](const void* q) { return _mm_loadu_si128(static_cast<const __m128i*>(q)); };
-    // Every doubt leaves a byte that is not 0.
-    auto outside = [&](const char* at, const unsigned char* least, const unsigned char* span) {
-        return _mm_subs_epu8(_mm_sub_epi8(load(at), load(least)), load(span));
+    auto table = [](const unsigned char* t) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
     };
-    const Block& serial = kSerialBlocks.b[f.stx.size()];
-    __m128i doubts = _mm_or_si128(outside(p + 6, date_least_, date_span_),
-                                  outside(p + 22, serial.least, serial.span));
-    doubts = _mm_or_si128(doubts, outside(p + 38, kReportBlock.least, kReportBlock.span));
+    // Every doubt leaves a byte that is not 0.
+    auto outside = [&](const char* at, const Block& b) {
+        return _mm_subs_epu8(_mm_sub_epi8(load(at), table(b.least)), table(b.span));
+    };
+    __m128i doubts =
+        _mm_or_si128(outside(p + 6, quick_.date), outside(p + 22, quick_.serial[f.stx.size()]));
+    doubts = _mm_or_si128(doubts, outside(p + 38, quick_.reports));
     // The exchange plain: the line's last 32 bytes (the line reaches past
     // column 52, and the exchange ends before column 81).
     const __m128i c32 = _mm_set1_epi8(32);
@@ -390,7 +382,7 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
     // A space inside the call (trimmed), or no call.
     doubts =
         _mm_or_si128(doubts, _mm_and_si128(_mm_cmpeq_epi8(load(f.call.data()), _mm_set1_epi8(' ')),
-                                           load(kCallMasks.m[f.call.size()])));
+                                           table(quick_.call[f.call.size()])));
     // A doubt sets the high bit of its byte.
     return _mm_movemask_epi8(_mm_adds_epu8(doubts, _mm_set1_epi8(127))) == 0;
 #else
@@ -471,8 +463,8 @@ void ConversionReport::add_noted(std::uint64_t n, std::size_t at, const QsoField
 }
 
 void ConversionReport::quick_on(std::string_view line) {
-    std::memcpy(date_least_, line.data() + 6, 11);
-    std::memset(date_span_, 0, 11);
+    std::memcpy(quick_.date.least, line.data() + 6, 11);
+    std::memset(quick_.date.span, 0, 11);
     if (quick_on_) return;
     quick_on_ = true;
     for (std::size_t u = 0; u < cells_used_; ++u) quick_keys_[used_[u]] = cells_[used_[u]].quick;

@@ -120,6 +120,23 @@ class ConversionReport : public ConversionObserver {
         std::uint64_t quick;
     };
     static constexpr std::uint64_t kNoted = 1;
+    // A 16-byte block of the line as the quick look tests it: per byte the
+    // least value it takes and the span above that.
+    struct Block {
+        alignas(16) unsigned char least[16];
+        alignas(16) unsigned char span[16];
+    };
+    // The quick look's blocks and masks, kept in the report so that it finds
+    // them from the report's own address: columns 7-22 (the date's columns,
+    // set while a date is known, and the time), columns 23-38 per serial
+    // number length, columns 39-54 (the reports), and per call length the
+    // bytes where no space may stand.
+    struct QuickTables {
+        Block date;
+        Block serial[6];
+        Block reports;
+        alignas(16) unsigned char call[13][16];
+    };
     static constexpr std::size_t kCells = 256;  // open addressing, never more than half full
 
     bool quick_fields(const char* line, std::size_t size, const QsoFields& f) const;
@@ -194,13 +211,10 @@ class ConversionReport : public ConversionObserver {
     bool date_seen_valid_ = false, date_seen_ok_ = false;
     std::uint64_t date_seen_number_ = 0;
     bool quick_on_ = false;
-    // For columns 7-22, the least byte the quick look takes and the span
-    // above it: the day, month name, year and the bytes around them as a
-    // line whose date is a calendar date and already the last QSO's holds
-    // them (with the month's name there, equal bytes give the same date),
-    // then the time HH:MM.
-    alignas(16) unsigned char date_least_[16];
-    alignas(16) unsigned char date_span_[16];
+    // The date's columns in quick_.date are those of a line whose date is a
+    // calendar date and already the last QSO's, while the quick look is on
+    // (with the month's name there, equal bytes give the same date).
+    QuickTables quick_;
     // A text of the settings (contest identifier) found clean, by its place.
     const char* settings_text_ = nullptr;
     std::size_t settings_text_size_ = 0;
