@@ -404,21 +404,22 @@ TEST(ConversionReport, QuickLookHandsOnEveryDoubt) {
     }
 }
 
-// The quick look takes the date's columns, the reports and the bytes
-// between fields by their places: a line that holds other bytes there, with
-// the same values or others, goes to the full judging, and what comes after
-// it too when the last QSO's date moved (a month name the cut does not
-// know carries the month before).
+// The quick look takes the date's columns, the hour's first digit, the
+// reports and the bytes between fields by their places: lines that hold
+// other bytes there, with the same values or others, go to the full
+// judging, and what comes after them too when the last QSO's date moved (a
+// month name the cut does not know carries the month before). Two damaged
+// lines stand together, early in a day and late.
 TEST(ConversionReport, QuickLookTakesColumnsOnlyAsTheyWere) {
     struct Damage {
         std::size_t column;  // 1-based
         std::string_view bytes;
     };
     const std::vector<Damage> damages = {
-        {45, "5  "},      {50, "   "},      {45, "  5"},      {50, "5  "},
-        {50, "  5"},      {8, "05-JAN-03"}, {8, "06-JAN-03"}, {8, "05 Jan 03"},
-        {8, "06-Jan-03"}, {10, "\t"},       {20, "."},        {20, "\x01"},
-        {42, "\x01"},     {48, "\x90"},     {76, "\x01"},     {80, "\x7f"},
+        {45, "5  "},      {50, "   "},      {45, "  5"},      {50, "5  "},      {50, "  5"},
+        {8, "05-JAN-03"}, {8, "06-JAN-03"}, {8, "05 Jan 03"}, {8, "06-Jan-03"}, {10, "\t"},
+        {20, "."},        {20, "\x01"},     {42, "\x01"},     {48, "\x90"},     {76, "\x01"},
+        {80, "\x7f"},     {18, "24:00"},    {18, "29:59"},    {18, "35:00"},
     };
     std::size_t minute = 0;
     std::string_view exchange;
@@ -433,24 +434,31 @@ TEST(ConversionReport, QuickLookTakesColumnsOnlyAsTheyWere) {
     };
     // A name and QTH, and a comment (after which an empty report is a finding).
     for (std::string_view x : {"ANNA        HILLCREST", "39  OC -- X"})
-        for (const Damage& d : damages)
-            for (std::string_view mode : {"CW", "RTT"})
-                for (std::size_t length : {52u, 64u, 80u}) {
-                    exchange = x;
-                    std::string damaged = clean(mode, length);
-                    damaged.resize(std::max(damaged.size(), d.column - 1 + d.bytes.size()), ' ');
-                    damaged.replace(d.column - 1, d.bytes.size(), d.bytes);
-                    std::string log;
-                    for (int i = 0; i < 5; ++i)
-                        log += (i == 2 ? damaged : clean(mode, length)) + "\r\n";
-                    for (bool adif3 : {false, true}) {
-                        ConversionReport quick(adif3);
-                        run(log, quick);
-                        EXPECT_EQ(quick.text(), judged_in_full(log, adif3))
-                            << d.column << " " << ::testing::PrintToString(d.bytes) << " " << mode
-                            << " " << length << " " << x << " " << adif3;
+        for (std::size_t start : {0u, 22u * 60 + 50})
+            for (const Damage& d : damages)
+                for (std::string_view mode : {"CW", "RTT"})
+                    for (std::size_t length : {52u, 64u, 80u}) {
+                        exchange = x;
+                        minute = start;
+                        std::string log;
+                        for (int i = 0; i < 6; ++i) {
+                            std::string line = clean(mode, length);
+                            if (i == 2 || i == 3) {
+                                line.resize(std::max(line.size(), d.column - 1 + d.bytes.size()),
+                                            ' ');
+                                line.replace(d.column - 1, d.bytes.size(), d.bytes);
+                            }
+                            log += line + "\r\n";
+                        }
+                        for (bool adif3 : {false, true}) {
+                            ConversionReport quick(adif3);
+                            run(log, quick);
+                            EXPECT_EQ(quick.text(), judged_in_full(log, adif3))
+                                << d.column << " " << ::testing::PrintToString(d.bytes) << " "
+                                << mode << " " << length << " " << x << " " << start << " "
+                                << adif3;
+                        }
                     }
-                }
 }
 
 // The threaded conversion watches its chunks with fresh reports: the report

@@ -108,9 +108,11 @@ struct QuickTablesMaker {
     BlockMaker date, serial[6], reports;
     unsigned char call[13][16] = {};
     constexpr QuickTablesMaker() {
-        // Columns 7-17 take nothing until a date is known; then the time.
+        // Columns 7-17 (the date's) are set when a date is known; then the
+        // time, its hours 00-09 until a line's good time gives another
+        // first digit.
         for (std::size_t i = 0; i < 11; ++i) date.any(i);
-        date.set(11, '0', 2);
+        date.set(11, '0', 0);
         date.set(12, '0', 9);
         date.any(13);
         date.set(14, '0', 5);
@@ -391,13 +393,6 @@ void ConversionReport::add(std::uint64_t line, FindingKind kind, std::string_vie
 #endif
 }
 
-// Hours up to 23: "2" then at most "3", from the line's bytes from column
-// 18 on (digits 0-2 and 0-9 if the quick look passed them).
-inline bool hours_ok(std::uint64_t time) {
-    const auto hh = static_cast<std::uint16_t>(time);
-    return static_cast<std::uint16_t>(hh << 8 | hh >> 8) <= 0x3233;
-}
-
 void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
                                         const Exchange& x) {
     // The quick look, for most records of most logs: the cell of a band and
@@ -413,7 +408,7 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
         if (quick_keys_[at] != key) at = (at + 1) % kCells;
         std::uint64_t time;
         std::memcpy(&time, p + 17, 8);
-        if (quick_keys_[at] == key && quick_fields(p, size, f) && hours_ok(time)) [[likely]] {
+        if (quick_keys_[at] == key && quick_fields(p, size, f)) [[likely]] {
             ++qsos_[at];
             last_time_ = time;
             return;
@@ -433,7 +428,7 @@ void ConversionReport::look_again(std::uint64_t n, std::string_view line, const 
         if (quick_keys_[at] != key) at = (at + 1) % kCells;
         std::uint64_t time;
         std::memcpy(&time, line.data() + 17, 8);
-        if (quick_keys_[at] == key && quick_fields(line.data(), size, f) && hours_ok(time)) {
+        if (quick_keys_[at] == key && quick_fields(line.data(), size, f)) {
             ++qsos_[at];
             last_time_ = time;
             add_noted(n, at, f);
@@ -462,9 +457,15 @@ void ConversionReport::add_noted(std::uint64_t n, std::size_t at, const QsoField
     }
 }
 
-void ConversionReport::quick_on(std::string_view line) {
+void ConversionReport::quick_on(std::string_view line, bool time_ok) {
     std::memcpy(quick_.date.least, line.data() + 6, 11);
     std::memset(quick_.date.span, 0, 11);
+    // The hour's first digit as a good time's, and the second digit as far
+    // as that hour goes: any line that passes has an hour from 00 to 23.
+    if (time_ok) {
+        quick_.date.least[11] = static_cast<unsigned char>(line[17]);
+        quick_.date.span[12] = line[17] == '2' ? 3 : 9;
+    }
     if (quick_on_) return;
     quick_on_ = true;
     for (std::size_t u = 0; u < cells_used_; ++u) quick_keys_[used_[u]] = cells_[used_[u]].quick;
@@ -526,9 +527,9 @@ void ConversionReport::judge(std::uint64_t n, std::string_view line, const QsoFi
     }
     // The quick look takes these date columns from now on while the date is
     // the last QSO's: where they name the month, they give this date again.
-    if (date_seen_ok_ && last_date_ == date_seen_number_ && line.size() >= 17 &&
+    if (date_seen_ok_ && last_date_ == date_seen_number_ && line.size() >= 18 &&
         !month_digits(line.substr(10, 3)).empty())
-        quick_on(line);
+        quick_on(line, time_ok);
     else
         quick_off();
     record_verdicts_ = 0;

@@ -127,8 +127,9 @@ class ConversionReport : public ConversionObserver {
         alignas(16) unsigned char span[16];
     };
     // The quick look's blocks and masks, kept in the report so that it finds
-    // them from the report's own address: columns 7-22 (the date's columns,
-    // set while a date is known, and the time), columns 23-38 per serial
+    // them from the report's own address: columns 7-22 (the date's columns
+    // and the hour's first digit, set while a date is known, and the rest of
+    // the time), columns 23-38 per serial
     // number length, columns 39-54 (the reports), and per call length the
     // bytes where no space may stand.
     struct QuickTables {
@@ -147,7 +148,7 @@ class ConversionReport : public ConversionObserver {
     // QSOs of a cell whose findings are the noted ones, not counted yet.
     std::uint64_t uncounted(std::size_t at) const { return qsos_[at] - cells_[at].counted; }
     // The quick look takes records only while the last QSO's date is known.
-    void quick_on(std::string_view line);
+    void quick_on(std::string_view line, bool time_ok);
     void quick_off();
     void note_band_and_mode(Cell& cell, const QsoFields& f, bool& quick);
     std::size_t cell_for(std::uint64_t key, const QsoFields& f);  // kCells: none
@@ -213,7 +214,8 @@ class ConversionReport : public ConversionObserver {
     bool quick_on_ = false;
     // The date's columns in quick_.date are those of a line whose date is a
     // calendar date and already the last QSO's, while the quick look is on
-    // (with the month's name there, equal bytes give the same date).
+    // (with the month's name there, equal bytes give the same date); the
+    // hour's first digit is that line's while it is one a time takes.
     QuickTables quick_;
     // A text of the settings (contest identifier) found clean, by its place.
     const char* settings_text_ = nullptr;
