@@ -840,15 +840,24 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
         if (skipped_list_.size() >= kKeep) break;
         skipped_list_.push_back({l.line + lines_before, l.start});
     }
+    // The findings its cells gave without a word, then the rest.
+    for (std::size_t u = 0; u < later->cells_used_; ++u) {
+        const std::size_t i = later->used_[u];
+        const Cell& c = later->cells_[i];
+        const std::uint64_t quiet = later->uncounted(i);
+        if (quiet == 0) continue;
+        for (std::uint8_t j = 0; j < c.noted; ++j)
+            finding_counts_[static_cast<std::size_t>(c.kinds[j])] += quiet;
+        for (std::size_t v = 0; v < 3; ++v) records_with_[v] += ((c.verdicts >> v) & 1u) * quiet;
+    }
     for (std::size_t k = 0; k < kFindingKinds; ++k) {
-        finding_counts_[k] += later->finding_count(static_cast<FindingKind>(k));
+        finding_counts_[k] += later->finding_counts_[k];
         for (const Finding& f : later->findings_[k]) {
             if (findings_[k].size() >= kKeep) break;
             findings_[k].push_back({f.line + lines_before, f.kind, f.field, f.value});
         }
     }
-    for (std::size_t v = 0; v < 3; ++v)
-        records_with_[v] += later->records_with(static_cast<Verdict>(v));
+    for (std::size_t v = 0; v < 3; ++v) records_with_[v] += later->records_with_[v];
     // The later cells join this report's, so that the reports made fresh
     // from now on know them; a key names one band and mode, so a cell of
     // the same key is the same wherever its names stand in the lists.
