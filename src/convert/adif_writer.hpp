@@ -29,8 +29,10 @@ struct WriterOptions {
 std::string station_fields_text(const WriterOptions& options);
 
 // Appends the header and the records to one buffer and hands it to the sink
-// whenever the next record might not fit, and on flush(): that buffer is the
-// only one between the records and the file. The values of the fields and of
+// a block at a time, and on flush(): that buffer is the only one between the
+// records and the file. The writes end on multiples of the block size in the
+// output, which a file system with large folios takes markedly faster than
+// writes of ragged sizes. The values of the fields and of
 // the exchange are followed by kValuePad readable bytes (as the cutter and
 // the exchange handler leave them), so they are copied in whole blocks.
 class AdifWriter {
@@ -58,12 +60,18 @@ class AdifWriter {
   private:
     char* room_for(std::size_t n);                                   // a place for n more bytes
     void write_record_adif3(const QsoFields& f, const Exchange& x);  // in adif3_record.cpp
-    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
+    void commit(const char* end) {
+        used_ = static_cast<std::size_t>(end - buf_.get());
+        if (used_ >= block_) [[unlikely]] flush_blocks();
+    }
+    void flush_blocks();  // hands over the whole blocks, keeps the rest
 
     ByteSink& sink_;
     std::unique_ptr<char[]> buf_;  // not value-initialised: only written bytes are read
-    std::size_t size_;
+    std::size_t block_;            // the sink gets writes that end on multiples of this
+    std::size_t size_;             // a block and room for the record that crosses its end
     std::size_t used_ = 0;
+    std::uint64_t handed_ = 0;  // bytes handed to the sink so far
     bool adif3_ = false;
     std::string header_adif3_;
     std::string station_;                  // written before "<eor>" of every record
