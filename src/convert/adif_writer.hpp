@@ -52,6 +52,15 @@ class AdifWriter {
         } catch (...) {
         }
     }
+    // For a caller that writes the specifiers of a classic record itself:
+    // room for n bytes of them (block-copy slack included), and the record
+    // ended behind them with the station fields and "<eor>".
+    bool classic() const { return !adif3_; }
+    char* record_room(std::size_t n) { return room_for(n + station_.size()); }
+    void end_record(char* p) {
+        p = put_bytes(p, station_);
+        commit(put_literal(p, "<eor>\r\n"));
+    }
     // What is buffered and not yet handed over; drop_buffered() forgets it.
     // A conversion in chunks keeps a chunk's records here until their turn.
     std::string_view buffered() const { return {buf_.get(), used_}; }

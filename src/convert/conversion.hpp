@@ -71,26 +71,30 @@ void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& s
 // followed by kLinePad readable bytes. True when a record was written.
 class LineConverter {
 public:
-    LineConverter(Mode mode, const ExchangeSettings& settings) : exchange_(mode, settings) {}
+    LineConverter(Mode mode, const ExchangeSettings& settings)
+        : exchange_(mode, settings), automatic_(mode == Mode::automatic) {}
     bool convert_line(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
-                      ConversionObserver* observer) {
-        if (!cutter_.cut(line, fields_)) {
-            if (observer) observer->line_skipped(line_number, line);
-            return false;
-        }
-        exchange_.handle(line, x_);
-        writer.write_record(fields_, x_);
-        if (observer) observer->record_converted(line_number, line, fields_, x_);
-        return true;
-    }
+                      ConversionObserver* observer);
     std::size_t last_position() const { return exchange_.last_position(); }
     FieldCutter& cutter() { return cutter_; }
 
 private:
+    // The usual line (every fixed field whole, the month known, the automatic
+    // mode, the classic form) cut and written in one pass, its values going
+    // from the line to the record without a stop in between.
+    bool convert_whole(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
+                       ConversionObserver* observer);
+
     ExchangeHandler exchange_;
     FieldCutter cutter_;
     QsoFields fields_;
     Exchange x_;
+    bool automatic_;
+    // The date and the time of the one-pass way, and its comment when bytes
+    // were dropped; the block copies read and write past them.
+    char date_[8 + kValuePad] = {};
+    char time_[4 + kValuePad] = {};
+    char comment_[22 + 32] = {};
 };
 
 }  // namespace korvel
