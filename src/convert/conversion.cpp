@@ -1,6 +1,8 @@
 // The conversion loop.
 #include "convert/conversion.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "convert/adif_tags.hpp"
@@ -27,10 +29,8 @@ void copy2(char* to, const char* from) {
 
 }  // namespace
 
-bool LineConverter::convert_line(std::string_view line, std::uint64_t line_number,
-                                 AdifWriter& writer, ConversionObserver* observer) {
-    if (line.size() >= 52 && automatic_ && writer.classic()) [[likely]]
-        return convert_whole(line, line_number, writer, observer);
+bool LineConverter::convert_in_steps(std::string_view line, std::uint64_t line_number,
+                                     AdifWriter& writer, ConversionObserver* observer) {
     if (!cutter_.cut(line, fields_)) {
         if (observer) observer->line_skipped(line_number, line);
         return false;
@@ -45,41 +45,48 @@ bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_numb
                                   AdifWriter& writer, ConversionObserver* observer) {
     using namespace line_fields;
     const char* l = line.data();
-    const Entry* band = band_at(l);
+    const Entry* band = padded_band_at(l);
     if (!band) {
         if (observer) observer->line_skipped(line_number, line);
         return false;
     }
-    if (const Entry* m = month_entry(l + 10)) {
+    if (const Entry* m = padded_month_at(l + 10)) {
         copy2(cutter_.month_, m->value);
         cutter_.month_len_ = 2;
     } else if (cutter_.month_len_ != 2) [[unlikely]] {
         // No month known yet: a short date, the general way.
-        cutter_.cut(line, fields_);
-        exchange_.handle(line, x_);
-        writer.write_record(fields_, x_);
-        if (observer) observer->record_converted(line_number, line, fields_, x_);
-        return true;
+        return convert_in_steps(line, line_number, writer, observer);
     }
 
     char* p = writer.record_room(kWholeRecordRoom);
     std::memcpy(p, kRecordStart, 64);
-    // Each piece goes to the record and to the copy the observer sees.
-    const char* century = year_below_80({l + 14, 2}) ? "20" : "19";
-    copy2(p + kDateAt, century);
-    copy2(p + kDateAt + 2, l + 14);
-    copy2(p + kDateAt + 4, cutter_.month_);
-    copy2(p + kDateAt + 6, l + 7);
-    copy2(date_, century);
-    copy2(date_ + 2, l + 14);
-    copy2(date_ + 4, cutter_.month_);
-    copy2(date_ + 6, l + 7);
-    copy2(p + kTimeOnAt, l + 17);
-    copy2(p + kTimeOnAt + 2, l + 20);
-    copy2(p + kTimeOffAt, l + 17);
-    copy2(p + kTimeOffAt + 2, l + 20);
-    copy2(time_, l + 17);
-    copy2(time_ + 2, l + 20);
+    const bool before_80 = year_below_80({l + 14, 2});
+    if constexpr (std::endian::native == std::endian::little) {
+        // The date and the time put together in registers, stored whole.
+        auto two = [](const char* at) {
+            std::uint16_t v;
+            std::memcpy(&v, at, 2);
+            return std::uint64_t{v};
+        };
+        const std::uint64_t date = (before_80 ? 0x3032u : 0x3931u) | two(l + 14) << 16 |
+                                   two(cutter_.month_) << 32 | two(l + 7) << 48;
+        const auto time = static_cast<std::uint32_t>(two(l + 17) | two(l + 20) << 16);
+        std::memcpy(p + kDateAt, &date, 8);
+        std::memcpy(date_, &date, 8);
+        std::memcpy(p + kTimeOnAt, &time, 4);
+        std::memcpy(p + kTimeOffAt, &time, 4);
+        std::memcpy(time_, &time, 4);
+    } else {
+        copy2(date_, before_80 ? "20" : "19");
+        copy2(date_ + 2, l + 14);
+        copy2(date_ + 4, cutter_.month_);
+        copy2(date_ + 6, l + 7);
+        copy2(time_, l + 17);
+        copy2(time_ + 2, l + 20);
+        std::memcpy(p + kDateAt, date_, 8);
+        std::memcpy(p + kTimeOnAt, time_, 4);
+        std::memcpy(p + kTimeOffAt, time_, 4);
+    }
 
     const std::string_view mode = trim_trailing({l + 3, 3});
     p[kModeLengthAt] = static_cast<char>('0' + mode.size());

@@ -74,7 +74,11 @@ public:
     LineConverter(Mode mode, const ExchangeSettings& settings)
         : exchange_(mode, settings), automatic_(mode == Mode::automatic) {}
     bool convert_line(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
-                      ConversionObserver* observer);
+                      ConversionObserver* observer) {
+        if (line.size() >= 52 && automatic_ && writer.classic()) [[likely]]
+            return convert_whole(line, line_number, writer, observer);
+        return convert_in_steps(line, line_number, writer, observer);
+    }
     std::size_t last_position() const { return exchange_.last_position(); }
     FieldCutter& cutter() { return cutter_; }
 
@@ -84,6 +88,9 @@ private:
     // from the line to the record without a stop in between.
     bool convert_whole(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
                        ConversionObserver* observer);
+    // Any line: the cutter, the exchange handler and the writer in turn.
+    bool convert_in_steps(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
+                          ConversionObserver* observer);
 
     ExchangeHandler exchange_;
     FieldCutter cutter_;

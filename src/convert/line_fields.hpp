@@ -93,6 +93,30 @@ inline const Entry* month_entry(const char* p) {
     return e.code == c ? &e : nullptr;
 }
 
+// code_at for three bytes followed by a readable one: one load.
+inline std::uint32_t padded_code_at(const char* p) {
+#if defined(__GNUC__)
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return __builtin_bswap32(v) >> 8;
+    }
+#endif
+    return code_at(p);
+}
+
+inline const Entry* padded_band_at(const char* p) {
+    const std::uint32_t c = padded_code_at(p);
+    const Entry& e = kBands[band_slot(c)];
+    return e.code == c ? &e : nullptr;
+}
+
+inline const Entry* padded_month_at(const char* p) {
+    const std::uint32_t c = padded_code_at(p);
+    const Entry& e = kMonths[month_slot(c)];
+    return e.code == c ? &e : nullptr;
+}
+
 // Below "80" in a text compare on byte values, a prefix counting as smaller.
 inline bool year_below_80(std::string_view year) {
     if (year.empty()) return true;
