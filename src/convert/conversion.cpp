@@ -88,18 +88,30 @@ bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_numb
         std::memcpy(p + kTimeOffAt, time_, 4);
     }
 
+    // Each value goes to the record and at once to the fields the observer
+    // is shown, so that none is kept aside while the record is written.
     const std::string_view mode = trim_trailing({l + 3, 3});
+    fields_.mode = mode;
     p[kModeLengthAt] = static_cast<char>('0' + mode.size());
     p[kModeLengthAt + 1] = '>';
     p = put_padded(p + kModeLengthAt + 2, mode);
     const std::string_view band_value(band->value, band->size);
+    fields_.band_value = band_value;
     p = put_tagged<"<band:">(p, band_value);
+    fields_.date = {date_, 8};
+    fields_.time = {time_, 4};
     const std::string_view stx = trim_leading({l + 22, 5});
+    fields_.stx = stx;
     p = put_tagged<"<stx:">(p, stx);
     const std::string_view call = trim_both({l + 29, 12});
+    fields_.call = call;
     p = put_tagged<"<call:">(p, call);
-    const std::string_view rst_sent = trim_both({l + 44, 3});
-    const std::string_view rst_rcvd = trim_both({l + 49, 3});
+    // Both reports with one load: positions 45-47 and 50-52.
+    const std::uint32_t reports = ~space_mask16(l + 44);
+    const std::string_view rst_sent = kept_view(l + 44, reports & 7u);
+    const std::string_view rst_rcvd = kept_view(l + 49, (reports >> 5) & 7u);
+    fields_.rst_sent = rst_sent;
+    fields_.rst_rcvd = rst_rcvd;
 
     if (padded_exchange_has_digit(line)) {
         x_.shape = Shape::comment;
@@ -108,29 +120,18 @@ bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_numb
         p = put_tagged<"<rst_rcvd:">(p, rst_rcvd);
         if (!x_.comment.empty()) p = put_tagged<"<comment:">(p, x_.comment);
     } else {
+        x_.shape = Shape::name_qth;
         const std::string_view name = padded_trimmed_field(line, 54, 11);
-        const std::string_view qth = padded_trimmed_field(line, 66, 11);
+        x_.name = name;
         if (!name.empty()) p = put_tagged<"<name:">(p, name);
+        const std::string_view qth = padded_trimmed_field(line, 66, 11);
+        x_.qth = qth;
         if (!qth.empty()) p = put_tagged<"<qth:">(p, qth);
         p = put_tagged<"<rst_sent:">(p, rst_sent);
         p = put_tagged<"<rst_rcvd:">(p, rst_rcvd);
-        x_.shape = Shape::name_qth;
-        x_.name = name;
-        x_.qth = qth;
     }
     writer.end_record(p);
-
-    if (observer) {
-        fields_.band_value = band_value;
-        fields_.mode = mode;
-        fields_.date = {date_, 8};
-        fields_.time = {time_, 4};
-        fields_.stx = stx;
-        fields_.call = call;
-        fields_.rst_sent = rst_sent;
-        fields_.rst_rcvd = rst_rcvd;
-        observer->record_converted(line_number, line, fields_, x_);
-    }
+    if (observer) observer->record_converted(line_number, line, fields_, x_);
     return true;
 }
 

@@ -137,6 +137,14 @@ inline Span span_at(std::string_view line, std::size_t begin, std::size_t width)
     return {line.data() + begin, std::min(width, line.size() - begin)};
 }
 
+// The bytes from the first to the last set bit of `kept` (bit i for p[i]).
+inline std::string_view kept_view(const char* p, std::uint32_t kept) {
+    if (kept == 0) return {p, 0};
+    const int first = std::countr_zero(kept);
+    const int end = 32 - std::countl_zero(kept);
+    return {p + first, static_cast<std::size_t>(end - first)};
+}
+
 inline std::string_view trim_both(Span s) {
     const std::uint32_t kept = ~space_mask16(s.p) & low_bits(s.n);
     if (kept == 0) return {s.p, 0};
