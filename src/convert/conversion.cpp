@@ -1,6 +1,7 @@
 // The conversion loop.
 #include "convert/conversion.hpp"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,30 @@ constexpr std::size_t kDateAt = 14, kTimeOnAt = 33, kTimeOffAt = 49, kModeLength
 // What the one-pass way writes at most, block-copy slack included: well
 // above the specifiers of a line cut at its 77 positions.
 constexpr std::size_t kWholeRecordRoom = 512;
+
+// "<band:3>20m" and its size for each band table slot, as one block.
+struct BandSpecifier {
+    char text[16];
+    std::uint8_t size;
+};
+
+constexpr std::array<BandSpecifier, 16> make_band_specifiers() {
+    std::array<BandSpecifier, 16> t{};
+    for (std::size_t slot = 0; slot < t.size(); ++slot) {
+        const line_fields::Entry& e = line_fields::kBands[slot];
+        BandSpecifier& b = t[slot];
+        const char tag[] = "<band:";
+        std::size_t n = 0;
+        for (; tag[n] != 0; ++n) b.text[n] = tag[n];
+        b.text[n++] = static_cast<char>('0' + e.size);
+        b.text[n++] = '>';
+        for (std::size_t i = 0; i < e.size; ++i) b.text[n++] = e.value[i];
+        b.size = static_cast<std::uint8_t>(n);
+    }
+    return t;
+}
+
+constexpr auto kBandSpecifiers = make_band_specifiers();
 
 void copy2(char* to, const char* from) {
     std::memcpy(to, from, 2);
@@ -95,9 +120,10 @@ bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_numb
     p[kModeLengthAt] = static_cast<char>('0' + mode.size());
     p[kModeLengthAt + 1] = '>';
     p = put_padded(p + kModeLengthAt + 2, mode);
-    const std::string_view band_value(band->value, band->size);
-    fields_.band_value = band_value;
-    p = put_tagged<"<band:">(p, band_value);
+    fields_.band_value = {band->value, band->size};
+    const BandSpecifier& band_specifier = kBandSpecifiers[static_cast<std::size_t>(band - kBands.data())];
+    std::memcpy(p, band_specifier.text, 16);
+    p += band_specifier.size;
     fields_.date = {date_, 8};
     fields_.time = {time_, 4};
     const std::string_view stx = trim_leading({l + 22, 5});
@@ -113,7 +139,16 @@ bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_numb
     fields_.rst_sent = rst_sent;
     fields_.rst_rcvd = rst_rcvd;
 
-    if (padded_exchange_has_digit(line)) {
+    // The exchange text from position 54 in masks of 32 bytes, cut to the
+    // line: the name at bits 0-10, the QTH at 12-22, the text at 0-21.
+    std::uint32_t shown = 0, text_spaces = 0, digits = 0;
+    if (line.size() > 53) {  // else the bytes at 69-84 need not be readable
+        const std::size_t there = line.size() - 53;
+        shown = there >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << there) - 1;
+        text_spaces = space_mask16(l + 53) | space_mask16(l + 69) << 16;
+        digits = (digit_mask16(l + 53) | digit_mask16(l + 69) << 16) & shown;
+    }
+    if (digits & 0x3FFFFFu) {
         x_.shape = Shape::comment;
         if (!padded_comment(line, comment_, x_.comment)) exchange_.handle(line, x_);
         p = put_tagged<"<rst_sent:">(p, rst_sent);
@@ -121,10 +156,11 @@ bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_numb
         if (!x_.comment.empty()) p = put_tagged<"<comment:">(p, x_.comment);
     } else {
         x_.shape = Shape::name_qth;
-        const std::string_view name = padded_trimmed_field(line, 54, 11);
+        const std::uint32_t kept = ~text_spaces & shown;
+        const std::string_view name = kept_view(l + 53, kept & 0x7FFu);
         x_.name = name;
         if (!name.empty()) p = put_tagged<"<name:">(p, name);
-        const std::string_view qth = padded_trimmed_field(line, 66, 11);
+        const std::string_view qth = kept_view(l + 65, (kept >> 12) & 0x7FFu);
         x_.qth = qth;
         if (!qth.empty()) p = put_tagged<"<qth:">(p, qth);
         p = put_tagged<"<rst_sent:">(p, rst_sent);
