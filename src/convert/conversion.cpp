@@ -66,8 +66,9 @@ bool LineConverter::convert_in_steps(std::string_view line, std::uint64_t line_n
     return true;
 }
 
-bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_number,
-                                  AdifWriter& writer, ConversionObserver* observer) {
+[[gnu::always_inline]] inline bool LineConverter::convert_whole_inline(
+    std::string_view line, std::uint64_t line_number, AdifWriter& writer,
+    ConversionObserver* observer) {
     using namespace line_fields;
     const char* l = line.data();
     const Entry* band = padded_band_at(l);
@@ -171,6 +172,19 @@ bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_numb
     return true;
 }
 
+bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_number,
+                                  AdifWriter& writer, ConversionObserver* observer) {
+    return convert_whole_inline(line, line_number, writer, observer);
+}
+
+[[gnu::always_inline]] inline bool LineConverter::convert_line_in_loop(
+    std::string_view line, std::uint64_t line_number, AdifWriter& writer,
+    ConversionObserver* observer) {
+    if (line.size() >= 52 && automatic_ && writer.classic()) [[likely]]
+        return convert_whole_inline(line, line_number, writer, observer);
+    return convert_in_steps(line, line_number, writer, observer);
+}
+
 void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
              std::int64_t& qso_counter, ProgressSink* progress, ConversionObserver* observer,
              const ConversionBuffers& buffers, const WriterOptions& form) {
@@ -186,7 +200,7 @@ void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& s
             std::string_view line = reader.next();
             ++line_number;
             if (progress) progress->line_read(qso_counter);
-            if (converter.convert_line(line, line_number, writer, observer)) ++qso_counter;
+            if (converter.convert_line_in_loop(line, line_number, writer, observer)) ++qso_counter;
         }
     } catch (...) {
         writer.flush_after_failure();

@@ -79,6 +79,9 @@ public:
             return convert_whole(line, line_number, writer, observer);
         return convert_in_steps(line, line_number, writer, observer);
     }
+    // convert_line inlined into the conversion loop; defined only there.
+    inline bool convert_line_in_loop(std::string_view line, std::uint64_t line_number,
+                                     AdifWriter& writer, ConversionObserver* observer);
     std::size_t last_position() const { return exchange_.last_position(); }
     FieldCutter& cutter() { return cutter_; }
 
@@ -88,6 +91,8 @@ private:
     // from the line to the record without a stop in between.
     bool convert_whole(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
                        ConversionObserver* observer);
+    inline bool convert_whole_inline(std::string_view line, std::uint64_t line_number,
+                                     AdifWriter& writer, ConversionObserver* observer);
     // Any line: the cutter, the exchange handler and the writer in turn.
     bool convert_in_steps(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
                           ConversionObserver* observer);
