@@ -117,28 +117,26 @@ bool LineConverter::convert_in_steps(std::string_view line, std::uint64_t line_n
     // Each value goes to the record and at once to the fields the observer
     // is shown, so that none is kept aside while the record is written.
     const std::string_view mode = trim_trailing({l + 3, 3});
-    fields_.mode = mode;
+    whole_fields_.mode = mode;
     p[kModeLengthAt] = static_cast<char>('0' + mode.size());
     p[kModeLengthAt + 1] = '>';
     p = put_padded(p + kModeLengthAt + 2, mode);
-    fields_.band_value = {band->value, band->size};
+    whole_fields_.band_value = {band->value, band->size};
     const BandSpecifier& band_specifier = kBandSpecifiers[static_cast<std::size_t>(band - kBands.data())];
     std::memcpy(p, band_specifier.text, 16);
     p += band_specifier.size;
-    fields_.date = {date_, 8};
-    fields_.time = {time_, 4};
     const std::string_view stx = trim_leading({l + 22, 5});
-    fields_.stx = stx;
-    p = put_tagged<"<stx:">(p, stx);
+    whole_fields_.stx = stx;
+    p = put_tagged_short<"<stx:">(p, stx);  // 5 at most
     const std::string_view call = trim_both({l + 29, 12});
-    fields_.call = call;
+    whole_fields_.call = call;
     p = put_tagged<"<call:">(p, call);
     // Both reports with one load: positions 45-47 and 50-52.
     const std::uint32_t reports = ~space_mask16(l + 44);
     const std::string_view rst_sent = kept_view(l + 44, reports & 7u);
     const std::string_view rst_rcvd = kept_view(l + 49, (reports >> 5) & 7u);
-    fields_.rst_sent = rst_sent;
-    fields_.rst_rcvd = rst_rcvd;
+    whole_fields_.rst_sent = rst_sent;
+    whole_fields_.rst_rcvd = rst_rcvd;
 
     // The exchange text from position 54 in masks of 32 bytes, cut to the
     // line: the name at bits 0-10, the QTH at 12-22, the text at 0-21.
@@ -152,8 +150,8 @@ bool LineConverter::convert_in_steps(std::string_view line, std::uint64_t line_n
     if (digits & 0x3FFFFFu) {
         x_.shape = Shape::comment;
         if (!padded_comment(line, comment_, x_.comment)) exchange_.handle(line, x_);
-        p = put_tagged<"<rst_sent:">(p, rst_sent);
-        p = put_tagged<"<rst_rcvd:">(p, rst_rcvd);
+        p = put_tagged_short<"<rst_sent:">(p, rst_sent);
+        p = put_tagged_short<"<rst_rcvd:">(p, rst_rcvd);
         if (!x_.comment.empty()) p = put_tagged<"<comment:">(p, x_.comment);
     } else {
         x_.shape = Shape::name_qth;
@@ -164,11 +162,11 @@ bool LineConverter::convert_in_steps(std::string_view line, std::uint64_t line_n
         const std::string_view qth = kept_view(l + 65, (kept >> 12) & 0x7FFu);
         x_.qth = qth;
         if (!qth.empty()) p = put_tagged<"<qth:">(p, qth);
-        p = put_tagged<"<rst_sent:">(p, rst_sent);
-        p = put_tagged<"<rst_rcvd:">(p, rst_rcvd);
+        p = put_tagged_short<"<rst_sent:">(p, rst_sent);
+        p = put_tagged_short<"<rst_rcvd:">(p, rst_rcvd);
     }
     writer.end_record(p);
-    if (observer) observer->record_converted(line_number, line, fields_, x_);
+    if (observer) observer->record_converted(line_number, line, whole_fields_, x_);
     return true;
 }
 

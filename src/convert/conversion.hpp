@@ -72,7 +72,13 @@ void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& s
 class LineConverter {
 public:
     LineConverter(Mode mode, const ExchangeSettings& settings)
-        : exchange_(mode, settings), automatic_(mode == Mode::automatic) {}
+        : exchange_(mode, settings), automatic_(mode == Mode::automatic) {
+        whole_fields_.date = {date_, 8};
+        whole_fields_.time = {time_, 4};
+    }
+    // The one-pass fields point into the converter itself.
+    LineConverter(const LineConverter&) = delete;
+    LineConverter& operator=(const LineConverter&) = delete;
     bool convert_line(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
                       ConversionObserver* observer) {
         if (line.size() >= 52 && automatic_ && writer.classic()) [[likely]]
@@ -100,6 +106,7 @@ private:
     ExchangeHandler exchange_;
     FieldCutter cutter_;
     QsoFields fields_;
+    QsoFields whole_fields_;  // the one-pass way's, its date and time always in date_ and time_
     Exchange x_;
     bool automatic_;
     // The date and the time of the one-pass way, and its comment when bytes
