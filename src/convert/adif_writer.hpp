@@ -56,7 +56,12 @@ class AdifWriter {
     // room for n bytes of them (block-copy slack included), and the record
     // ended behind them with the station fields and "<eor>".
     bool classic() const { return !adif3_; }
-    char* record_room(std::size_t n) { return room_for(n + station_.size()); }
+    char* record_room(std::size_t n) {
+        n += station_.size();
+        // room_for's own first test, inline for the record that fits.
+        if (size_ - used_ >= n) [[likely]] return buf_.get() + used_;
+        return room_for(n);
+    }
     void end_record(char* p) {
         p = put_bytes(p, station_);
         commit(put_literal(p, "<eor>\r\n"));
