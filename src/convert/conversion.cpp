@@ -177,8 +177,8 @@ bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_numb
 
 [[gnu::always_inline]] inline bool LineConverter::convert_line_in_loop(
     std::string_view line, std::uint64_t line_number, AdifWriter& writer,
-    ConversionObserver* observer) {
-    if (line.size() >= 52 && automatic_ && writer.classic()) [[likely]]
+    ConversionObserver* observer, bool one_pass) {
+    if (one_pass && line.size() >= 52) [[likely]]
         return convert_whole_inline(line, line_number, writer, observer);
     return convert_in_steps(line, line_number, writer, observer);
 }
@@ -192,13 +192,14 @@ void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& s
     LineReader reader(in, buffers.input, converter.last_position());
     AdifWriter writer(out, form, buffers.output);
     std::uint64_t line_number = 0;
+    const bool one_pass = converter.one_pass_for(writer);
     try {
         writer.write_header();
         while (!reader.at_end()) {
             std::string_view line = reader.next();
             ++line_number;
             if (progress) progress->line_read(qso_counter);
-            if (converter.convert_line_in_loop(line, line_number, writer, observer)) ++qso_counter;
+            if (converter.convert_line_in_loop(line, line_number, writer, observer, one_pass)) ++qso_counter;
         }
     } catch (...) {
         writer.flush_after_failure();

@@ -81,13 +81,17 @@ public:
     LineConverter& operator=(const LineConverter&) = delete;
     bool convert_line(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
                       ConversionObserver* observer) {
-        if (line.size() >= 52 && automatic_ && writer.classic()) [[likely]]
+        if (line.size() >= 52 && one_pass_for(writer)) [[likely]]
             return convert_whole(line, line_number, writer, observer);
         return convert_in_steps(line, line_number, writer, observer);
     }
-    // convert_line inlined into the conversion loop; defined only there.
+    // Whether the one-pass way may serve lines for this writer, and
+    // convert_line inlined into the conversion loop with that answer (it is
+    // defined only there).
+    bool one_pass_for(const AdifWriter& writer) const { return automatic_ && writer.classic(); }
     inline bool convert_line_in_loop(std::string_view line, std::uint64_t line_number,
-                                     AdifWriter& writer, ConversionObserver* observer);
+                                     AdifWriter& writer, ConversionObserver* observer,
+                                     bool one_pass);
     std::size_t last_position() const { return exchange_.last_position(); }
     FieldCutter& cutter() { return cutter_; }
 
