@@ -219,12 +219,15 @@ inline bool padded_comment(std::string_view line, char* out, std::string_view& c
     std::uint32_t keep = inside & ~drop;
     std::size_t w = 0;
     while (keep != 0) {
-        const int start = std::countr_zero(keep);
-        const int len = std::countr_one(keep >> start);  // at most 22
+        // Adding the lowest set bit carries through its run: the sum's
+        // lowest set bit is one past the run, and the run is gone from it.
+        const std::uint32_t past = keep + (keep & (~keep + 1));
+        const auto start = static_cast<std::size_t>(std::countr_zero(keep));
+        const auto len = static_cast<std::size_t>(std::countr_zero(past)) - start;  // at most 22
         std::memcpy(out + w, p + start, 16);
         if (len > 16) std::memcpy(out + w + 16, p + start + 16, 16);
-        w += static_cast<std::size_t>(len);
-        keep &= ~(((std::uint32_t{1} << len) - 1) << start);
+        w += len;
+        keep &= past;
     }
     comment = {out, w};
     return true;
