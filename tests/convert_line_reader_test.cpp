@@ -26,6 +26,18 @@ std::vector<std::string> read_all(const std::string& input, std::size_t chunk,
     }
     EXPECT_TRUE(reader.at_end());  // stays at the end
     EXPECT_EQ(reader.next(), "");
+
+    // The loop's way, the end test and the line in one call, splits alike.
+    MemorySource again(input, chunk);
+    LineReader in_one(again, buffer_size);
+    std::vector<std::string> same;
+    for (std::string_view line; in_one.next_line(line);) {
+        EXPECT_EQ(in_one.line_length(), line.size());
+        same.emplace_back(line);
+    }
+    std::string_view after_end;
+    EXPECT_FALSE(in_one.next_line(after_end));  // stays at the end
+    EXPECT_EQ(same, lines);
     return lines;
 }
 

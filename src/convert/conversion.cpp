@@ -195,8 +195,8 @@ void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& s
     const bool one_pass = converter.one_pass_for(writer);
     try {
         writer.write_header();
-        while (!reader.at_end()) {
-            std::string_view line = reader.next();
+        std::string_view line;
+        while (reader.next_line(line)) {
             ++line_number;
             if (progress) progress->line_read(qso_counter);
             if (converter.convert_line_in_loop(line, line_number, writer, observer, one_pass)) ++qso_counter;

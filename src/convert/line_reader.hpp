@@ -42,6 +42,21 @@ class LineReader {
         return next_slow();
     }
 
+    // at_end() and next() in one: false at the end, else the next line in
+    // `line`. The search runs first, as an LF still to skip or the buffer's
+    // end leave nothing before the kept CR.
+    bool next_line(std::string_view& line) {
+        const char* b = buf_.get();
+        const char* cr = find_cr_before_mark(b + pos_);
+        if (cr < b + end_) [[likely]] {
+            line = end_line_at(static_cast<std::size_t>(cr - b));
+            return true;
+        }
+        if (at_end()) return false;
+        line = next_slow();
+        return true;
+    }
+
     // The full length of the line last returned, whatever was kept of it.
     std::uint64_t line_length() const { return line_length_; }
 
