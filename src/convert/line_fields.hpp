@@ -26,8 +26,9 @@ constexpr std::uint32_t code3(const char (&s)[4]) {
 }
 
 // Tables hashed on the three bytes of a code, one probe and one compare per
-// lookup; the values are padded for the record writer's block copies.
-struct Entry {
+// lookup; the values are padded for the record writer's block copies, and
+// an entry is 32 bytes so that a slot is found with a shift.
+struct alignas(32) Entry {
     std::uint32_t code;
     char value[4 + kValuePad];
     std::uint8_t size;
