@@ -26,6 +26,18 @@ std::vector<std::string> read_all(const std::string& input, std::size_t chunk,
     }
     EXPECT_TRUE(reader.at_end());  // stays at the end
     EXPECT_EQ(reader.next(), "");
+
+    // The loop's way, the end test and the line in one call, splits alike.
+    MemorySource again(input, chunk);
+    LineReader in_one(again, buffer_size);
+    std::vector<std::string> same;
+    for (std::string_view line; in_one.next_line(line);) {
+        EXPECT_EQ(in_one.line_length(), line.size());
+        same.emplace_back(line);
+    }
+    std::string_view after_end;
+    EXPECT_FALSE(in_one.next_line(after_end));  // stays at the end
+    EXPECT_EQ(same, lines);
     return lines;
 }
 
@@ -72,6 +84,32 @@ TEST(LineReader, SplitsTheSameWayWhateverTheReadSizes) {
                     << ::testing::PrintToString(c.input) << " buffer " << buffer << " chunk "
                     << chunk;
             }
+        }
+    }
+}
+
+// Line ends just before, on and after the edges of the 16-byte search steps
+// and of the buffer, CR LF split between reads, lines longer than the buffer
+// and runs of empty lines come out one by one.
+TEST(LineReader, LineEndsAroundBlockAndBufferEdgesAreFoundOnce) {
+    std::string input;
+    std::vector<std::string> expected;
+    for (std::size_t n : {0, 1, 61, 62, 63, 64, 65, 66, 126, 127, 128, 129, 0, 0, 190, 3, 255}) {
+        std::string line;
+        for (std::size_t i = 0; i < n; ++i) line.push_back(static_cast<char>('a' + (n + i) % 26));
+        if (n % 5 == 2) line[n / 2] = '\n';  // an LF alone is an ordinary byte
+        input += line + (n % 3 == 0 ? "\r" : "\r\n");
+        expected.push_back(line);
+    }
+    input += "tail";
+    expected.push_back("tail");
+    const std::size_t whole = static_cast<std::size_t>(-1);
+    for (std::size_t buffer : {std::size_t{64}, std::size_t{65}, std::size_t{100},
+                               std::size_t{127}, std::size_t{300}, std::size_t{1} << 20}) {
+        for (std::size_t chunk : {whole, std::size_t{1}, std::size_t{63}, std::size_t{64},
+                                  std::size_t{65}, std::size_t{129}}) {
+            EXPECT_EQ(read_all(input, chunk, buffer), expected)
+                << "buffer " << buffer << " chunk " << chunk;
         }
     }
 }

@@ -137,11 +137,11 @@ TEST(Convert, WriteFailurePassesThroughAndIsNotRetried) {
     EXPECT_EQ(out.writes, 1);
 }
 
-// Output larger than the writer's buffer comes out whole and in order.
-TEST(Convert, ManyRecordsCrossTheOutputBuffer) {
+// A log of `n` lines that differ in their serial, and its output.
+std::pair<std::string, std::string> numbered_log(int n) {
     std::string input;
     std::string expected(kAdifHeader);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < n; ++i) {
         std::string serial = std::to_string(i);
         std::string line = kLine;
         line.replace(22, 5, std::string(5 - serial.size(), ' ') + serial);
@@ -152,12 +152,64 @@ TEST(Convert, ManyRecordsCrossTheOutputBuffer) {
             std::to_string(serial.size()) + ">" + serial +
             "<call:5>Q1ABC<name:4>ANNA<qth:2>TX<rst_sent:3>599<rst_rcvd:3>599<eor>\r\n";
     }
+    return {input, expected};
+}
+
+// Output larger than the writer's buffer comes out whole and in order.
+TEST(Convert, ManyRecordsCrossTheOutputBuffer) {
+    const auto [input, expected] = numbered_log(20000);
     MemorySource in(input, 4099);
     StringSink out;
     std::int64_t counter = 1;
     convert(in, out, Mode::automatic, {}, counter, nullptr);
     EXPECT_EQ(counter, 20001);
     EXPECT_EQ(out.text, expected);
+}
+
+// Keeps what it is handed, the end of each write, and fails the write with
+// the number `fail_at` (counted from 1; never when 0).
+class BlockSink : public ByteSink {
+public:
+    explicit BlockSink(int fail_at = 0) : fail_at_(fail_at) {}
+    void write(const char* data, std::size_t n) override {
+        if (++writes == fail_at_) throw IoError(kDiskFull, "log.ADI");
+        text.append(data, n);
+        ends.push_back(text.size());
+    }
+    std::string text;
+    std::vector<std::size_t> ends;
+    int writes = 0;
+
+private:
+    int fail_at_;
+};
+
+// Every write but the last ends on a multiple of the writer's block, records
+// crossing a block's end are split there; after a failed write nothing more
+// reaches the file, not even the rest of the record it split.
+TEST(Convert, WritesEndOnBlockBoundariesAndNothingFollowsAFailedOne) {
+    const auto [input, expected] = numbered_log(3000);
+    const ConversionBuffers buffers{4099, 8192};
+    {
+        MemorySource in(input);
+        BlockSink out;
+        std::int64_t counter = 1;
+        convert(in, out, Mode::automatic, {}, counter, nullptr, nullptr, buffers);
+        EXPECT_EQ(out.text, expected);
+        ASSERT_GT(out.ends.size(), 10u);
+        for (std::size_t i = 0; i + 1 < out.ends.size(); ++i)
+            EXPECT_EQ(out.ends[i] % 8192, 0u) << "write " << i;
+        EXPECT_EQ(out.ends.back(), expected.size());
+    }
+    {
+        MemorySource in(input);
+        BlockSink out(3);
+        std::int64_t counter = 1;
+        EXPECT_THROW(convert(in, out, Mode::automatic, {}, counter, nullptr, nullptr, buffers),
+                     IoError);
+        EXPECT_EQ(out.writes, 3);
+        EXPECT_EQ(out.text, expected.substr(0, 2 * 8192));
+    }
 }
 
 std::string slurp(const std::string& path) {

@@ -358,5 +358,64 @@ TEST(Pipeline, InterruptWriteErrorAndReadErrorKeepWholeRecords) {
     }
 }
 
+// Keeps what it is handed and where each write ended; the write with the
+// number `fail_at` (from 1; never when 0) fails.
+class GatherSink : public ByteSink {
+  public:
+    explicit GatherSink(int fail_at = 0) : fail_at_(fail_at) {}
+    void write(const char* data, std::size_t n) override {
+        const ByteRange r{data, n};
+        write_gathered(&r, 1);
+    }
+    void write_gathered(const ByteRange* ranges, std::size_t count) override {
+        if (++writes_ == fail_at_) throw IoError(kDiskFull, "full");
+        for (std::size_t i = 0; i < count; ++i) text.append(ranges[i].data, ranges[i].size);
+        ends.push_back(text.size());
+    }
+    std::string text;
+    std::vector<std::size_t> ends;
+
+  private:
+    int fail_at_;
+    int writes_ = 0;
+};
+
+// Large chunks of a clean log: after the header, every write but the last
+// ends on a multiple of 512 KiB, gathered from several chunks; a failed
+// write is the last thing the output sees.
+TEST(Pipeline, GatheredWritesEndOnBlockBoundariesAndStopAtAFailure) {
+    std::string log;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line = testing::kExampleLine;
+        const std::string serial = std::to_string(i);
+        line.replace(22, 5, std::string(5 - serial.size(), ' ') + serial);
+        log += line + "\r\n";
+    }
+    Outcome whole;
+    run_loop(log, Mode::automatic, {}, whole);
+    constexpr std::size_t kBlock = 512 << 10;
+    {
+        MemorySource in(log);
+        GatherSink out;
+        std::int64_t counter = 1;
+        convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr, nullptr,
+                            {128 << 10, 3});
+        EXPECT_EQ(out.text, whole.out);
+        ASSERT_GE(out.ends.size(), 5u);
+        EXPECT_EQ(out.ends.front(), kAdifHeader.size());
+        for (std::size_t i = 1; i + 1 < out.ends.size(); ++i)
+            EXPECT_EQ(out.ends[i] % kBlock, 0u) << "write " << i;
+    }
+    {
+        MemorySource in(log);
+        GatherSink out(3);
+        std::int64_t counter = 1;
+        EXPECT_THROW(convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr, nullptr,
+                                         {128 << 10, 3}),
+                     IoError);
+        EXPECT_EQ(out.text, whole.out.substr(0, kBlock));
+    }
+}
+
 }  // namespace
 }  // namespace korvel

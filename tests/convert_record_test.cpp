@@ -2,7 +2,9 @@
 // the band and month tables and short lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -471,6 +473,97 @@ TEST(FieldWidths, BytesJustOutsideEveryFieldAreNeverRead) {
         EXPECT_EQ(testing::convert_records(qso + c.exchange + "\r\n", c.mode, c.settings),
                   fixed + c.tail + "")
             << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// What an observer was shown of one line, as text.
+class ShownFields : public ConversionObserver {
+  public:
+    void line_skipped(std::uint64_t n, std::string_view) override {
+        seen.push_back(std::to_string(n) + " skipped");
+    }
+    void record_converted(std::uint64_t n, std::string_view, const QsoFields& f,
+                          const Exchange& x) override {
+        std::string s = std::to_string(n);
+        for (std::string_view v : {f.band_value, f.mode, f.date, f.time, f.stx, f.call,
+                                   f.rst_sent, f.rst_rcvd})
+            s.append("|").append(v);
+        s.append("|").append(std::to_string(static_cast<int>(x.shape)));
+        if (x.shape == Shape::name_qth) s.append("|").append(x.name).append("|").append(x.qth);
+        if (x.shape == Shape::comment) s.append("|").append(x.comment);
+        seen.push_back(s);
+    }
+    std::unique_ptr<ConversionObserver> fresh() const override {
+        return std::make_unique<ShownFields>();
+    }
+    void absorb(ConversionObserver&, std::uint64_t) override {}
+    std::vector<std::string> seen;
+};
+
+// The line converter takes the usual line in one pass; the record and what
+// the observer is shown must be those of the cutter, the exchange handler and
+// the record writer one after the other. Lines are the example's with bytes
+// changed at random to spaces, digits, dashes, letters, band and month codes,
+// cut at lengths around the fixed fields' and the exchange's ends.
+TEST(LineConverter, OnePassGivesWhatTheStepsGive) {
+    std::uint64_t state = 12345;
+    auto next = [&state](std::uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>((state >> 33) % bound);
+    };
+    const std::string base = testing::kExampleLine + "      XYZ";
+    const char kBytes[] = "   -- 0123456789ABZaz\x7f\xe4";
+    const char* kCodes[] = {"160", " 80", "  2", "70C", " 20", "xx0"};
+    const char* kMonths[] = {"Jan", "Dec", "Feb", "jan", "Xyz"};
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4000; ++i) {
+        std::string line = base;
+        line.replace(0, 3, kCodes[next(6)]);
+        line.replace(10, 3, kMonths[next(5)]);
+        for (std::size_t k = next(12); k > 0; --k) line[next(line.size())] = kBytes[next(sizeof kBytes - 1)];
+        // Runs of spaces or dashes in the exchange text.
+        if (next(3) == 0) line.replace(53 + next(18), 1 + next(4), std::string(1 + next(4), next(2) ? '-' : ' '));
+        line.resize(std::min<std::size_t>(line.size(), 50 + next(32)));
+        lines.push_back(line);
+    }
+
+    for (const char* station : {"", "Q1AB"}) {
+        WriterOptions form;
+        form.station_callsign = station;
+        testing::StringSink one_pass_out, steps_out;
+        AdifWriter one_pass(one_pass_out, form), steps(steps_out, form);
+        LineConverter converter(Mode::automatic, {});
+        FieldCutter cutter;
+        ExchangeHandler exchange(Mode::automatic, {});
+        ShownFields one_pass_seen, steps_seen;
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            // What follows a line in the reader's buffer is read and must not count.
+            std::string padded = lines[n];
+            for (std::size_t k = 0; k < kLinePad; ++k) padded.push_back("9 -"[k % 3]);
+            const std::string_view line(padded.data(), lines[n].size());
+            converter.convert_line(line, n + 1, one_pass, &one_pass_seen);
+            QsoFields f;
+            Exchange x;
+            if (!cutter.cut(line, f)) {
+                steps_seen.line_skipped(n + 1, line);
+                continue;
+            }
+            exchange.handle(line, x);
+            steps.write_record(f, x);
+            steps_seen.record_converted(n + 1, line, f, x);
+        }
+        one_pass.flush();
+        steps.flush();
+        EXPECT_EQ(one_pass_out.text, steps_out.text) << station;
+        ASSERT_EQ(one_pass_seen.seen.size(), steps_seen.seen.size());
+        for (std::size_t i = 0; i < steps_seen.seen.size(); ++i)
+            ASSERT_EQ(one_pass_seen.seen[i], steps_seen.seen[i]) << lines[i];
     }
 }
 

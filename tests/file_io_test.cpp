@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -105,6 +106,13 @@ TEST_F(FileIoTest, FullDeviceFailsOnCloseOrOnALargeWrite) {
         } catch (const IoError& e) {
             EXPECT_EQ(e.code(), kDiskFull);
         }
+        const ByteRange two[] = {{"a", 1}, {big.data(), big.size()}};
+        try {
+            out.write_gathered(two, 2);
+            FAIL() << "write_gathered() succeeded on a full device";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), kDiskFull);
+        }
     }  // the destructor swallows whatever is left
 }
 
@@ -120,7 +128,17 @@ TEST_F(FileIoTest, RoundTripIsByteForByte) {
             out.write(data.data() + pos, k);
             pos += k;
         }
-        out.write(data.data() + pos, data.size() - pos);
+        out.write(data.data() + pos, 5);  // buffered, then first in the gathered write
+        pos += 5;
+        // More ranges than one writev takes, empty ones among them.
+        std::vector<ByteRange> ranges;
+        for (std::size_t i = 0; pos < data.size(); ++i) {
+            const std::size_t k = std::min<std::size_t>(i % 3 == 0 ? 0 : 1 + i % 5, data.size() - pos);
+            ranges.push_back({data.data() + pos, k});
+            pos += k;
+        }
+        ASSERT_GT(ranges.size(), 3000u);
+        out.write_gathered(ranges.data(), ranges.size());
         out.close();
     }
     InputFile in(path("data.bin"));

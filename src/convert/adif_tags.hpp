@@ -69,27 +69,38 @@ struct Tag {
     }
 };
 
-// put_field for a tag known when compiling: the tag, a one-digit length and
-// ">" go out in one 16-byte store, the common case of every record.
+// The tag, a one-digit length and ">" in one 16-byte block.
+template <Tag T>
+struct TagBlock {
+    static constexpr std::size_t n = sizeof(T.text) - 1;
+    static_assert(n + 2 <= 16);
+    char bytes[16] = {};
+    constexpr TagBlock() {
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = T.text[i];
+        bytes[n] = '0';
+        bytes[n + 1] = '>';
+    }
+};
+template <Tag T>
+inline constexpr TagBlock<T> kTagBlock{};
+
+// put_field for a value of at most 9 bytes and a tag known when compiling:
+// tag, length and ">" go out in one 16-byte store.
+template <Tag T>
+[[gnu::always_inline]] inline char* put_tagged_short(char* p, std::string_view value) {
+    constexpr std::size_t n = TagBlock<T>::n;
+    std::memcpy(p, kTagBlock<T>.bytes, 16);
+    p[n] = static_cast<char>('0' + value.size());
+    return put_padded(p + n + 2, value);
+}
+
+// put_field for a tag known when compiling, the one-digit length (the
+// common case of every record) as put_tagged_short.
 template <Tag T>
 [[gnu::always_inline]] inline char* put_tagged(char* p, std::string_view value) {
-    constexpr std::size_t n = sizeof(T.text) - 1;
-    static_assert(n + 2 <= 16);
-    static constexpr struct Template {
-        char bytes[16] = {};
-        constexpr Template() {
-            for (std::size_t i = 0; i < n; ++i) bytes[i] = T.text[i];
-            bytes[n] = '0';
-            bytes[n + 1] = '>';
-        }
-    } kTemplate{};
-    if (value.size() < 10) [[likely]] {
-        std::memcpy(p, kTemplate.bytes, 16);
-        p[n] = static_cast<char>('0' + value.size());
-        return put_padded(p + n + 2, value);
-    }
-    std::memcpy(p, kTemplate.bytes, 16);
-    p = put_decimal_long(p + n, value.size());
+    if (value.size() < 10) [[likely]] return put_tagged_short<T>(p, value);
+    std::memcpy(p, kTagBlock<T>.bytes, 16);
+    p = put_decimal_long(p + TagBlock<T>::n, value.size());
     *p++ = '>';
     return put_padded(p, value);
 }

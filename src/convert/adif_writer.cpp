@@ -3,6 +3,7 @@
 #include "convert/adif_writer.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "convert/adif3_form.hpp"
 
@@ -70,8 +71,13 @@ char* put_fixed_fields(char* p, const QsoFields& f) {
 
 }  // namespace
 
+// Beyond the block, room for a usual record; a bigger one flushes first.
+constexpr std::size_t kBlockSlack = 4 * kRecordOverhead;
+
 AdifWriter::AdifWriter(ByteSink& sink, std::size_t buffer_size)
-    : sink_(sink), size_(std::max<std::size_t>(buffer_size, kRecordOverhead)) {
+    : sink_(sink),
+      block_(std::max<std::size_t>(buffer_size, kRecordOverhead)),
+      size_(block_ + kBlockSlack) {
     buf_.reset(new char[size_]);
 }
 
@@ -96,7 +102,22 @@ char* AdifWriter::room_for(std::size_t n) {
 void AdifWriter::flush() {
     std::size_t n = used_;
     used_ = 0;
-    if (n > 0) sink_.write(buf_.get(), n);
+    if (n > 0) {
+        handed_ += n;
+        sink_.write(buf_.get(), n);
+    }
+}
+
+// The rest behind the last block's end is dropped with the blocks when the
+// sink fails: nothing may follow a failed write.
+void AdifWriter::flush_blocks() {
+    const std::size_t cut = used_ - static_cast<std::size_t>((handed_ + used_) % block_);
+    const std::size_t rest = used_ - cut;
+    used_ = 0;
+    handed_ += cut;
+    sink_.write(buf_.get(), cut);
+    std::memmove(buf_.get(), buf_.get() + cut, rest);
+    used_ = rest;
 }
 
 void AdifWriter::write_header() {

@@ -29,8 +29,10 @@ struct WriterOptions {
 std::string station_fields_text(const WriterOptions& options);
 
 // Appends the header and the records to one buffer and hands it to the sink
-// whenever the next record might not fit, and on flush(): that buffer is the
-// only one between the records and the file. The values of the fields and of
+// a block at a time, and on flush(): that buffer is the only one between the
+// records and the file. The writes end on multiples of the block size in the
+// output, which a file system with large folios takes markedly faster than
+// writes of ragged sizes. The values of the fields and of
 // the exchange are followed by kValuePad readable bytes (as the cutter and
 // the exchange handler leave them), so they are copied in whole blocks.
 class AdifWriter {
@@ -50,6 +52,20 @@ class AdifWriter {
         } catch (...) {
         }
     }
+    // For a caller that writes the specifiers of a classic record itself:
+    // room for n bytes of them (block-copy slack included), and the record
+    // ended behind them with the station fields and "<eor>".
+    bool classic() const { return !adif3_; }
+    char* record_room(std::size_t n) {
+        n += station_.size();
+        // room_for's own first test, inline for the record that fits.
+        if (size_ - used_ >= n) [[likely]] return buf_.get() + used_;
+        return room_for(n);
+    }
+    void end_record(char* p) {
+        p = put_bytes(p, station_);
+        commit(put_literal(p, "<eor>\r\n"));
+    }
     // What is buffered and not yet handed over; drop_buffered() forgets it.
     // A conversion in chunks keeps a chunk's records here until their turn.
     std::string_view buffered() const { return {buf_.get(), used_}; }
@@ -58,12 +74,18 @@ class AdifWriter {
   private:
     char* room_for(std::size_t n);                                   // a place for n more bytes
     void write_record_adif3(const QsoFields& f, const Exchange& x);  // in adif3_record.cpp
-    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
+    void commit(const char* end) {
+        used_ = static_cast<std::size_t>(end - buf_.get());
+        if (used_ >= block_) [[unlikely]] flush_blocks();
+    }
+    void flush_blocks();  // hands over the whole blocks, keeps the rest
 
     ByteSink& sink_;
     std::unique_ptr<char[]> buf_;  // not value-initialised: only written bytes are read
-    std::size_t size_;
+    std::size_t block_;            // the sink gets writes that end on multiples of this
+    std::size_t size_;             // a block and room for the record that crosses its end
     std::size_t used_ = 0;
+    std::uint64_t handed_ = 0;  // bytes handed to the sink so far
     bool adif3_ = false;
     std::string header_adif3_;
     std::string station_;                  // written before "<eor>" of every record

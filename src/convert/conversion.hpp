@@ -71,26 +71,53 @@ void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& s
 // followed by kLinePad readable bytes. True when a record was written.
 class LineConverter {
 public:
-    LineConverter(Mode mode, const ExchangeSettings& settings) : exchange_(mode, settings) {}
+    LineConverter(Mode mode, const ExchangeSettings& settings)
+        : exchange_(mode, settings), automatic_(mode == Mode::automatic) {
+        whole_fields_.date = {date_, 8};
+        whole_fields_.time = {time_, 4};
+    }
+    // The one-pass fields point into the converter itself.
+    LineConverter(const LineConverter&) = delete;
+    LineConverter& operator=(const LineConverter&) = delete;
     bool convert_line(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
                       ConversionObserver* observer) {
-        if (!cutter_.cut(line, fields_)) {
-            if (observer) observer->line_skipped(line_number, line);
-            return false;
-        }
-        exchange_.handle(line, x_);
-        writer.write_record(fields_, x_);
-        if (observer) observer->record_converted(line_number, line, fields_, x_);
-        return true;
+        if (line.size() >= 52 && one_pass_for(writer)) [[likely]]
+            return convert_whole(line, line_number, writer, observer);
+        return convert_in_steps(line, line_number, writer, observer);
     }
+    // Whether the one-pass way may serve lines for this writer, and
+    // convert_line inlined into the conversion loop with that answer (it is
+    // defined only there).
+    bool one_pass_for(const AdifWriter& writer) const { return automatic_ && writer.classic(); }
+    inline bool convert_line_in_loop(std::string_view line, std::uint64_t line_number,
+                                     AdifWriter& writer, ConversionObserver* observer,
+                                     bool one_pass);
     std::size_t last_position() const { return exchange_.last_position(); }
     FieldCutter& cutter() { return cutter_; }
 
 private:
+    // The usual line (every fixed field whole, the month known, the automatic
+    // mode, the classic form) cut and written in one pass, its values going
+    // from the line to the record without a stop in between.
+    bool convert_whole(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
+                       ConversionObserver* observer);
+    inline bool convert_whole_inline(std::string_view line, std::uint64_t line_number,
+                                     AdifWriter& writer, ConversionObserver* observer);
+    // Any line: the cutter, the exchange handler and the writer in turn.
+    bool convert_in_steps(std::string_view line, std::uint64_t line_number, AdifWriter& writer,
+                          ConversionObserver* observer);
+
     ExchangeHandler exchange_;
     FieldCutter cutter_;
     QsoFields fields_;
+    QsoFields whole_fields_;  // the one-pass way's, its date and time always in date_ and time_
     Exchange x_;
+    bool automatic_;
+    // The date and the time of the one-pass way, and its comment when bytes
+    // were dropped; the block copies read and write past them.
+    char date_[8 + kValuePad] = {};
+    char time_[4 + kValuePad] = {};
+    char comment_[22 + 32] = {};
 };
 
 }  // namespace korvel

@@ -6,9 +6,12 @@
 #include <bit>
 #include <cstring>
 
+#include "convert/line_fields.hpp"
 #include "convert/record_layout.hpp"
 
 namespace korvel {
+
+using namespace line_fields;
 
 Mode mode_from_token(std::string_view token) {
     if (token == "~") return Mode::contest_id;
@@ -26,71 +29,6 @@ bool exchange_has_digit(std::string_view line) {
 }
 
 namespace {
-
-// The digit test on a padded line, a 16-byte load for each half.
-bool padded_exchange_has_digit(std::string_view line) {
-    if (line.size() <= 53) return false;
-    const char* p = line.data() + 53;
-    const std::size_t n = std::min<std::size_t>(line.size() - 53, 22);
-    std::uint32_t found = digit_mask16(p) & low_bits(std::min<std::size_t>(n, 16));
-    if (n > 16) found |= digit_mask16(p + 16) & low_bits(n - 16);
-    return found != 0;
-}
-
-// Positions first .. first+width-1 (width at most 32) of a padded line,
-// spaces removed at both ends.
-[[gnu::always_inline]] inline std::string_view padded_trimmed_field(std::string_view line,
-                                                                    std::size_t first,
-                                                                    std::size_t width) {
-    const std::size_t begin = first - 1;
-    if (begin >= line.size()) return {line.data() + line.size(), 0};
-    const char* p = line.data() + begin;
-    const std::size_t n = std::min(width, line.size() - begin);
-    std::uint32_t spaces = space_mask16(p);
-    if (n > 16) spaces |= space_mask16(p + 16) << 16;
-    const std::uint32_t in = n >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
-    const std::uint32_t kept = ~spaces & in;
-    if (kept == 0) return {p, 0};
-    const int lead = std::countr_zero(kept);
-    const int end = 32 - std::countl_zero(kept);
-    return {p + lead, static_cast<std::size_t>(end - lead)};
-}
-
-// The comment normalisation of a padded line's exchange text by masks: the
-// spaces after a space and the second dash of each pair are dropped, and the
-// runs of bytes left are copied whole into `out` (room for 22 bytes and 32
-// behind them), or the comment is the text in place when nothing is dropped.
-// False for a text with three dashes in a row, which goes the long way.
-bool padded_comment(std::string_view line, char* out, std::string_view& comment) {
-    const char* p = line.data() + 53;  // there is a digit, so the line reaches past 53
-    const std::size_t n = std::min<std::size_t>(line.size() - 53, 22);
-    const std::uint32_t in = (std::uint32_t{1} << n) - 1;
-    const std::uint32_t spaces = (space_mask16(p) | space_mask16(p + 16) << 16) & in;
-    const std::uint32_t dashes = (dash_mask16(p) | dash_mask16(p + 16) << 16) & in;
-    if (dashes & (dashes << 1) & (dashes << 2)) return false;
-    const std::uint32_t kept = ~spaces & in;
-    const int first = std::countr_zero(kept);
-    const int end = 32 - std::countl_zero(kept);
-    const std::uint32_t inside =
-        ((std::uint32_t{1} << end) - 1) & ~((std::uint32_t{1} << first) - 1);
-    const std::uint32_t drop = ((spaces & (spaces << 1)) | (dashes & (dashes << 1))) & inside;
-    if (drop == 0) {
-        comment = {p + first, static_cast<std::size_t>(end - first)};
-        return true;
-    }
-    std::uint32_t keep = inside & ~drop;
-    std::size_t w = 0;
-    while (keep != 0) {
-        const int start = std::countr_zero(keep);
-        const int len = std::countr_one(keep >> start);  // at most 22
-        std::memcpy(out + w, p + start, 16);
-        if (len > 16) std::memcpy(out + w + 16, p + start + 16, 16);
-        w += static_cast<std::size_t>(len);
-        keep &= ~(((std::uint32_t{1} << len) - 1) << start);
-    }
-    comment = {out, w};
-    return true;
-}
 
 // The comment normalisation into `out`, which has room for the text's size
 // (22 bytes for the exchange text); returns the comment's size.

@@ -3,10 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace korvel {
 
@@ -211,6 +215,34 @@ void OutputFile::write(const char* data, std::size_t n) {
     if (used_ + n > kOutputBuffer) flush_buffer();
     std::memcpy(buf_.get() + used_, data, n);
     used_ += n;
+}
+
+void OutputFile::write_gathered(const ByteRange* ranges, std::size_t count) {
+    if (fd_ < 0) throw IoError(kDeviceIoError, path_);
+    std::vector<iovec> io;
+    io.reserve(count + 1);
+    if (used_ > 0) io.push_back({buf_.get(), used_});
+    for (std::size_t i = 0; i < count; ++i)
+        if (ranges[i].size > 0) io.push_back({const_cast<char*>(ranges[i].data), ranges[i].size});
+    // The buffer counts as written even when writing it fails.
+    used_ = 0;
+    std::size_t first = 0;
+    while (first < io.size()) {
+        const int n = static_cast<int>(std::min<std::size_t>(io.size() - first, IOV_MAX));
+        ssize_t put = ::writev(fd_, io.data() + first, n);
+        if (put < 0) {
+            const int err = errno;
+            if (err == EINTR) continue;
+            throw IoError(error_code_from_errno(err), path_, err);
+        }
+        // Past what went out, and into a range written in part.
+        auto left = static_cast<std::size_t>(put);
+        while (first < io.size() && left >= io[first].iov_len) left -= io[first++].iov_len;
+        if (left > 0) {
+            io[first].iov_base = static_cast<char*>(io[first].iov_base) + left;
+            io[first].iov_len -= left;
+        }
+    }
 }
 
 void OutputFile::close() {

@@ -55,12 +55,21 @@ class ByteSource {
     virtual std::size_t read(char* buf, std::size_t n) = 0;
 };
 
+struct ByteRange {
+    const char* data;
+    std::size_t size;
+};
+
 // Where the conversion writes bytes to.
 class ByteSink {
   public:
     virtual ~ByteSink() = default;
     // Throws IoError on failure.
     virtual void write(const char* data, std::size_t n) = 0;
+    // The ranges one after the other, as one write where the sink can.
+    virtual void write_gathered(const ByteRange* ranges, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) write(ranges[i].data, ranges[i].size);
+    }
 };
 
 // A file opened for reading. Directories and other non-regular files are refused.
@@ -100,6 +109,8 @@ class OutputFile : public ByteSink {
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(const char* data, std::size_t n) override;
+    // One writev(2) for what is buffered and the ranges.
+    void write_gathered(const ByteRange* ranges, std::size_t count) override;
     void close();  // throws IoError
     const std::string& path() const { return path_; }
 

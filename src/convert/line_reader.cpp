@@ -24,6 +24,7 @@ const char* find_cr(const char* from, const char* to) {
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size, std::size_t keep)
     : source_(source), cap_(std::max<std::size_t>(buffer_size, 1)), keep_(keep) {
     buf_.reset(new char[cap_ + kLinePad]);
+    mark_end();
 }
 
 // Bytes from 0x1A on are cut off as soon as they arrive, so everything past
@@ -45,6 +46,7 @@ std::size_t LineReader::read_chunk(char* dst, std::size_t cap) {
 bool LineReader::fill() {
     pos_ = 0;
     end_ = read_chunk(buf_.get(), cap_);
+    mark_end();
     return end_ > 0;
 }
 
@@ -69,16 +71,18 @@ std::string_view LineReader::next_slow() {
             std::memmove(b, b + pos_, end_ - pos_);
             end_ -= pos_;
             pos_ = 0;
+            mark_end();
         }
         scanned = end_;
         if (end_ == cap_) return read_long_line();
         std::size_t n = read_chunk(b + end_, cap_ - end_);
+        end_ += n;
+        mark_end();  // the read may have put a 0x1A where the mark was
         if (n == 0) {  // the source ends the last line
             line_length_ = end_;
             pos_ = end_;
             return {b, std::min<std::size_t>(end_, keep_)};
         }
-        end_ += n;
     }
 }
 

@@ -34,19 +34,48 @@ class LineReader {
     // until the next call. Empty when called at the end.
     std::string_view next() {
         // Inline for the line whose CR lies in the buffer, as nearly all do:
-        // the loop pays no call per line.
-        if (pos_ < end_ && !skip_lf_) [[likely]] {
-            const char* b = buf_.get();
-            if (const char* cr = find_cr_padded(b + pos_, b + end_)) [[likely]]
-                return end_line_at(static_cast<std::size_t>(cr - b));
-        }
+        // the loop pays no call per line. The CR kept behind the buffer's
+        // end stops the search without a bound check per step.
+        const char* b = buf_.get();
+        const char* cr = find_cr_before_mark(b + pos_);
+        if (cr < b + end_) [[likely]] return end_line_at(static_cast<std::size_t>(cr - b));
         return next_slow();
+    }
+
+    // at_end() and next() in one: false at the end, else the next line in
+    // `line`. The search runs first, as an LF still to skip or the buffer's
+    // end leave nothing before the kept CR.
+    bool next_line(std::string_view& line) {
+        const char* b = buf_.get();
+        const char* cr = find_cr_before_mark(b + pos_);
+        if (cr < b + end_) [[likely]] {
+            line = end_line_at(static_cast<std::size_t>(cr - b));
+            return true;
+        }
+        if (at_end()) return false;
+        line = next_slow();
+        return true;
     }
 
     // The full length of the line last returned, whatever was kept of it.
     std::uint64_t line_length() const { return line_length_; }
 
   private:
+    // The first CR from p on, which is at most the one kept at end_.
+    static const char* find_cr_before_mark(const char* p) {
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r');
+        for (;; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))
+                return p + __builtin_ctz(static_cast<unsigned>(m));
+        }
+#else
+        while (*p != '\r') ++p;
+        return p;
+#endif
+    }
+    void mark_end() { buf_[end_] = '\r'; }
     bool at_end_slow();  // at the buffer's end, or an LF to skip first
     bool fill();         // refills the whole buffer; false at the end
     std::size_t read_chunk(char* dst, std::size_t cap);  // 0 at the end

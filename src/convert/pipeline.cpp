@@ -258,6 +258,92 @@ void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep, std::si
     }
 }
 
+// The chunks whose records wait for the next gathered write, at most.
+constexpr std::size_t kHeldChunks = 3;
+// Gathered writes end on multiples of this in the output, which a file
+// system with large folios takes markedly faster than ragged writes.
+constexpr std::uint64_t kGather = 512 << 10;
+
+// Counts what is handed to the sink, so that the gathered writes know where
+// in the output they stand.
+class CountingSink : public ByteSink {
+  public:
+    explicit CountingSink(ByteSink& to) : to_(to) {}
+    void write(const char* data, std::size_t n) override {
+        count += n;
+        to_.write(data, n);
+    }
+    void write_gathered(const ByteRange* ranges, std::size_t n) override {
+        for (std::size_t i = 0; i < n; ++i) count += ranges[i].size;
+        to_.write_gathered(ranges, n);
+    }
+    std::uint64_t count = 0;
+
+  private:
+    ByteSink& to_;
+};
+
+// The records of the chunks, gathered without a copy into writes that end
+// on multiples of kGather: the ranges point into chunks that the writing
+// thread keeps from the reader until their bytes are written.
+class GatheredOutput {
+  public:
+    explicit GatheredOutput(CountingSink& out) : out_(out) {}
+
+    void add(std::string_view bytes) {
+        if (bytes.empty()) return;
+        ranges_.push_back({bytes.data(), bytes.size()});
+        pending_ += bytes.size();
+    }
+    // The output's size once everything added is written.
+    std::uint64_t end() const { return out_.count + pending_; }
+    std::uint64_t written() const { return out_.count; }
+
+    // Writes up to the last multiple of kGather; the rest stays.
+    void write_blocks() {
+        const std::uint64_t cut = end() - end() % kGather;
+        if (cut > out_.count) write_up_to(static_cast<std::size_t>(cut - out_.count));
+    }
+    void write_all() { write_up_to(pending_); }
+    void write_all_after_failure() noexcept {
+        try {
+            write_all();
+        } catch (...) {
+        }
+    }
+
+  private:
+    // Nothing may follow a failed write, so the ranges are gone either way.
+    void write_up_to(std::size_t n) {
+        if (n == 0) return;
+        std::size_t whole = 0;
+        std::size_t sum = 0;
+        while (whole < ranges_.size() && sum + ranges_[whole].size <= n) sum += ranges_[whole++].size;
+        out_batch_.assign(ranges_.begin(), ranges_.begin() + static_cast<std::ptrdiff_t>(whole));
+        ranges_.erase(ranges_.begin(), ranges_.begin() + static_cast<std::ptrdiff_t>(whole));
+        if (sum < n) {  // the range that crosses the cut
+            ByteRange& r = ranges_.front();
+            const std::size_t part = n - sum;
+            out_batch_.push_back({r.data, part});
+            r.data += part;
+            r.size -= part;
+        }
+        pending_ -= n;
+        try {
+            out_.write_gathered(out_batch_.data(), out_batch_.size());
+        } catch (...) {
+            ranges_.clear();
+            pending_ = 0;
+            throw;
+        }
+    }
+
+    CountingSink& out_;
+    std::vector<ByteRange> ranges_;
+    std::vector<ByteRange> out_batch_;
+    std::size_t pending_ = 0;
+};
+
 class Pipeline {
   public:
     Pipeline(ByteSource& in, Mode mode, const ExchangeSettings& settings, std::size_t keep,
@@ -267,7 +353,7 @@ class Pipeline {
           settings_(settings),
           keep_(keep),
           room_(3 * std::max<std::size_t>(shape.chunk, 1)),
-          slots_(std::max(shape.workers, 1u) + 3) {
+          slots_(std::max(shape.workers, 1u) + 3 + kHeldChunks) {
         const std::size_t out = room_ + 4096;
         for (Chunk& c : slots_) {
             c.writer = std::make_unique<AdifWriter>(c.overflow, form, out);
@@ -287,19 +373,18 @@ class Pipeline {
 
     // The next chunk in order, once converted.
     Chunk& next_converted() {
-        Chunk& c = slot(written_);
+        Chunk& c = slot(next_++);
         std::unique_lock<std::mutex> lock(m_);
         converted_cv_.wait(lock, [&] { return c.state == Chunk::State::converted; });
         return c;
     }
 
-    // Gives the chunk written last back to the reader.
+    // Gives the oldest chunk taken and not yet given back to the reader.
     void release(Chunk& c, ConversionObserver* observer) {
         if (observer) c.observer = observer->fresh();
         {
             std::lock_guard<std::mutex> lock(m_);
             c.state = Chunk::State::free;
-            ++written_;
         }
         free_cv_.notify_one();
     }
@@ -387,7 +472,7 @@ class Pipeline {
     bool all_taken_ = false;
     std::uint64_t filled_ = 0;   // chunks the reader has filled
     std::uint64_t taken_ = 0;    // chunks a worker has taken
-    std::uint64_t written_ = 0;  // chunks written and freed
+    std::uint64_t next_ = 0;     // chunks handed to the writing thread
     std::vector<std::thread> threads_;
 };
 
@@ -402,61 +487,92 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
                          std::int64_t& qso_counter, ProgressSink* progress,
                          ConversionObserver* observer, const PipelineShape& shape,
                          const WriterOptions& form) {
-    // The writing thread's own converter, for the chunks' prefixes.
+    // The writing thread's own converter, for the chunks' prefixes and tails;
+    // its records go out only when nothing gathered waits before them.
     LineConverter converter(mode, settings);
     const std::size_t keep = converter.last_position();
-    AdifWriter writer(out, form, 64 << 10);
+    CountingSink counted(out);
+    AdifWriter writer(counted, form, 64 << 10);
+    GatheredOutput gathered(counted);
     std::uint64_t lines_before = 0;
     char month[2] = {};
     std::size_t month_size = 0;
     try {
         writer.write_header();
+        writer.flush();
         Pipeline pipeline(in, mode, settings, keep, shape, observer, form);
-        for (;;) {
-            Chunk& c = pipeline.next_converted();
-            if (c.convert_error) std::rethrow_exception(c.convert_error);
-            if (c.lines > 0 && progress) {
-                const std::int64_t last = qso_counter + static_cast<std::int64_t>(c.records) -
-                                          (c.last_line_converted ? 1 : 0);
-                progress->lines_read(qso_counter, last, c.lines);
+        // Chunks whose records are gathered, with the output's size once
+        // they are written, oldest first.
+        std::vector<std::pair<Chunk*, std::uint64_t>> held;
+        auto release_written = [&] {
+            std::size_t n = 0;
+            while (n < held.size() && held[n].second <= gathered.written()) {
+                pipeline.release(*held[n].first, observer);
+                ++n;
             }
-            if (c.prefix_records > 0 || (observer && c.prefix_lines > 0)) {
-                std::unique_ptr<ConversionObserver> seen = observer ? observer->fresh() : nullptr;
-                converter.cutter().set_month({month, month_size});
-                const char* begin = c.bytes.data();
-                ChunkLines lines(begin, begin + c.prefix_bytes, keep);
-                std::string_view line;
-                for (std::uint64_t n = 1; lines.next(line); ++n)
-                    converter.convert_line(line, n, writer, seen.get());
-                if (observer) observer->absorb(*seen, lines_before);
+            held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(n));
+        };
+        auto write_all = [&] {
+            gathered.write_all();
+            release_written();
+        };
+        try {
+            for (;;) {
+                Chunk& c = pipeline.next_converted();
+                if (c.convert_error) std::rethrow_exception(c.convert_error);
+                if (c.lines > 0 && progress) {
+                    const std::int64_t last = qso_counter + static_cast<std::int64_t>(c.records) -
+                                              (c.last_line_converted ? 1 : 0);
+                    progress->lines_read(qso_counter, last, c.lines);
+                }
+                if (c.prefix_records > 0 || (observer && c.prefix_lines > 0)) {
+                    write_all();
+                    std::unique_ptr<ConversionObserver> seen = observer ? observer->fresh() : nullptr;
+                    converter.cutter().set_month({month, month_size});
+                    const char* begin = c.bytes.data();
+                    ChunkLines lines(begin, begin + c.prefix_bytes, keep);
+                    std::string_view line;
+                    for (std::uint64_t n = 1; lines.next(line); ++n)
+                        converter.convert_line(line, n, writer, seen.get());
+                    if (observer) observer->absorb(*seen, lines_before);
+                    writer.flush();
+                }
+                gathered.add({c.overflow.bytes.data(), c.overflow.bytes.size()});
+                gathered.add(c.writer->buffered());
+                held.emplace_back(&c, gathered.end());
+                if (observer && c.observer) observer->absorb(*c.observer, lines_before);
+                if (c.month_seen) {
+                    std::memcpy(month, c.month, 2);
+                    month_size = 2;
+                }
+                if (c.tail_bytes < c.size) {
+                    gathered.write_all();  // the chunk's lines are read below: it stays held
+                    std::unique_ptr<ConversionObserver> seen = observer ? observer->fresh() : nullptr;
+                    converter.cutter().set_month({month, month_size});
+                    const char* begin = c.bytes.data();
+                    ChunkLines lines(begin + c.tail_bytes, begin + c.size, keep);
+                    std::string_view line;
+                    for (std::uint64_t n = c.tail_first_line; lines.next(line); ++n)
+                        converter.convert_line(line, n, writer, seen.get());
+                    if (observer) observer->absorb(*seen, lines_before);
+                    std::memcpy(month, converter.cutter().month().data(), 2);
+                    writer.flush();
+                }
+                qso_counter += static_cast<std::int64_t>(c.records);
+                lines_before += c.lines;
+                if (c.read_error) std::rethrow_exception(c.read_error);
+                const bool last = c.last;
+                gathered.write_blocks();
+                release_written();
+                if (held.size() >= kHeldChunks) write_all();
+                if (last) break;
             }
-            writer.flush();
-            if (!c.overflow.bytes.empty())
-                out.write(c.overflow.bytes.data(), c.overflow.bytes.size());
-            const std::string_view records = c.writer->buffered();
-            if (!records.empty()) out.write(records.data(), records.size());
-            if (observer && c.observer) observer->absorb(*c.observer, lines_before);
-            if (c.month_seen) {
-                std::memcpy(month, c.month, 2);
-                month_size = 2;
-            }
-            if (c.tail_bytes < c.size) {
-                std::unique_ptr<ConversionObserver> seen = observer ? observer->fresh() : nullptr;
-                converter.cutter().set_month({month, month_size});
-                const char* begin = c.bytes.data();
-                ChunkLines lines(begin + c.tail_bytes, begin + c.size, keep);
-                std::string_view line;
-                for (std::uint64_t n = c.tail_first_line; lines.next(line); ++n)
-                    converter.convert_line(line, n, writer, seen.get());
-                if (observer) observer->absorb(*seen, lines_before);
-                std::memcpy(month, converter.cutter().month().data(), 2);
-            }
-            qso_counter += static_cast<std::int64_t>(c.records);
-            lines_before += c.lines;
-            if (c.read_error) std::rethrow_exception(c.read_error);
-            const bool last = c.last;
-            pipeline.release(c, observer);
-            if (last) break;
+            write_all();
+        } catch (...) {
+            // What was converted before the failure reaches the output while
+            // the chunks that hold it are still there.
+            gathered.write_all_after_failure();
+            throw;
         }
     } catch (...) {
         writer.flush_after_failure();

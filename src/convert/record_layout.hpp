@@ -62,6 +62,7 @@ class FieldCutter {
     void set_month(std::string_view digits);
 
   private:
+    friend class LineConverter;  // its one-pass way keeps the month here too
     char month_[2] = {};
     std::size_t month_len_ = 0;
     char date_[8 + kValuePad] = {};
