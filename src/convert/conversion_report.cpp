@@ -1,7 +1,7 @@
 // The report's judging runs once per record beside the writer, so the common
 // case (a clean line, a band and mode seen before, the date of the line
-// before) costs a few compares: a 16-byte-wide scan of the line, one lookup
-// by the line's first columns and one compare of the date.
+// before) costs a few compares: one lookup by the line's first columns, and
+// five 16-byte blocks of the line against the bytes their columns take.
 #include "convert/conversion_report.hpp"
 
 #include <algorithm>

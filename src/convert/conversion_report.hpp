@@ -128,10 +128,9 @@ class ConversionReport : public ConversionObserver {
     };
     // The quick look's blocks and masks, kept in the report so that it finds
     // them from the report's own address: columns 7-22 (the date's columns
-    // and the hour's first digit, set while a date is known, and the rest of
-    // the time), columns 23-38 per serial
-    // number length, columns 39-54 (the reports), and per call length the
-    // bytes where no space may stand.
+    // and the hour's first digit, set while a date is known, and the rest
+    // of the time), columns 23-38 per serial number length, columns 39-54
+    // (the reports), and per call length the bytes where no space may stand.
     struct QuickTables {
         Block date;
         Block serial[6];
