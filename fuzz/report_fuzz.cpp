@@ -19,6 +19,7 @@
 #include "convert/conversion_report.hpp"
 #include "convert/pipeline.hpp"
 #include "fuzz_support.hpp"
+#include "padding_observer.hpp"
 
 namespace {
 
@@ -31,28 +32,6 @@ bool plain_text(std::string_view s) {
     }
     return true;
 }
-
-// Hands the report each record's line padded with spaces past what the
-// quick look takes, with the same fields.
-class PaddingObserver : public ConversionObserver {
-  public:
-    explicit PaddingObserver(ConversionReport& report) : report_(report) {}
-    void line_skipped(std::uint64_t n, std::string_view line) override {
-        report_.line_skipped(n, line);
-    }
-    void record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
-                          const Exchange& x) override {
-        padded_.assign(line);
-        padded_.resize(std::max<std::size_t>(padded_.size(), 90), ' ');
-        report_.record_converted(n, padded_, f, x);
-    }
-    std::unique_ptr<ConversionObserver> fresh() const override { return nullptr; }
-    void absorb(ConversionObserver&, std::uint64_t) override {}
-
-  private:
-    ConversionReport& report_;
-    std::string padded_;
-};
 
 }  // namespace
 
@@ -94,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         fuzz::PieceSource full_in(data, {});
         fuzz::StringSink full_out;
         ConversionReport full(form.adif3, mode);
-        PaddingObserver padding(full);
+        korvel::testing::PaddingObserver padding(full);
         std::int64_t full_counter = 1;
         convert(full_in, full_out, mode, settings, full_counter, nullptr, &padding,
                 ConversionBuffers{4096, 4096}, form);

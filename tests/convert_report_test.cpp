@@ -12,12 +12,14 @@
 #include "convert/conversion_report.hpp"
 #include "convert/pipeline.hpp"
 #include "convert_test_support.hpp"
+#include "padding_observer.hpp"
 
 namespace korvel {
 namespace {
 
 using testing::line_with;
 using testing::MemorySource;
+using testing::PaddingObserver;
 using testing::StringSink;
 
 std::string qso(std::string_view band, std::string_view mode, std::string_view date_time,
@@ -304,27 +306,6 @@ TEST(ConversionReport, ChunkedWatchingGivesTheSameReport) {
     ConversionReport adif3(true);
     EXPECT_THROW(classic.absorb(adif3, 0), std::invalid_argument);
 }
-
-// Hands the report each record's line padded with spaces past what the
-// quick look takes, with the same fields: the full judging then decides.
-class PaddingObserver : public ConversionObserver {
-  public:
-    explicit PaddingObserver(ConversionReport& report) : report_(report) {}
-    void line_skipped(std::uint64_t n, std::string_view line) override {
-        report_.line_skipped(n, line);
-    }
-    void record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
-                          const Exchange& x) override {
-        std::string padded(line);
-        padded.resize(std::max<std::size_t>(padded.size(), 90), ' ');
-        report_.record_converted(n, padded, f, x);
-    }
-    std::unique_ptr<ConversionObserver> fresh() const override { return nullptr; }
-    void absorb(ConversionObserver&, std::uint64_t) override {}
-
-  private:
-    ConversionReport& report_;
-};
 
 // The report's text when every record goes to the full judging.
 std::string judged_in_full(const std::string& log, bool adif3) {
