@@ -98,7 +98,8 @@ template <Tag T>
 // common case of every record) as put_tagged_short.
 template <Tag T>
 [[gnu::always_inline]] inline char* put_tagged(char* p, std::string_view value) {
-    if (value.size() < 10) [[likely]] return put_tagged_short<T>(p, value);
+    if (value.size() < 10) [[likely]]
+        return put_tagged_short<T>(p, value);
     std::memcpy(p, kTagBlock<T>.bytes, 16);
     p = put_decimal_long(p + TagBlock<T>::n, value.size());
     *p++ = '>';

@@ -122,7 +122,8 @@ bool LineConverter::convert_in_steps(std::string_view line, std::uint64_t line_n
     p[kModeLengthAt + 1] = '>';
     p = put_padded(p + kModeLengthAt + 2, mode);
     whole_fields_.band_value = {band->value, band->size};
-    const BandSpecifier& band_specifier = kBandSpecifiers[static_cast<std::size_t>(band - kBands.data())];
+    const BandSpecifier& band_specifier =
+        kBandSpecifiers[static_cast<std::size_t>(band - kBands.data())];
     std::memcpy(p, band_specifier.text, 16);
     p += band_specifier.size;
     const std::string_view stx = trim_leading({l + 22, 5});
@@ -175,9 +176,11 @@ bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_numb
     return convert_whole_inline(line, line_number, writer, observer);
 }
 
-[[gnu::always_inline]] inline bool LineConverter::convert_line_in_loop(
-    std::string_view line, std::uint64_t line_number, AdifWriter& writer,
-    ConversionObserver* observer, bool one_pass) {
+[[gnu::always_inline]] inline bool LineConverter::convert_line_in_loop(std::string_view line,
+                                                                       std::uint64_t line_number,
+                                                                       AdifWriter& writer,
+                                                                       ConversionObserver* observer,
+                                                                       bool one_pass) {
     if (one_pass && line.size() >= 52) [[likely]]
         return convert_whole_inline(line, line_number, writer, observer);
     return convert_in_steps(line, line_number, writer, observer);
@@ -199,7 +202,8 @@ void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& s
         while (reader.next_line(line)) {
             ++line_number;
             if (progress) progress->line_read(qso_counter);
-            if (converter.convert_line_in_loop(line, line_number, writer, observer, one_pass)) ++qso_counter;
+            if (converter.convert_line_in_loop(line, line_number, writer, observer, one_pass))
+                ++qso_counter;
         }
     } catch (...) {
         writer.flush_after_failure();

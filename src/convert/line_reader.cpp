@@ -77,7 +77,7 @@ std::string_view LineReader::next_slow() {
         if (end_ == cap_) return read_long_line();
         std::size_t n = read_chunk(b + end_, cap_ - end_);
         end_ += n;
-        mark_end();  // the read may have put a 0x1A where the mark was
+        mark_end();    // the read may have put a 0x1A where the mark was
         if (n == 0) {  // the source ends the last line
             line_length_ = end_;
             pos_ = end_;

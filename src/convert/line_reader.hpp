@@ -38,7 +38,8 @@ class LineReader {
         // end stops the search without a bound check per step.
         const char* b = buf_.get();
         const char* cr = find_cr_before_mark(b + pos_);
-        if (cr < b + end_) [[likely]] return end_line_at(static_cast<std::size_t>(cr - b));
+        if (cr < b + end_) [[likely]]
+            return end_line_at(static_cast<std::size_t>(cr - b));
         return next_slow();
     }
 
@@ -75,7 +76,9 @@ class LineReader {
         return p;
 #endif
     }
-    void mark_end() { buf_[end_] = '\r'; }
+    void mark_end() {
+        buf_[end_] = '\r';
+    }
     bool at_end_slow();  // at the buffer's end, or an LF to skip first
     bool fill();         // refills the whole buffer; false at the end
     std::size_t read_chunk(char* dst, std::size_t cap);  // 0 at the end

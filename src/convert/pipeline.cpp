@@ -318,7 +318,8 @@ class GatheredOutput {
         if (n == 0) return;
         std::size_t whole = 0;
         std::size_t sum = 0;
-        while (whole < ranges_.size() && sum + ranges_[whole].size <= n) sum += ranges_[whole++].size;
+        while (whole < ranges_.size() && sum + ranges_[whole].size <= n)
+            sum += ranges_[whole++].size;
         out_batch_.assign(ranges_.begin(), ranges_.begin() + static_cast<std::ptrdiff_t>(whole));
         ranges_.erase(ranges_.begin(), ranges_.begin() + static_cast<std::ptrdiff_t>(whole));
         if (sum < n) {  // the range that crosses the cut
@@ -470,9 +471,9 @@ class Pipeline {
     std::condition_variable converted_cv_;  // the writing thread
     bool stop_ = false;
     bool all_taken_ = false;
-    std::uint64_t filled_ = 0;   // chunks the reader has filled
-    std::uint64_t taken_ = 0;    // chunks a worker has taken
-    std::uint64_t next_ = 0;     // chunks handed to the writing thread
+    std::uint64_t filled_ = 0;  // chunks the reader has filled
+    std::uint64_t taken_ = 0;   // chunks a worker has taken
+    std::uint64_t next_ = 0;    // chunks handed to the writing thread
     std::vector<std::thread> threads_;
 };
 
@@ -527,7 +528,8 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
                 }
                 if (c.prefix_records > 0 || (observer && c.prefix_lines > 0)) {
                     write_all();
-                    std::unique_ptr<ConversionObserver> seen = observer ? observer->fresh() : nullptr;
+                    std::unique_ptr<ConversionObserver> seen =
+                        observer ? observer->fresh() : nullptr;
                     converter.cutter().set_month({month, month_size});
                     const char* begin = c.bytes.data();
                     ChunkLines lines(begin, begin + c.prefix_bytes, keep);
@@ -547,7 +549,8 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
                 }
                 if (c.tail_bytes < c.size) {
                     gathered.write_all();  // the chunk's lines are read below: it stays held
-                    std::unique_ptr<ConversionObserver> seen = observer ? observer->fresh() : nullptr;
+                    std::unique_ptr<ConversionObserver> seen =
+                        observer ? observer->fresh() : nullptr;
                     converter.cutter().set_month({month, month_size});
                     const char* begin = c.bytes.data();
                     ChunkLines lines(begin + c.tail_bytes, begin + c.size, keep);

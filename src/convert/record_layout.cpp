@@ -45,7 +45,6 @@ std::string_view trim_spaces(std::string_view s) {
     return trim_trailing_spaces(trim_leading_spaces(s));
 }
 
-
 std::string_view band_value(std::string_view line) {
     const Entry* e = band_entry(line);
     return e ? std::string_view(e->value, e->size) : std::string_view();
