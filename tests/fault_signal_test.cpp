@@ -4,6 +4,7 @@
 // is shown, and a terminal is given back as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <string>
@@ -55,6 +56,10 @@ TEST(FaultSignal, InterruptedConversionKeepsAClosedPrefixAndEndsBySignal) {
     EXPECT_EQ(r.shell_status(), 130);
     EXPECT_EQ(r.output.find("Number of converted"), std::string::npos) << r.output;
     expect_prefix_of_whole_records(test::read_file("big.ADI"));
+    // The room reserved for the records that never came is given back.
+    struct stat st;
+    ASSERT_EQ(::stat("big.ADI", &st), 0);
+    EXPECT_LE(st.st_blocks * 512, st.st_size + (64 << 10));
 }
 
 TEST(FaultSignal, InterruptedConversionInATerminalGivesTheTerminalBack) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,11 @@ protected:
     }
     std::string dir_;
 };
+
+std::string test_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
 
 int input_error(const std::string& path) {
     try {
@@ -168,6 +174,68 @@ TEST_F(FileIoTest, DestructorFlushesWhatWasWritten) {
     InputFile in(path("log.ADI"));
     char buf[16];
     EXPECT_EQ(std::string(buf, in.read(buf, sizeof buf)), "unclosed");
+}
+
+std::uint64_t allocated(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+// The room reserved for the expected bytes is taken at once and given back
+// when the file ends, however it ends, and the file holds exactly what was
+// written, less or more than expected.
+TEST_F(FileIoTest, ReservedRoomIsGivenBackHoweverTheFileEnds) {
+    constexpr std::uint64_t kExpected = 16 << 20;
+    {
+        OutputFile probe(path("probe"));
+        probe.expect(kExpected);
+        if (allocated(path("probe")) < kExpected)
+            GTEST_SKIP() << "this file system takes no reservation";
+        probe.close();
+        EXPECT_EQ(allocated(path("probe")), 0u);
+    }
+    std::string data(5 * (1 << 20) + 333, '\0');
+    std::mt19937 rng(11);
+    for (char& c : data) c = static_cast<char>(rng());
+    struct Case {
+        const char* how;
+        std::size_t bytes;  // written, of data
+        bool close;         // else destroyed, as after a failure
+    };
+    for (const Case& c : {Case{"closed", data.size(), true}, Case{"destroyed", 3 << 20, false},
+                          Case{"beyond the reservation", data.size(), true}}) {
+        SCOPED_TRACE(c.how);
+        const std::string name = path(std::string(c.how) + ".ADI");
+        {
+            OutputFile out(name);
+            out.expect(std::string_view(c.how) == "beyond the reservation" ? 1 << 20 : kExpected);
+            out.write(data.data(), 7);  // through the buffer
+            out.write(data.data() + 7, c.bytes - 7);
+            if (c.close) out.close();
+        }
+        EXPECT_TRUE(test_file(name) == data.substr(0, c.bytes));
+        // Whole blocks of what was written, and no more than a few beyond.
+        EXPECT_LE(allocated(name), c.bytes + (64 << 10));
+    }
+}
+
+TEST_F(FileIoTest, NothingIsReservedInMemoryOrForSmallFiles) {
+    {
+        OutputFile out(path("small.ADI"));
+        out.expect(100 << 10);
+        EXPECT_EQ(allocated(path("small.ADI")), 0u);
+    }
+    struct statfs fs;
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != 0x01021994)
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    const std::string shm = "/dev/shm/korvel_file_io_" + std::to_string(::getpid()) + ".ADI";
+    {
+        OutputFile out(shm);
+        out.expect(16 << 20);
+        EXPECT_EQ(allocated(shm), 0u);
+    }
+    ::unlink(shm.c_str());
 }
 
 TEST(ErrorCodes, ErrnoValuesMapToClassicNumbers) {

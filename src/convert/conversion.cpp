@@ -186,9 +186,17 @@ bool LineConverter::convert_whole(std::string_view line, std::uint64_t line_numb
     return convert_in_steps(line, line_number, writer, observer);
 }
 
+std::uint64_t expected_output_size(std::uint64_t input_size, const WriterOptions& form) {
+    // A line of a usual log is 50 to 80 bytes and its record 2.2 to 2.3
+    // times that; the ADIF 3 form and station fields add to every record.
+    const std::uint64_t lines = input_size / 50;
+    return input_size / 2 * 5 + lines * (station_fields_text(form).size() + (form.adif3 ? 24 : 0));
+}
+
 void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
              std::int64_t& qso_counter, ProgressSink* progress, ConversionObserver* observer,
              const ConversionBuffers& buffers, const WriterOptions& form) {
+    out.expect(expected_output_size(in.size_hint(), form));
     LineConverter converter(mode, settings);
     // Nothing past the last position the record reads matters, so a line is
     // kept only that far and a runaway line costs no memory.

@@ -56,6 +56,10 @@ struct ConversionBuffers {
     std::size_t output = 1 << 20;
 };
 
+// About how many bytes the records of `input_size` bytes of log take, a
+// little more than usual logs need; for the output's reservation.
+std::uint64_t expected_output_size(std::uint64_t input_size, const WriterOptions& form);
+
 // The conversion loop: header, then one record per accepted line. Adds 1 to
 // qso_counter per record; flushes the writer before returning. Errors of the
 // source or the sink (IoError) and whatever the progress sink throws pass

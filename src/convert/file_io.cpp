@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,7 +178,45 @@ OutputFile::~OutputFile() {
         flush_buffer();
     } catch (const IoError&) {
     }
+    give_back_reserved();
     if (own_fd_) ::close(fd_);
+}
+
+namespace {
+
+// Below this the reservation costs more than it saves.
+constexpr std::uint64_t kLeastReserved = 1 << 20;
+
+constexpr long kTmpfsMagic = 0x01021994;
+constexpr long kRamfsMagic = 0x858458f6;
+
+}  // namespace
+
+void OutputFile::expect(std::uint64_t bytes) {
+#if defined(FALLOC_FL_KEEP_SIZE)
+    if (fd_ < 0 || !own_fd_ || reserved_ || bytes < kLeastReserved) return;
+    struct stat st;
+    struct statfs fs;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return;
+    if (::fstatfs(fd_, &fs) != 0 || fs.f_type == kTmpfsMagic || fs.f_type == kRamfsMagic) return;
+    // The size stays as written, so the file never shows bytes it was not
+    // given, and a reservation that fails (no room, no support) was a hint.
+    reserved_ = true;
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0)
+        give_back_reserved();  // a failed one may have taken part of the room
+#else
+    (void)bytes;
+#endif
+}
+
+// Cutting the file at its own size frees the blocks reserved past it.
+void OutputFile::give_back_reserved() noexcept {
+    if (!reserved_) return;
+    reserved_ = false;
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && ::ftruncate(fd_, st.st_size) != 0) {
+        // Nothing is lost: the room stays taken until the file goes.
+    }
 }
 
 namespace {
@@ -250,6 +289,7 @@ void OutputFile::close() {
     try {
         flush_buffer();
     } catch (...) {
+        give_back_reserved();
         if (own_fd_) ::close(fd_);
         fd_ = -1;
         throw;
@@ -258,6 +298,7 @@ void OutputFile::close() {
         fd_ = -1;
         return;
     }
+    give_back_reserved();
     int rc = ::close(fd_);
     const int err = errno;
     fd_ = -1;

@@ -53,6 +53,8 @@ class ByteSource {
     virtual ~ByteSource() = default;
     // Fills up to n bytes; returns 0 only at the end. Throws IoError on failure.
     virtual std::size_t read(char* buf, std::size_t n) = 0;
+    // How many bytes are likely to come, 0 when not known.
+    virtual std::uint64_t size_hint() const { return 0; }
 };
 
 struct ByteRange {
@@ -70,6 +72,8 @@ class ByteSink {
     virtual void write_gathered(const ByteRange* ranges, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) write(ranges[i].data, ranges[i].size);
     }
+    // About this many bytes will be written: a hint, never an error.
+    virtual void expect(std::uint64_t) {}
 };
 
 // A file opened for reading. Directories and other non-regular files are refused.
@@ -84,6 +88,7 @@ class InputFile : public ByteSource {
     InputFile& operator=(const InputFile&) = delete;
 
     std::size_t read(char* buf, std::size_t n) override;
+    std::uint64_t size_hint() const override { return size_; }
     std::uint64_t size() const { return size_; }
     const std::string& path() const { return path_; }
 
@@ -111,17 +116,26 @@ class OutputFile : public ByteSink {
     void write(const char* data, std::size_t n) override;
     // One writev(2) for what is buffered and the ranges.
     void write_gathered(const ByteRange* ranges, std::size_t count) override;
+    // A file we created on a disk reserves room for the bytes at once: the
+    // writes then skip the file system's block reservation, which on ext4
+    // takes about a quarter of their time. What is not written is given back
+    // when the file is closed, or destroyed after a failure. A file system in
+    // memory gains nothing from it and is left alone, as are standard output
+    // and small files.
+    void expect(std::uint64_t bytes) override;
     void close();  // throws IoError
     const std::string& path() const { return path_; }
 
   private:
     OutputFile() = default;
     void flush_buffer();
+    void give_back_reserved() noexcept;
     int fd_ = -1;
     bool own_fd_ = true;
     std::string path_;
     std::unique_ptr<char[]> buf_;  // not value-initialised
     std::size_t used_ = 0;
+    bool reserved_ = false;  // room was reserved past what is written
 };
 
 }  // namespace korvel

@@ -488,6 +488,7 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
                          std::int64_t& qso_counter, ProgressSink* progress,
                          ConversionObserver* observer, const PipelineShape& shape,
                          const WriterOptions& form) {
+    out.expect(expected_output_size(in.size_hint(), form));
     // The writing thread's own converter, for the chunks' prefixes and tails;
     // its records go out only when nothing gathered waits before them.
     LineConverter converter(mode, settings);
