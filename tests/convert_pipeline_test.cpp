@@ -1,13 +1,17 @@
 // The pipeline against the single-threaded loop: the same bytes, counter,
 // progress and observations for random logs (mixed line ends, 0x1A, short
 // and huge lines, month names missing at chunk starts) at chunk sizes that
-// put a chunk boundary everywhere; and failures mid-run.
+// put a chunk boundary everywhere; and failures mid-run. The loop's build
+// for newer processors against its build for any.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "convert/conversion_report.hpp"
@@ -182,6 +186,78 @@ TEST(Pipeline, SameAsTheLoopForRandomLogsAndEveryChunkSize) {
                                 " workers " + std::to_string(workers));
                 if (::testing::Test::HasFatalFailure()) return;
             }
+        }
+    }
+}
+
+// Shows the single-threaded loop to two observers.
+class SplitObserver : public ConversionObserver {
+  public:
+    SplitObserver(ConversionObserver& a, ConversionObserver& b) : a_(a), b_(b) {}
+    void line_skipped(std::uint64_t n, std::string_view line) override {
+        a_.line_skipped(n, line);
+        b_.line_skipped(n, line);
+    }
+    void record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
+                          const Exchange& x) override {
+        a_.record_converted(n, line, f, x);
+        b_.record_converted(n, line, f, x);
+    }
+    std::unique_ptr<ConversionObserver> fresh() const override {
+        ADD_FAILURE() << "the loop asks for no chunk observer";
+        return nullptr;
+    }
+    void absorb(ConversionObserver&, std::uint64_t) override {}
+
+  private:
+    ConversionObserver& a_;
+    ConversionObserver& b_;
+};
+
+// The loop runs a build for newer processors where the machine has them
+// (on one without, both runs below take the same build and the test shows
+// nothing): records, counter, progress, observations and the report must be
+// those of the build for any processor, for the example logs and random
+// ones, in every mode, both forms and at small buffer sizes.
+TEST(Convert, TheBuildForNewerProcessorsGivesWhatAnyProcessorGives) {
+    auto slurp = [](const char* path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    std::vector<std::string> logs = {slurp(KORVEL_EXAMPLES_DIR "/contest.DAT"),
+                                     slurp(KORVEL_EXAMPLES_DIR "/rtty_sprint.DAT")};
+    ASSERT_FALSE(logs[0].empty());
+    ASSERT_FALSE(logs[1].empty());
+    std::mt19937 rng(29);
+    for (int i = 0; i < 6; ++i) logs.push_back(random_log(rng, 300));
+    const Mode modes[] = {Mode::automatic, Mode::contest_id, Mode::id_as_comment,
+                          Mode::extra_column, Mode::extra_column_comment};
+    WriterOptions adif3;
+    adif3.adif3 = true;
+    adif3.created_timestamp = "20261222 120000";
+    adif3.station_callsign = "Q1AB";
+    for (std::size_t l = 0; l < logs.size(); ++l) {
+        for (std::size_t m = 0; m < std::size(modes); ++m) {
+            const ExchangeSettings s = settings_for(modes[m]);
+            const WriterOptions form = (l + m) % 2 ? adif3 : WriterOptions{};
+            const ConversionBuffers buffers =
+                l % 3 == 0 ? ConversionBuffers{} : ConversionBuffers{61, 300};
+            Outcome want, got;
+            ConversionReport want_report(form.adif3, modes[m]), got_report(form.adif3, modes[m]);
+            for (auto [run, r, report] : {std::tuple{&convert_for_any_cpu, &want, &want_report},
+                                          std::tuple{&convert, &got, &got_report}}) {
+                MemorySource in(logs[l], 1 + l * 37);
+                StringSink out;
+                SplitObserver both(r->observer, *report);
+                run(in, out, modes[m], s, r->counter, &r->progress, &both, buffers, form);
+                r->out = std::move(out.text);
+            }
+            const std::string what = "log " + std::to_string(l) + " mode " + std::to_string(m);
+            expect_same(want, got, what);
+            EXPECT_EQ(want_report.text(), got_report.text()) << what;
+            if (::testing::Test::HasFatalFailure()) return;
         }
     }
 }

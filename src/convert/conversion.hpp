@@ -70,6 +70,13 @@ void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& s
              ConversionObserver* observer = nullptr, const ConversionBuffers& buffers = {},
              const WriterOptions& form = {});
 
+// convert() as built for any x86-64 processor, whichever the machine is:
+// convert() runs a build for newer ones where it can, and the two must agree.
+void convert_for_any_cpu(ByteSource& in, ByteSink& out, Mode mode,
+                         const ExchangeSettings& settings, std::int64_t& qso_counter,
+                         ProgressSink* progress, ConversionObserver* observer = nullptr,
+                         const ConversionBuffers& buffers = {}, const WriterOptions& form = {});
+
 // One line of the conversion loop after the progress step: the band check,
 // and for an accepted line the cut, the exchange and the record. The line is
 // followed by kLinePad readable bytes. True when a record was written.
