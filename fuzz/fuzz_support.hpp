@@ -82,6 +82,7 @@ class StringSink : public ByteSink {
 // last line end: a log "A\r" has one line, not two.
 inline std::vector<std::string_view> log_lines(std::string_view data) {
     std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\r')) + 1);
     std::size_t start = 0;
     std::size_t i = 0;
     for (;;) {
@@ -136,7 +137,11 @@ inline std::vector<Record> parse_adif(std::string_view out) {
     check(out.substr(0, kAdifHeader.size()) == kAdifHeader, "header");
     std::vector<Record> records;
     std::size_t p = kAdifHeader.size();
+    // Room for a record's usual specifiers at once: growing one by one
+    // would cost the fuzzer a fifth of its executions.
+    constexpr std::size_t kUsualSpecifiers = 16;
     Record rec;
+    rec.reserve(kUsualSpecifiers);
     auto is_name_char = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     };
@@ -145,7 +150,8 @@ inline std::vector<Record> parse_adif(std::string_view out) {
         if (out.compare(p, 7, "<eor>\r\n") == 0) {
             check(!rec.empty(), "a record holds specifiers", p);
             records.push_back(std::move(rec));
-            rec.clear();
+            rec = Record();
+            rec.reserve(kUsualSpecifiers);
             p += 7;
             continue;
         }
