@@ -14,7 +14,7 @@ export FUZZ_WORKERS="${FUZZ_WORKERS:-6}"
 build_dir="${KORVEL_FUZZ_BUILD_DIR:-build-fuzz}"
 # Seconds per target: the conversion targets get the most, the cheap ones
 # reach their executions quickly.
-shares=(convert:540 pipeline:420 session:300 line_reader:240 help_loader:180 answers:120 keys:60)
+shares=(convert:540 pipeline:420 report:300 session:300 line_reader:240 help_loader:180 answers:120 options:60 keys:60)
 report="$build_dir/campaign.txt"
 mkdir -p "$build_dir"
 echo "campaign $(date -u +%FT%TZ), $FUZZ_WORKERS workers, load $(cut -d' ' -f1-3 /proc/loadavg)" | tee "$report"
