@@ -11,7 +11,7 @@
 
 // The loop is built twice, once more for the processors of the last decade
 // (AVX2, BMI2, three-operand vector forms), and the one the machine runs is
-// picked: the same bytes in about 4% less time.
+// picked: the same bytes in about 3.5% less time.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define KORVEL_LOOP_FOR_NEWER_CPUS 1
 #else

@@ -2,6 +2,7 @@
 #include "convert/file_io.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/vfs.h>
@@ -187,8 +188,9 @@ namespace {
 // Below this the reservation costs more than it saves.
 constexpr std::uint64_t kLeastReserved = 1 << 20;
 
-constexpr long kTmpfsMagic = 0x01021994;
-constexpr long kRamfsMagic = 0x858458f6;
+bool in_memory(const struct statfs& fs) {
+    return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
+}
 
 }  // namespace
 
@@ -198,7 +200,10 @@ void OutputFile::expect(std::uint64_t bytes) {
     struct stat st;
     struct statfs fs;
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return;
-    if (::fstatfs(fd_, &fs) != 0 || fs.f_type == kTmpfsMagic || fs.f_type == kRamfsMagic) return;
+    if (::fstatfs(fd_, &fs) != 0 || in_memory(fs)) return;
+    // Never more than half the room left, so that a guess on the high side
+    // cannot fill a disk that others write to.
+    if (bytes > static_cast<std::uint64_t>(fs.f_bavail) * fs.f_bsize / 2) return;
     // The size stays as written, so the file never shows bytes it was not
     // given, and a reservation that fails (no room, no support) was a hint.
     reserved_ = true;
