@@ -21,6 +21,12 @@ namespace {
 constexpr std::size_t kOutputBuffer = 1 << 16;
 // Pieces from this size on are written as they come.
 constexpr std::size_t kDirectWrite = kOutputBuffer / 2;
+// Below this the reservation of room costs more than it saves.
+constexpr std::uint64_t kLeastReserved = 1 << 20;
+
+bool in_memory(const struct statfs& fs) {
+    return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
+}
 
 // Whether the directory that would hold `path` exists: it tells a missing
 // file (53) from a missing directory on the way (76).
@@ -182,17 +188,6 @@ OutputFile::~OutputFile() {
     give_back_reserved();
     if (own_fd_) ::close(fd_);
 }
-
-namespace {
-
-// Below this the reservation costs more than it saves.
-constexpr std::uint64_t kLeastReserved = 1 << 20;
-
-bool in_memory(const struct statfs& fs) {
-    return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
-}
-
-}  // namespace
 
 void OutputFile::expect(std::uint64_t bytes) {
 #if defined(FALLOC_FL_KEEP_SIZE)

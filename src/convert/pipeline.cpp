@@ -518,6 +518,19 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
             gathered.write_all();
             release_written();
         };
+        // Lines [from, to) of a chunk, converted by the writing thread with
+        // the month carried so far; their records go out at once.
+        auto convert_here = [&](Chunk& c, std::size_t from, std::size_t to,
+                                std::uint64_t first_line) {
+            std::unique_ptr<ConversionObserver> seen = observer ? observer->fresh() : nullptr;
+            converter.cutter().set_month({month, month_size});
+            ChunkLines lines(c.bytes.data() + from, c.bytes.data() + to, keep);
+            std::string_view line;
+            for (std::uint64_t n = first_line; lines.next(line); ++n)
+                converter.convert_line(line, n, writer, seen.get());
+            if (observer) observer->absorb(*seen, lines_before);
+            writer.flush();
+        };
         try {
             for (;;) {
                 Chunk& c = pipeline.next_converted();
@@ -529,16 +542,7 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
                 }
                 if (c.prefix_records > 0 || (observer && c.prefix_lines > 0)) {
                     write_all();
-                    std::unique_ptr<ConversionObserver> seen =
-                        observer ? observer->fresh() : nullptr;
-                    converter.cutter().set_month({month, month_size});
-                    const char* begin = c.bytes.data();
-                    ChunkLines lines(begin, begin + c.prefix_bytes, keep);
-                    std::string_view line;
-                    for (std::uint64_t n = 1; lines.next(line); ++n)
-                        converter.convert_line(line, n, writer, seen.get());
-                    if (observer) observer->absorb(*seen, lines_before);
-                    writer.flush();
+                    convert_here(c, 0, c.prefix_bytes, 1);
                 }
                 gathered.add({c.overflow.bytes.data(), c.overflow.bytes.size()});
                 gathered.add(c.writer->buffered());
@@ -550,17 +554,8 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
                 }
                 if (c.tail_bytes < c.size) {
                     gathered.write_all();  // the chunk's lines are read below: it stays held
-                    std::unique_ptr<ConversionObserver> seen =
-                        observer ? observer->fresh() : nullptr;
-                    converter.cutter().set_month({month, month_size});
-                    const char* begin = c.bytes.data();
-                    ChunkLines lines(begin + c.tail_bytes, begin + c.size, keep);
-                    std::string_view line;
-                    for (std::uint64_t n = c.tail_first_line; lines.next(line); ++n)
-                        converter.convert_line(line, n, writer, seen.get());
-                    if (observer) observer->absorb(*seen, lines_before);
+                    convert_here(c, c.tail_bytes, c.size, c.tail_first_line);
                     std::memcpy(month, converter.cutter().month().data(), 2);
-                    writer.flush();
                 }
                 qso_counter += static_cast<std::int64_t>(c.records);
                 lines_before += c.lines;
