@@ -1,4 +1,4 @@
-// korvel_convert_bench [--loop | --pipeline[=WORKERS]] [--report] [--adif3] IN OUT:
+// korvel_engine_bench [--loop | --pipeline[=WORKERS]] [--report] [--adif3] IN OUT:
 // converts IN to OUT in the automatic mode on the single-threaded loop (the
 // default, as a run with a terminal does) or in the pipeline, and prints the
 // QSO count, peak memory and CPU time; --report gathers the conversion report
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "convert/conversion.hpp"
-#include "convert/conversion_report.hpp"
-#include "convert/pipeline.hpp"
+#include "engine/run/loop.hpp"
+#include "engine/report.hpp"
+#include "engine/run/pipeline.hpp"
 
 namespace {
 

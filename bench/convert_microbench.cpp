@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "convert/conversion.hpp"
+#include "engine/run/loop.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@ rounds, in each DIR (a tmpfs and a disk, say):
 
   floor     cat LOG > /dev/null; cat READY > OUT   (READY: a file of the output's size)
   loop      the single-threaded loop, as a run with a terminal converts,
-            gathering the report (bench/korvel_convert_bench --loop --report)
+            gathering the report (bench/korvel_engine_bench --loop --report)
   pipeline  korvel BASE without a terminal: the threaded pipeline, the report
             on stderr
 
@@ -52,7 +52,7 @@ def main():
     build, source, lines, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     dirs = sys.argv[5:]
     korvel = os.path.join(build, "korvel")
-    driver = os.path.join(build, "bench", "korvel_convert_bench")
+    driver = os.path.join(build, "bench", "korvel_engine_bench")
     for exe in (korvel, driver):
         if not os.access(exe, os.X_OK):
             sys.exit("not built: " + exe)

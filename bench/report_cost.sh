@@ -19,7 +19,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 lines="${1:-2000000}"
 rounds="${2:-11}"
 build="${KORVEL_BUILD_DIR:-$root/build}"
-driver="$build/bench/korvel_convert_bench"
+driver="$build/bench/korvel_engine_bench"
 extra=(${KORVEL_BENCH_ARGS:---pipeline})
 [ -x "$driver" ] || { echo "$driver is not built" >&2; exit 2; }
 if [ -n "${KORVEL_BENCH_DIR:-}" ]; then

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert/conversion.hpp"
-#include "convert/record_layout.hpp"
+#include "engine/run/loop.hpp"
+#include "engine/cut.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/file_io.hpp"
+#include "engine/run/files.hpp"
 
 namespace korvel::fuzz {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "convert/line_reader.hpp"
+#include "engine/lines.hpp"
 #include "fuzz_support.hpp"
 
 using namespace korvel;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/pipeline.hpp"
+#include "engine/run/pipeline.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

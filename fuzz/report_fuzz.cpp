@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/adif3_form.hpp"
-#include "convert/adif_checks.hpp"
-#include "convert/conversion_report.hpp"
-#include "convert/pipeline.hpp"
+#include "engine/adif3_text.hpp"
+#include "engine/checks.hpp"
+#include "engine/report.hpp"
+#include "engine/run/pipeline.hpp"
 #include "fuzz_support.hpp"
 #include "padding_observer.hpp"
 

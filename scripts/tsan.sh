@@ -11,6 +11,6 @@ command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
   -DKORVEL_BENCH=OFF -DKORVEL_WERROR=ON >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target korvel_convert_tests
+cmake --build "$build_dir" -j "$(nproc)" --target korvel_engine_tests
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
-  "$build_dir/tests/korvel_convert_tests" --gtest_filter='Pipeline*' --gtest_brief=1
+  "$build_dir/tests/korvel_engine_tests" --gtest_filter='Pipeline*' --gtest_brief=1

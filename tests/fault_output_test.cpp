@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "convert/conversion.hpp"
+#include "engine/run/loop.hpp"
 #include "fault_support.hpp"
 #include "screen_util.hpp"
 

@@ -1,6 +1,6 @@
 // Files: byte-for-byte round trips and the classic error numbers of every
 // way opening, writing or closing can fail.
-#include "convert/file_io.hpp"
+#include "engine/run/files.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/file_io.hpp"
+#include "engine/run/files.hpp"
 #include "screen_util.hpp"
 
 namespace korvel {

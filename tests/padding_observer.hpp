@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/conversion_report.hpp"
+#include "engine/report.hpp"
 
 namespace korvel::testing {
 

@@ -19,7 +19,7 @@
 #include "columns/positions.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "convert/adif_checks.hpp"
+#include "engine/checks.hpp"
 #include "shell/program.hpp"
 
 namespace korvel {

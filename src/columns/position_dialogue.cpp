@@ -8,9 +8,9 @@
 #include "columns/letter_table.hpp"
 #include "columns/positions.hpp"
 #include "columns/selection_screen.hpp"
-#include "convert/exchange.hpp"
-#include "convert/file_io.hpp"
-#include "convert/line_reader.hpp"
+#include "engine/exchange.hpp"
+#include "engine/run/files.hpp"
+#include "engine/lines.hpp"
 
 namespace korvel {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "columns/letter_table.hpp"
-#include "convert/file_io.hpp"
-#include "convert/line_reader.hpp"
-#include "convert/record_layout.hpp"
+#include "engine/run/files.hpp"
+#include "engine/lines.hpp"
+#include "engine/cut.hpp"
 
 namespace korvel {
 

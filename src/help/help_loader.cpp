@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "convert/file_io.hpp"
-#include "convert/line_reader.hpp"
+#include "engine/run/files.hpp"
+#include "engine/lines.hpp"
 
 namespace korvel {
 

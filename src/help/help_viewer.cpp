@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/file_io.hpp"
+#include "engine/run/files.hpp"
 #include "help/help_loader.hpp"
 #include "help/help_screens.hpp"
 

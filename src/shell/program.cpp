@@ -9,8 +9,8 @@
 #include <new>
 #include <utility>
 
-#include "convert/conversion_report.hpp"
-#include "convert/pipeline.hpp"
+#include "engine/report.hpp"
+#include "engine/run/pipeline.hpp"
 #include "shell/file_names.hpp"
 #include "shell/progress.hpp"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "convert/conversion.hpp"
-#include "convert/file_io.hpp"
+#include "engine/run/loop.hpp"
+#include "engine/run/files.hpp"
 #include "shell/run_settings.hpp"
 
 namespace korvel {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/number.hpp"
-#include "convert/adif_writer.hpp"
-#include "convert/exchange_settings.hpp"
+#include "engine/write.hpp"
+#include "engine/settings.hpp"
 
 namespace korvel {
 

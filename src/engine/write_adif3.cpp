@@ -2,8 +2,8 @@
 // stays in adif_writer.cpp.
 #include <cstring>
 
-#include "convert/adif3_form.hpp"
-#include "convert/adif_writer.hpp"
+#include "engine/adif3_text.hpp"
+#include "engine/write.hpp"
 
 namespace korvel {
 

@@ -2,7 +2,7 @@
 // case (a clean line, a band and mode seen before, the date of the line
 // before) costs a few compares: one lookup by the line's first columns, and
 // five 16-byte blocks of the line against the bytes their columns take.
-#include "convert/conversion_report.hpp"
+#include "engine/report.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +12,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "convert/adif3_form.hpp"
-#include "convert/adif_checks.hpp"
+#include "engine/adif3_text.hpp"
+#include "engine/checks.hpp"
 
 namespace korvel {
 

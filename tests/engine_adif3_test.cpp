@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "convert/adif3_form.hpp"
-#include "convert/adif_checks.hpp"
-#include "convert/conversion.hpp"
-#include "convert_test_support.hpp"
+#include "engine/adif3_text.hpp"
+#include "engine/checks.hpp"
+#include "engine/run/loop.hpp"
+#include "engine_test_support.hpp"
 
 namespace korvel {
 namespace {

@@ -1,13 +1,13 @@
 // The conversion loop.
-#include "convert/conversion.hpp"
+#include "engine/run/loop.hpp"
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "convert/adif_tags.hpp"
-#include "convert/line_fields.hpp"
+#include "engine/tags.hpp"
+#include "engine/layout.hpp"
 
 // The loop is built twice, once more for the processors of the last decade
 // (AVX2, BMI2, three-operand vector forms), and the one the machine runs is

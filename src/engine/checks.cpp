@@ -1,12 +1,12 @@
 // The enumerations are those of the current ADIF; the typed checks follow
 // what strict readers test, so that a value judged fine here is taken there.
-#include "convert/adif_checks.hpp"
+#include "engine/checks.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "convert/record_layout.hpp"
+#include "engine/cut.hpp"
 
 namespace korvel {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_report.hpp"
-#include "convert/pipeline.hpp"
-#include "convert_test_support.hpp"
+#include "engine/report.hpp"
+#include "engine/run/pipeline.hpp"
+#include "engine_test_support.hpp"
 #include "padding_observer.hpp"
 
 namespace korvel {

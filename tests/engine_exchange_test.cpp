@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "convert/exchange.hpp"
-#include "convert_test_support.hpp"
+#include "engine/exchange.hpp"
+#include "engine_test_support.hpp"
 
 namespace korvel {
 namespace {

@@ -2,7 +2,7 @@
 // handed out in place; a line that crosses the buffer's end is moved to the
 // front and the rest read behind it; only a line longer than the whole buffer
 // is copied out.
-#include "convert/line_reader.hpp"
+#include "engine/lines.hpp"
 
 #include <algorithm>
 #include <cstring>

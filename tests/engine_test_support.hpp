@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "convert/conversion.hpp"
+#include "engine/run/loop.hpp"
 
 namespace korvel::testing {
 

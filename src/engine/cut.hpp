@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "convert/padded_bytes.hpp"
+#include "engine/bytes.hpp"
 
 namespace korvel {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "convert/conversion.hpp"
+#include "engine/run/loop.hpp"
 
 namespace korvel {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion.hpp"
-#include "convert_test_support.hpp"
+#include "engine/run/loop.hpp"
+#include "engine_test_support.hpp"
 
 namespace korvel {
 namespace {

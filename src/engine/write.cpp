@@ -1,11 +1,11 @@
 // Record writing with plain pointer appends: one room check per record, then
 // fixed-width copies of tags and values and hand-made length digits.
-#include "convert/adif_writer.hpp"
+#include "engine/write.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "convert/adif3_form.hpp"
+#include "engine/adif3_text.hpp"
 
 namespace korvel {
 

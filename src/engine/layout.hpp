@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "convert/padded_bytes.hpp"
+#include "engine/bytes.hpp"
 
 namespace korvel::line_fields {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert/exchange_settings.hpp"
-#include "convert/padded_bytes.hpp"
+#include "engine/settings.hpp"
+#include "engine/bytes.hpp"
 
 namespace korvel {
 

@@ -11,7 +11,7 @@
 // A chunk's records may take three times its size; the lines after that
 // (only a log of very short lines gets there) are converted by the writing
 // thread too, so that no log makes the memory grow.
-#include "convert/pipeline.hpp"
+#include "engine/run/pipeline.hpp"
 
 #include <algorithm>
 #include <condition_variable>

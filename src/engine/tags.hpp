@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "convert/padded_bytes.hpp"
+#include "engine/bytes.hpp"
 
 namespace korvel {
 

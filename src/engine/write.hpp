@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "convert/adif_tags.hpp"
-#include "convert/exchange.hpp"
-#include "convert/file_io.hpp"
-#include "convert/record_layout.hpp"
+#include "engine/tags.hpp"
+#include "engine/exchange.hpp"
+#include "engine/run/files.hpp"
+#include "engine/cut.hpp"
 
 namespace korvel {
 

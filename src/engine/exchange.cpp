@@ -1,13 +1,13 @@
 // Exchange handling: the digit test, name and QTH, comment normalisation and
 // the extra columns.
-#include "convert/exchange.hpp"
+#include "engine/exchange.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "convert/line_fields.hpp"
-#include "convert/record_layout.hpp"
+#include "engine/layout.hpp"
+#include "engine/cut.hpp"
 
 namespace korvel {
 

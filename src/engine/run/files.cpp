@@ -1,5 +1,5 @@
 // POSIX files with the classic error numbers.
-#include "convert/file_io.hpp"
+#include "engine/run/files.hpp"
 
 #include <fcntl.h>
 #include <linux/magic.h>

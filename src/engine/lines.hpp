@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/file_io.hpp"
-#include "convert/padded_bytes.hpp"
+#include "engine/run/files.hpp"
+#include "engine/bytes.hpp"
 
 namespace korvel {
 

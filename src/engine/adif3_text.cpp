@@ -1,9 +1,9 @@
-#include "convert/adif3_form.hpp"
+#include "engine/adif3_text.hpp"
 
 #include <array>
 
-#include "convert/adif_checks.hpp"
-#include "convert/record_layout.hpp"
+#include "engine/checks.hpp"
+#include "engine/cut.hpp"
 
 namespace korvel {
 

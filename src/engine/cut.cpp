@@ -1,5 +1,5 @@
 // Fixed-column cutting. Lookups compare the three bytes of a code at once.
-#include "convert/record_layout.hpp"
+#include "engine/cut.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "convert/line_fields.hpp"
+#include "engine/layout.hpp"
 
 namespace korvel {
 

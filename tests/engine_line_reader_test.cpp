@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/line_reader.hpp"
-#include "convert_test_support.hpp"
+#include "engine/lines.hpp"
+#include "engine_test_support.hpp"
 
 namespace korvel {
 namespace {

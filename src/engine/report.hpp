@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/conversion.hpp"
+#include "engine/run/loop.hpp"
 
 namespace korvel {
 

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string_view>
 
-#include "convert/adif_writer.hpp"
-#include "convert/exchange.hpp"
-#include "convert/exchange_settings.hpp"
-#include "convert/file_io.hpp"
-#include "convert/line_reader.hpp"
-#include "convert/record_layout.hpp"
+#include "engine/write.hpp"
+#include "engine/exchange.hpp"
+#include "engine/settings.hpp"
+#include "engine/run/files.hpp"
+#include "engine/lines.hpp"
+#include "engine/cut.hpp"
 
 namespace korvel {
 
