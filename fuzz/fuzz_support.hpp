@@ -83,6 +83,9 @@ class StringSink : public ByteSink {
 inline std::vector<std::string_view> log_lines(std::string_view data) {
     std::vector<std::string_view> lines;
     lines.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\r')) + 1);
+    // A first line end of an LF alone makes LF end lines too.
+    const std::size_t first_end = data.substr(0, data.find('\x1a')).find_first_of("\r\n");
+    const bool lf_ends = first_end != std::string_view::npos && data[first_end] == '\n';
     std::size_t start = 0;
     std::size_t i = 0;
     for (;;) {
@@ -90,10 +93,10 @@ inline std::vector<std::string_view> log_lines(std::string_view data) {
             if (i > start) lines.push_back(data.substr(start, i - start));
             return lines;
         }
-        if (data[i] == '\r') {
+        if (data[i] == '\r' || (lf_ends && data[i] == '\n')) {
             lines.push_back(data.substr(start, i - start));
             ++i;
-            if (i < data.size() && data[i] == '\n') ++i;
+            if (data[i - 1] == '\r' && i < data.size() && data[i] == '\n') ++i;
             start = i;
             // The end right after a line end is no line of its own.
             if (i == data.size() || data[i] == '\x1a') return lines;

@@ -77,7 +77,8 @@ TEST(ReportRuns, CommandLineRunReportsAndStrictRefuses) {
     const AppResult plain = run_options({});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.report.rfind("34 QSOs converted, 6 lines skipped, 21 records ADIF readers "
-                                 "will refuse, 3 records some readers alter\n",
+                                 "will refuse, 3 records some readers alter, 1 date took the month of the "
+                                 "line before\n",
                                  0),
               0u)
         << plain.report;
@@ -120,7 +121,7 @@ TEST(ReportRuns, MenuRunTakesTheFormAndReports) {
     EXPECT_EQ(adi.rfind("header <adif_ver:5>3.1.4<programid:6>KORVEL", 0), 0u) << adi.substr(0, 80);
     EXPECT_NE(adi.find("<mode:4>RTTY<band:3>20m<stx:1>7<call:5>Q8VLV"), std::string::npos);
     EXPECT_NE(adi.find("<rst_rcvd:3>599<station_callsign:5>Q1XYZ<eor>\r\n"), std::string::npos);
-    EXPECT_NE(run.result.report.find("Values the ADIF 3 form wrote otherwise: 16\n"),
+    EXPECT_NE(run.result.report.find("Values the ADIF 3 form wrote otherwise: 18\n"),
               std::string::npos)
         << run.result.report;
     EXPECT_NE(run.result.report.find("  line 30: name \"J\\x81RGEN\" written as \"JuRGEN\"\n"),

@@ -58,9 +58,11 @@ TEST(LineReader, SplitsTheSameWayWhateverTheReadSizes) {
         {"\r\n\r\n", {"", ""}},
         {"a\r\r\nb", {"a", "", "b"}},
         {"a\r\n\nb", {"a", "\nb"}},  // one LF only belongs to the CR
-        {"a\n\rb", {"a\n", "b"}},
-        {"a\nb\nc\n", {"a\nb\nc\n"}},  // LF alone ends nothing
-        {"\n", {"\n"}},
+        {"a\n\rb", {"a", "", "b"}},  // the first line end, an LF alone, decides
+        {"a\nb\nc\n", {"a", "b", "c"}},  // a log of Linux line ends
+        {"\n", {""}},
+        {"a\nb\r\nc\rd", {"a", "b", "c", "d"}},
+        {"a\r\nb\nc", {"a", "b\nc"}},  // CR first: a later LF stays data
         {"a\r\n\x1A", {"a"}},
         {"a\r\x1A\r\nb", {"a"}},
         {"a\x1A"

@@ -56,14 +56,21 @@ TEST(Convert, CountsRecordsAndReportsEveryLineRead) {
 
 // The second copy of the line starts at position 69, so its band code lands
 // in the exchange text and makes the record a comment.
-TEST(Convert, LineFeedsAloneMakeOneLine) {
+// A log whose first line ends in LF alone (written on Linux, or passed
+// through dos2unix) is read with text line ends: every line is a record.
+TEST(Convert, LinuxLineEndsEndEveryLine) {
     std::int64_t counter = 0;
-    EXPECT_EQ(
-        convert_records(kLine + "\n" + kLine + "\n" + kLine + "\n", Mode::automatic, {}, &counter),
-        "<qso_date:8:d>20030105<time_on:4>1234<time_off:4>1234<mode:2>CW<band:3>20m"
-        "<stx:2>42<call:5>Q1ABC<rst_sent:3>599<rst_rcvd:3>599<comment:13>ANNA TX\n 20CW"
-        "<eor>\r\n");
-    EXPECT_EQ(counter, 2);
+    EXPECT_EQ(convert_records(kLine + "\n" + kLine + "\n" + kLine + "\n", Mode::automatic, {},
+                              &counter),
+              kRecord + kRecord + kRecord);
+    EXPECT_EQ(counter, 4);
+    // A stray LF later in a log of CR line ends stays data, as ever.
+    EXPECT_EQ(convert_records(kLine + "\r\n" + kLine + "\n" + kLine, Mode::automatic, {}, &counter),
+              kRecord +
+                  "<qso_date:8:d>20030105<time_on:4>1234<time_off:4>1234<mode:2>CW<band:3>20m"
+                  "<stx:2>42<call:5>Q1ABC<rst_sent:3>599<rst_rcvd:3>599<comment:13>ANNA TX\n 20CW"
+                  "<eor>\r\n");
+    EXPECT_EQ(counter, 3);
 }
 
 TEST(Convert, NothingAfterEndOfFileMarkIsConverted) {

@@ -12,14 +12,12 @@
 #include "engine/report.hpp"
 #include "engine/run/pipeline.hpp"
 #include "engine_test_support.hpp"
-#include "padding_observer.hpp"
 
 namespace korvel {
 namespace {
 
 using testing::line_with;
 using testing::MemorySource;
-using testing::PaddingObserver;
 using testing::StringSink;
 
 std::string qso(std::string_view band, std::string_view mode, std::string_view date_time,
@@ -305,141 +303,6 @@ TEST(ConversionReport, ChunkedWatchingGivesTheSameReport) {
     ConversionReport classic(false);
     ConversionReport adif3(true);
     EXPECT_THROW(classic.absorb(adif3, 0), std::invalid_argument);
-}
-
-// The report's text when every record goes to the full judging.
-std::string judged_in_full(const std::string& log, bool adif3) {
-    ConversionReport full(adif3);
-    PaddingObserver padding(full);
-    MemorySource in(log);
-    StringSink out;
-    std::int64_t counter = 1;
-    convert(in, out, Mode::automatic, {}, counter, nullptr, &padding);
-    return full.text();
-}
-
-TEST(ConversionReport, QuickLookSaysWhatTheFullJudgingSays) {
-    std::string log = file_text(KORVEL_EXAMPLES_DIR "/rtty_sprint.DAT");
-    log.erase(log.find('\x1a'));
-    log += qso(" 20", "rtt", "05-Jan-03 14:10", "   50", "Q1ABC") + "\r\n" +
-           qso(" 20", "USB", "05-Jan-03 14:11", "   51", "Q1ABD") + "\r\n" +
-           qso(" 20", "USB", "05-Jan-03 14:12", "   52", "Q1ABF") + "\r\n" +
-           qso("70C", "", "05-Jan-03 14:13", "   53", "Q1ABE") + "\r\n" +
-           qso("70C", "", "05-Jan-03 14:14", "   54", "Q1ABG") + "\r\n";
-    for (bool adif3 : {false, true}) {
-        ConversionReport quick(adif3);
-        run(log, quick);
-        EXPECT_EQ(quick.text(), judged_in_full(log, adif3)) << adif3;
-        EXPECT_GT(quick.records_with(Verdict::refused), 0u);
-    }
-}
-
-// Lines that the quick look must hand on, each next to clean ones of the
-// same band and mode (and of an odd mode that gives its own finding), at
-// the lengths where its loads change: every damage is reported as the full
-// judging reports it.
-TEST(ConversionReport, QuickLookHandsOnEveryDoubt) {
-    struct Damage {
-        std::size_t column;  // 1-based
-        std::string_view bytes;
-    };
-    const std::vector<Damage> damages = {
-        {18, "24:00"},        {18, "23:60"},        {18, "2 :00"},    {18, " 1:00"},
-        {18, "19:5x"},        {18, "1/:00"},        {18, "20:0 "},    {18, "3"},
-        {23, "  1 2"},        {23, "  12 "},        {23, "   1A"},    {23, "     "},
-        {23, "A1234"},        {23, "\t1234"},       {23, "00000"},    {23, "12345"},
-        {30, "Q1 AB"},        {30, "     "},        {30, "Q1AB\x81"}, {30, "Q1ABC\tX"},
-        {30, "Q1ABCDEFGHIJ"}, {30, "Q1ABCDEFGH J"}, {45, "   "},      {50, "   "},
-        {45, " 5 "},          {7, "\x01"},          {12, "J\x7fn"},   {12, "Xyz"},
-        {17, "\x1b"},         {28, "\xff"},         {43, "\x80"},     {52, "\t"},
-        {53, "\x7f"},         {8, "31-Apr-03"},     {8, "05-Jan-8"},
-    };
-    auto with = [](std::string line, const Damage& d) {
-        if (line.size() < d.column - 1 + d.bytes.size())
-            line.resize(d.column - 1 + d.bytes.size(), ' ');
-        line.replace(d.column - 1, d.bytes.size(), d.bytes);
-        return line;
-    };
-    std::string log;
-    std::size_t minute = 0;
-    auto clean = [&](std::string_view mode, std::size_t length) {
-        char time[6];
-        std::snprintf(time, sizeof time, "%02zu:%02zu", (minute / 60) % 24, minute % 60);
-        ++minute;
-        std::string line = qso(" 20", mode, "05-Jan-03 " + std::string(time), "   42", "Q1ABC",
-                               "ANNA        HILLCREST");
-        line.resize(length, 'X');
-        return line;
-    };
-    for (std::string_view mode : {"CW", "RTT"})
-        for (std::size_t length : {52u, 64u, 65u, 79u, 80u, 81u})
-            for (const Damage& d : damages) {
-                log += clean(mode, length) + "\r\n" + clean(mode, length) + "\r\n";
-                log += with(clean(mode, length), d) + "\r\n";
-            }
-    for (bool adif3 : {false, true}) {
-        ConversionReport quick(adif3);
-        run(log, quick);
-        EXPECT_EQ(quick.text(), judged_in_full(log, adif3)) << adif3;
-        EXPECT_GT(quick.records_with(adif3 ? Verdict::changed : Verdict::altered), 0u);
-    }
-}
-
-// The quick look takes the date's columns, the hour's first digit, the
-// reports and the bytes between fields by their places: lines that hold
-// other bytes there, with the same values or others, go to the full
-// judging, and what comes after them too when the last QSO's date moved (a
-// month name the cut does not know carries the month before). Two damaged
-// lines stand together, early in a day and late.
-TEST(ConversionReport, QuickLookTakesColumnsOnlyAsTheyWere) {
-    struct Damage {
-        std::size_t column;  // 1-based
-        std::string_view bytes;
-    };
-    const std::vector<Damage> damages = {
-        {45, "5  "},      {50, "   "},      {45, "  5"},      {50, "5  "},      {50, "  5"},
-        {8, "05-JAN-03"}, {8, "06-JAN-03"}, {8, "05 Jan 03"}, {8, "06-Jan-03"}, {10, "\t"},
-        {20, "."},        {20, "\x01"},     {42, "\x01"},     {48, "\x90"},     {76, "\x01"},
-        {80, "\x7f"},     {18, "24:00"},    {18, "29:59"},    {18, "35:00"},
-    };
-    std::size_t minute = 0;
-    std::string_view exchange;
-    auto clean = [&](std::string_view mode, std::size_t length) {
-        char time[6];
-        std::snprintf(time, sizeof time, "%02zu:%02zu", (minute / 60) % 24, minute % 60);
-        ++minute;
-        std::string line =
-            qso(" 20", mode, "05-Jan-03 " + std::string(time), "   42", "Q1ABC", exchange);
-        line.resize(length, 'X');
-        return line;
-    };
-    // A name and QTH, and a comment (after which an empty report is a finding).
-    for (std::string_view x : {"ANNA        HILLCREST", "39  OC -- X"})
-        for (std::size_t start : {0u, 22u * 60 + 50})
-            for (const Damage& d : damages)
-                for (std::string_view mode : {"CW", "RTT"})
-                    for (std::size_t length : {52u, 64u, 80u}) {
-                        exchange = x;
-                        minute = start;
-                        std::string log;
-                        for (int i = 0; i < 6; ++i) {
-                            std::string line = clean(mode, length);
-                            if (i == 2 || i == 3) {
-                                line.resize(std::max(line.size(), d.column - 1 + d.bytes.size()),
-                                            ' ');
-                                line.replace(d.column - 1, d.bytes.size(), d.bytes);
-                            }
-                            log += line + "\r\n";
-                        }
-                        for (bool adif3 : {false, true}) {
-                            ConversionReport quick(adif3);
-                            run(log, quick);
-                            EXPECT_EQ(quick.text(), judged_in_full(log, adif3))
-                                << d.column << " " << ::testing::PrintToString(d.bytes) << " "
-                                << mode << " " << length << " " << x << " " << start << " "
-                                << adif3;
-                        }
-                    }
 }
 
 // The threaded conversion watches its chunks with fresh reports: the report

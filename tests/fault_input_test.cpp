@@ -193,8 +193,9 @@ TEST(FaultInput, HostileLogsConvertByTheLogRules) {
         {"runaway", runaway, 2},
         {"random", random, -1},
         {"eof_first", std::string(1, '\x1a').append(log_of(5)), 0},
+        // Linux line ends: every line is a record, not one record of them all.
         {"lf_only", std::string(test::kExampleLine) + "\n" + std::string(test::kExampleLine) + "\n",
-         1},
+         2},
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.base) + ".DAT";

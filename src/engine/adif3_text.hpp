@@ -11,7 +11,8 @@ namespace korvel {
 
 inline constexpr std::string_view kAdif3Version = "3.1.4";
 inline constexpr std::string_view kProgramId = "KORVEL";
-inline constexpr std::string_view kProgramVersion = "1.6";
+// The one version string, from the build.
+inline constexpr std::string_view kProgramVersion = KORVEL_VERSION;
 
 // The header of the ADIF 3 form; the timestamp ("YYYYMMDD HHMMSS", UTC) is
 // left out when empty.

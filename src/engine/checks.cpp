@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 49> kModes = {
 };
 
 // In ADIF's own spelling, lower case.
-constexpr std::array<std::string_view, 33> kBands = {
+constexpr std::array<std::string_view, 33> kAdifBands = {
     "2190m", "630m", "560m", "160m", "80m",    "60m", "40m", "30m",   "20m",  "17m",  "15m",
     "12m",   "10m",  "8m",   "6m",   "5m",     "4m",  "2m",  "1.25m", "70cm", "33cm", "23cm",
     "13cm",  "9cm",  "6cm",  "3cm",  "1.25cm", "6mm", "4mm", "2.5mm", "2mm",  "1mm",  "submm",
@@ -176,7 +176,7 @@ std::string_view likely_mode(std::string_view mode) {
 }
 
 std::string_view band_entry(std::string_view band) {
-    static const Enumeration<kBands.size()> bands(kBands);
+    static const Enumeration<kAdifBands.size()> bands(kAdifBands);
     return bands.find(band);
 }
 

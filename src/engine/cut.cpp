@@ -1,17 +1,8 @@
-// Fixed-column cutting. Lookups compare the three bytes of a code at once.
 #include "engine/cut.hpp"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
-#include "engine/layout.hpp"
-
 namespace korvel {
-
-using namespace line_fields;
 
 namespace {
 
@@ -21,137 +12,64 @@ char* put(char* p, std::string_view s) {
     return p + s.size();
 }
 
-}  // namespace
-
-std::string_view field_at(std::string_view line, std::size_t first, std::size_t width) {
-    std::size_t begin = first - 1;
-    if (begin >= line.size()) return {};
-    return {line.data() + begin, std::min(width, line.size() - begin)};
+// The fields from the table's layouts. With `whole`, the line holds every
+// fixed field and the compiler drops the end-of-line tests.
+template <bool whole>
+[[gnu::always_inline]] inline std::string_view fixed(std::string_view line, const FieldLayout& f) {
+    if constexpr (whole)
+        return trimmed(std::string_view(line.data() + f.first - 1, f.width), f.trim);
+    else
+        return take(line, f);
 }
 
-std::string_view trim_leading_spaces(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    return s.substr(i);
-}
-
-std::string_view trim_trailing_spaces(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ') --n;
-    return s.substr(0, n);
-}
-
-std::string_view trim_spaces(std::string_view s) {
-    return trim_trailing_spaces(trim_leading_spaces(s));
-}
-
-std::string_view band_value(std::string_view line) {
-    const Entry* e = band_entry(line);
-    return e ? std::string_view(e->value, e->size) : std::string_view();
-}
-
-std::string_view month_digits(std::string_view name) {
-    if (name.size() != 3) return {};
-    const Entry* e = month_entry(name.data());
-    return e ? std::string_view(e->value, e->size) : std::string_view();
-}
-
-// A text compare on byte values, a prefix counting as smaller: "7x" and "8"
-// are below "80", "80" and "9" are not.
-std::string_view century(std::string_view year) {
-    return year_below_80(year) ? "20" : "19";
-}
-
-namespace {
-
-void copy2(char* to, const char* from) {
-    std::memcpy(to, from, 2);
+template <bool whole>
+[[gnu::always_inline]] inline void cut_fields(std::string_view line, const Band& band,
+                                              const CutRules& rules, MonthCarry& carry, char* date,
+                                              char* time, QsoFields& out) {
+    out.band = &band;
+    out.band_value = band.value;
+    out.mode = fixed<whole>(line, layout::mode);
+    out.month_name = fixed<whole>(line, layout::month);
+    if (const std::string_view m = month_digits(out.month_name, rules.months); !m.empty()) {
+        carry.set(m);
+        out.month_from = MonthFrom::name;
+    } else {
+        out.month_from = carry.known ? MonthFrom::carried : MonthFrom::none;
+    }
+    const std::string_view year = fixed<whole>(line, layout::year);
+    char* d = put(date, century(year));
+    d = put(d, year);
+    d = put(d, carry.view());
+    d = put(d, fixed<whole>(line, layout::day));
+    out.date = {date, static_cast<std::size_t>(d - date)};
+    char* t = put(time, fixed<whole>(line, layout::hour));
+    t = put(t, fixed<whole>(line, layout::minute));
+    out.time = {time, static_cast<std::size_t>(t - time)};
+    out.stx = fixed<whole>(line, layout::stx);
+    out.call = fixed<whole>(line, layout::call);
+    out.rst_sent = fixed<whole>(line, layout::rst_sent);
+    out.rst_rcvd = fixed<whole>(line, layout::rst_rcvd);
 }
 
 }  // namespace
-
-void FieldCutter::set_month(std::string_view digits) {
-    month_len_ = std::min<std::size_t>(digits.size(), 2);
-    if (month_len_ > 0) std::memcpy(month_, digits.data(), month_len_);
-}
 
 bool FieldCutter::cut(std::string_view line, QsoFields& out) {
-    const Entry* band = band_entry(line);
+    const Band* band = band_of(line, rules_.bands);
     if (!band) return false;
-    out.band_value = {band->value, band->size};
-    if (line.size() >= 52) [[likely]] {
-        // Every field is there whole: the widths are constants.
-        const char* l = line.data();
-        out.mode = trim_trailing({l + 3, 3});
-        if (const Entry* m = month_entry(l + 10)) {
-            copy2(month_, m->value);
-            month_len_ = 2;
-        }
-        copy2(date_, year_below_80({l + 14, 2}) ? "20" : "19");
-        copy2(date_ + 2, l + 14);
-        if (month_len_ == 2) [[likely]] {
-            copy2(date_ + 4, month_);
-            copy2(date_ + 6, l + 7);
-            out.date = {date_, 8};
-        } else {
-            copy2(date_ + 4, l + 7);
-            out.date = {date_, 6};
-        }
-        copy2(time_, l + 17);
-        copy2(time_ + 2, l + 20);
-        out.time = {time_, 4};
-        out.stx = trim_leading({l + 22, 5});
-        out.call = trim_both({l + 29, 12});
-        out.rst_sent = trim_both({l + 44, 3});
-        out.rst_rcvd = trim_both({l + 49, 3});
-        return true;
-    }
-    out.mode = trim_trailing(span_at(line, 3, 3));
-
-    if (line.size() >= 22) {
-        // Every position of the date and the time is there.
-        const char* l = line.data();
-        if (const Entry* m = month_entry(l + 10)) {
-            copy2(month_, m->value);
-            month_len_ = 2;
-        }
-        const std::string_view year(l + 14, 2);
-        if (month_len_ == 2) {
-            copy2(date_, year_below_80(year) ? "20" : "19");
-            copy2(date_ + 2, l + 14);
-            copy2(date_ + 4, month_);
-            copy2(date_ + 6, l + 7);
-            out.date = {date_, 8};
-        } else {
-            copy2(date_, year_below_80(year) ? "20" : "19");
-            copy2(date_ + 2, l + 14);
-            copy2(date_ + 4, l + 7);
-            out.date = {date_, 6};
-        }
-        copy2(time_, l + 17);
-        copy2(time_ + 2, l + 20);
-        out.time = {time_, 4};
-    } else {
-        if (std::string_view m = month_digits(field_at(line, 11, 3)); !m.empty()) {
-            copy2(month_, m.data());
-            month_len_ = 2;
-        }
-        std::string_view year = field_at(line, 15, 2);
-        char* d = put(date_, century(year));
-        d = put(d, year);
-        d = put(d, {month_, month_len_});
-        d = put(d, field_at(line, 8, 2));
-        out.date = {date_, static_cast<std::size_t>(d - date_)};
-
-        char* t = put(time_, field_at(line, 18, 2));
-        t = put(t, field_at(line, 21, 2));
-        out.time = {time_, static_cast<std::size_t>(t - time_)};
-    }
-
-    out.stx = trim_leading(span_at(line, 22, 5));
-    out.call = trim_both(span_at(line, 29, 12));
-    out.rst_sent = trim_both(span_at(line, 44, 3));
-    out.rst_rcvd = trim_both(span_at(line, 49, 3));
+    if (line.size() >= layout::kFixedFieldsEnd) [[likely]]
+        cut_fields<true>(line, *band, rules_, carry_, date_, time_, out);
+    else
+        cut_fields<false>(line, *band, rules_, carry_, date_, time_, out);
+    // An empty field of a short line points at its end, where padding follows.
+    auto anchor = [&](std::string_view& v) {
+        if (v.data() == nullptr) v = {line.data() + line.size(), 0};
+    };
+    anchor(out.mode);
+    anchor(out.stx);
+    anchor(out.call);
+    anchor(out.rst_sent);
+    anchor(out.rst_rcvd);
+    anchor(out.month_name);
     return true;
 }
 

@@ -1,43 +1,50 @@
-// The fixed-column layout of a contest log line: the band and month tables and
-// the QSO fields common to every record.
+// Cutting an accepted contest log line into the QSO fields every record
+// holds. One cutter serves every path: the loop, the pipeline's workers,
+// the report and the tests.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 #include "engine/bytes.hpp"
+#include "engine/layout.hpp"
 
 namespace korvel {
 
-// The substring at 1-based positions first .. first+width-1, cut short where
-// the line ends; empty when the line ends before first.
-std::string_view field_at(std::string_view line, std::size_t first, std::size_t width);
+// Where a record's month digits came from.
+enum class MonthFrom : unsigned char {
+    name,     // the line's own month name
+    carried,  // the line before's: the name is not in the table
+    none,     // no line so far had a known name: the date has no month
+};
 
-// Only the space character counts as a space.
-std::string_view trim_spaces(std::string_view s);
-std::string_view trim_leading_spaces(std::string_view s);
-std::string_view trim_trailing_spaces(std::string_view s);
+// The month digits that carry from line to line: a name the table does not
+// know takes the month of the line before. A conversion split in pieces
+// hands the carry on.
+struct MonthCarry {
+    char digits[2] = {};
+    bool known = false;
+    std::string_view view() const {
+        return known ? std::string_view(digits, 2) : std::string_view();
+    }
+    void set(std::string_view d) {
+        known = d.size() == 2;
+        if (known) digits[0] = d[0], digits[1] = d[1];
+    }
+};
 
-// The band value ("20m", "70Cm") of positions 1-3, or empty when they hold
-// none of the eleven band codes exactly.
-std::string_view band_value(std::string_view line);
+// How a conversion reads the fixed fields: the classic tables, or (with the
+// ADIF 3 form) today's band plan and month names in any case.
+struct CutRules {
+    BandPlan bands = BandPlan::classic;
+    MonthCase months = MonthCase::exact;
+};
 
-// True when positions 1-3 hold one of the eleven band codes.
-inline bool band_check(std::string_view line) {
-    return !band_value(line).empty();
-}
-
-// The month digits of a three-letter month name ("Jan" -> "01"), or empty
-// when it is not one of the twelve names exactly.
-std::string_view month_digits(std::string_view name);
-
-// "20" for a year below "80" in a plain text compare, else "19".
-std::string_view century(std::string_view year);
-
-// The QSO fields of one accepted line. The views point into the line or into
-// the cutter that filled them; they are valid until the line or the next cut
-// changes. Each is followed by kValuePad readable bytes.
+// The QSO fields of one accepted line. The views point into the line or
+// the cutter; valid until the line or the next cut changes. Each is
+// followed by kValuePad readable bytes.
 struct QsoFields {
+    const Band* band = nullptr;
     std::string_view band_value;  // "20m", "70Cm"
     std::string_view mode;
     std::string_view date;  // 8 characters for a well-formed line
@@ -46,25 +53,28 @@ struct QsoFields {
     std::string_view call;
     std::string_view rst_sent;
     std::string_view rst_rcvd;
+    std::string_view month_name;  // positions 11-13 as they stand
+    MonthFrom month_from = MonthFrom::none;
 };
 
-// Cuts the QSO fields of accepted lines. The month digits carry over from
-// line to line, so one cutter serves one conversion.
 class FieldCutter {
   public:
+    explicit FieldCutter(CutRules rules = {}) : rules_(rules) {}
+
+    // The band check: whether the line is converted at all.
+    bool accepts(std::string_view line) const { return band_of(line, rules_.bands) != nullptr; }
+
     // The line is followed by kLinePad readable bytes. False, and nothing
-    // cut, for a line without a band code (the band check).
+    // cut, for a line the band check refuses.
     bool cut(std::string_view line, QsoFields& out);
 
-    // The month digits carried to the next line: empty until a line names a
-    // known month. A conversion split in pieces hands them on.
-    std::string_view month() const { return {month_, month_len_}; }
-    void set_month(std::string_view digits);
+    MonthCarry& carry() { return carry_; }
+    const MonthCarry& carry() const { return carry_; }
+    const CutRules& rules() const { return rules_; }
 
   private:
-    friend class LineConverter;  // its one-pass way keeps the month here too
-    char month_[2] = {};
-    std::size_t month_len_ = 0;
+    CutRules rules_;
+    MonthCarry carry_;
     char date_[8 + kValuePad] = {};
     char time_[4 + kValuePad] = {};
 };

@@ -3,15 +3,8 @@
 #include "engine/exchange.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
-
-#include "engine/layout.hpp"
-#include "engine/cut.hpp"
 
 namespace korvel {
-
-using namespace line_fields;
 
 Mode mode_from_token(std::string_view token) {
     if (token == "~") return Mode::contest_id;
@@ -22,33 +15,29 @@ Mode mode_from_token(std::string_view token) {
 }
 
 bool exchange_has_digit(std::string_view line) {
-    for (char c : field_at(line, 54, 22)) {
+    for (char c : take(line, layout::exchange_text))
         if (c >= '0' && c <= '9') return true;
-    }
     return false;
 }
 
 namespace {
 
-// The comment normalisation into `out`, which has room for the text's size
-// (22 bytes for the exchange text); returns the comment's size.
+// The normalisation into `out`, which has room for the text's size; returns
+// the comment's size. Spaces at both ends go, a run of spaces becomes one,
+// then "--" becomes "-" in one pass that never looks at what it produced.
 std::size_t normalise_comment_into(std::string_view exchange_text, char* out) {
-    // Without branches on the bytes: which of them stay is not predictable.
-    std::string_view text = trim_spaces(exchange_text);
+    const std::string_view text = trim_spaces(exchange_text);
     std::size_t w = 0;
     bool after_space = false;
     for (char c : text) {
         const bool space = c == ' ';
-        out[w] = c;
-        w += !(space & after_space);
+        if (!(space && after_space)) out[w++] = c;
         after_space = space;
     }
     std::size_t d = 0;
     for (std::size_t r = 0; r < w; ++d) {
-        const char c = out[r];
-        out[d] = c;
-        // out[w] may be read: there is room behind the text (a NUL in a string).
-        r += 1 + static_cast<std::size_t>((c == '-') & (r + 1 < w) & (out[r + 1] == '-'));
+        out[d] = out[r];
+        r += (out[r] == '-' && r + 1 < w && out[r + 1] == '-') ? 2 : 1;
     }
     return d;
 }
@@ -98,7 +87,7 @@ ExchangeHandler::ExchangeHandler(Mode mode, const ExchangeSettings& settings)
 }
 
 std::size_t ExchangeHandler::last_position() const {
-    std::size_t last = 77;
+    std::size_t last = layout::kLastPosition;
     auto reach = [&](const Column& c) {
         if (c.length > 0) last = std::max(last, static_cast<std::size_t>(c.start + c.length - 1));
     };
@@ -112,12 +101,7 @@ std::size_t ExchangeHandler::last_position() const {
 // With the additional comment in front, the scratch string keeps the comment
 // and its space and only the cut behind them changes from line to line.
 std::string_view ExchangeHandler::column_value(std::string_view line, Column& c) const {
-    std::string_view cut;
-    if (c.length >= 1 && c.length <= 32)
-        cut = padded_trimmed_field(line, static_cast<std::size_t>(c.start),
-                                   static_cast<std::size_t>(c.length));
-    else
-        cut = cut_column(line, c.start, c.length);
+    std::string_view cut = cut_column(line, c.start, c.length);
     // An empty cut may be a view without data; give it the line's end.
     if (cut.empty()) cut = {line.data() + line.size(), 0};
     if (!c.with_comment) return cut;
@@ -127,6 +111,15 @@ std::string_view ExchangeHandler::column_value(std::string_view line, Column& c)
     const std::size_t size = c.scratch.size();
     c.scratch.append(kValuePad, '\0');
     return {c.scratch.data(), size};
+}
+
+// The comment in place when normalising drops nothing, as for most lines.
+std::string_view ExchangeHandler::comment_of(std::string_view line) {
+    const std::string_view text = take(line, layout::exchange_text);
+    const std::size_t n = normalise_comment_into(text, comment_);
+    const std::string_view in_place = trim_spaces(text);
+    if (n == in_place.size()) return in_place;
+    return {comment_, n};
 }
 
 void ExchangeHandler::handle(std::string_view line, Exchange& out) {
@@ -154,14 +147,15 @@ void ExchangeHandler::handle(std::string_view line, Exchange& out) {
         case Mode::automatic:
             break;
     }
-    if (padded_exchange_has_digit(line)) {
+    if (exchange_has_digit(line)) {
         out.shape = Shape::comment;
-        if (!padded_comment(line, comment_, out.comment))
-            out.comment = {comment_, normalise_comment_into(field_at(line, 54, 22), comment_)};
+        out.comment = comment_of(line);
     } else {
         out.shape = Shape::name_qth;
-        out.name = padded_trimmed_field(line, 54, 11);
-        out.qth = padded_trimmed_field(line, 66, 11);
+        out.name = take(line, layout::name);
+        out.qth = take(line, layout::qth);
+        if (out.name.data() == nullptr) out.name = {line.data() + line.size(), 0};
+        if (out.qth.data() == nullptr) out.qth = {line.data() + line.size(), 0};
     }
 }
 

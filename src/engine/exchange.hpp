@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/settings.hpp"
 #include "engine/bytes.hpp"
+#include "engine/layout.hpp"
+#include "engine/settings.hpp"
 
 namespace korvel {
 
@@ -59,6 +60,7 @@ class ExchangeHandler {
         std::string scratch;  // the comment and its space, then the cut, then padding
     };
     std::string_view column_value(std::string_view line, Column& c) const;
+    std::string_view comment_of(std::string_view line);
 
     Mode mode_;
     PaddedText contest_id_;
@@ -66,7 +68,7 @@ class ExchangeHandler {
     std::size_t additional_comment_size_ = 0;
     bool second_column_;
     Column column1_, column2_;
-    char comment_[22 + 32] = {};  // the block copies of the comment write past it
+    char comment_[layout::exchange_text.width + kValuePad] = {};
 };
 
 }  // namespace korvel

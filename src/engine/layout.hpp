@@ -1,237 +1,257 @@
-// The byte work of cutting a padded contest log line, shared by the field
-// cutter, the exchange handler and the line converter's fused path: the band
-// and month tables and the mask-trimmed fields. Only for src/convert.
+// The contest log line as data: where each field stands and how it is
+// trimmed, the band and month tables, the century rule. Everything that cuts
+// a line (the cutter, the exchange, the selection screen's preview, the
+// report) reads these and nothing else.
 #pragma once
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
-#include "engine/bytes.hpp"
+namespace korvel {
 
-namespace korvel::line_fields {
+// Only the space character (32) is trimmed; a tab stays.
+enum class Trim : std::uint8_t { none, leading, trailing, both };
 
-constexpr std::uint32_t code3(char a, char b, char c) {
-    return (std::uint32_t{static_cast<unsigned char>(a)} << 16) |
-           (std::uint32_t{static_cast<unsigned char>(b)} << 8) |
-           std::uint32_t{static_cast<unsigned char>(c)};
-}
-
-constexpr std::uint32_t code3(const char (&s)[4]) {
-    return code3(s[0], s[1], s[2]);
-}
-
-// Tables hashed on the three bytes of a code, one probe and one compare per
-// lookup; the values are padded for the record writer's block copies, and
-// an entry is 32 bytes so that a slot is found with a shift.
-struct alignas(32) Entry {
-    std::uint32_t code;
-    char value[4 + kValuePad];
-    std::uint8_t size;
+// 1-based first position and width, as the log's columns are counted.
+struct FieldLayout {
+    std::string_view name;
+    std::size_t first;
+    std::size_t width;
+    Trim trim;
+    constexpr std::size_t last() const { return first + width - 1; }
 };
 
-constexpr unsigned band_slot(std::uint32_t code) {
-    return (((code >> 8) & 0xFF) * 15 + (code & 0xFF)) & 15;
+namespace layout {
+
+inline constexpr FieldLayout band{"band", 1, 3, Trim::none};
+inline constexpr FieldLayout mode{"mode", 4, 3, Trim::trailing};
+inline constexpr FieldLayout day{"day", 8, 2, Trim::none};
+inline constexpr FieldLayout month{"month", 11, 3, Trim::none};
+inline constexpr FieldLayout year{"year", 15, 2, Trim::none};
+inline constexpr FieldLayout hour{"hour", 18, 2, Trim::none};
+inline constexpr FieldLayout minute{"minute", 21, 2, Trim::none};
+inline constexpr FieldLayout stx{"stx", 23, 5, Trim::leading};
+inline constexpr FieldLayout call{"call", 30, 12, Trim::both};
+inline constexpr FieldLayout rst_sent{"rst_sent", 45, 3, Trim::both};
+inline constexpr FieldLayout rst_rcvd{"rst_rcvd", 50, 3, Trim::both};
+// The automatic mode's digit test and comment.
+inline constexpr FieldLayout exchange_text{"exchange", 54, 22, Trim::none};
+inline constexpr FieldLayout name{"name", 54, 11, Trim::both};
+inline constexpr FieldLayout qth{"qth", 66, 11, Trim::both};
+// Where the column modes choose from.
+inline constexpr FieldLayout exchange_area{"exchange area", 54, 24, Trim::none};
+
+// The fields every record takes from its line, in column order.
+inline constexpr std::array<FieldLayout, 11> kFixedFields = {
+    band, mode, day, month, year, hour, minute, stx, call, rst_sent, rst_rcvd};
+
+constexpr std::size_t fixed_fields_end() {
+    std::size_t end = 0;
+    for (const FieldLayout& f : kFixedFields) end = f.last() > end ? f.last() : end;
+    return end;
+}
+// A line at least this long holds every fixed field whole.
+inline constexpr std::size_t kFixedFieldsEnd = fixed_fields_end();
+// The last position any record of the automatic mode reads.
+inline constexpr std::size_t kLastPosition = exchange_area.last();
+
+}  // namespace layout
+
+// The field's bytes, cut short where the line ends; empty past its end.
+constexpr std::string_view field_at(std::string_view line, std::size_t first, std::size_t width) {
+    const std::size_t begin = first - 1;
+    if (begin >= line.size()) return {};
+    return line.substr(begin, width);
 }
 
-constexpr unsigned month_slot(std::uint32_t code) {
-    return static_cast<std::uint32_t>(code * 286659u) >> 27;
+constexpr std::string_view trim_leading_spaces(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    return s.substr(i);
 }
 
-template <std::size_t Slots, std::size_t N>
-constexpr std::array<Entry, Slots> make_table(const char (&codes)[N][4], const char (&values)[N][5],
-                                              unsigned (*slot)(std::uint32_t)) {
-    std::array<Entry, Slots> t{};
-    // Beyond any three bytes, so an empty slot matches nothing.
-    for (Entry& e : t) e.code = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < N; ++i) {
-        Entry& e = t[slot(code3(codes[i]))];
-        e.code = code3(codes[i]);
-        std::uint8_t n = 0;
-        while (values[i][n] != 0) {
-            e.value[n] = values[i][n];
-            ++n;
-        }
-        e.size = n;
+constexpr std::string_view trim_trailing_spaces(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return s.substr(0, n);
+}
+
+constexpr std::string_view trim_spaces(std::string_view s) {
+    return trim_trailing_spaces(trim_leading_spaces(s));
+}
+
+constexpr std::string_view trimmed(std::string_view s, Trim trim) {
+    switch (trim) {
+        case Trim::none:
+            return s;
+        case Trim::leading:
+            return trim_leading_spaces(s);
+        case Trim::trailing:
+            return trim_trailing_spaces(s);
+        case Trim::both:
+            return trim_spaces(s);
+    }
+    return s;
+}
+
+// A field of the line as its layout takes it.
+constexpr std::string_view take(std::string_view line, const FieldLayout& f) {
+    return trimmed(field_at(line, f.first, f.width), f.trim);
+}
+
+// ---- Three-byte codes (band codes, month names) ----
+
+constexpr std::uint32_t code3(std::string_view s) {
+    return (std::uint32_t{static_cast<unsigned char>(s[0])} << 16) |
+           (std::uint32_t{static_cast<unsigned char>(s[1])} << 8) |
+           std::uint32_t{static_cast<unsigned char>(s[2])};
+}
+
+// A table of three-byte codes found by one multiply and one compare. The
+// multiplier is searched for when compiling, so a code added to a table
+// either finds a slot of its own or stops the build.
+template <std::size_t N, std::size_t Slots = 64>
+struct CodeTable {
+    static_assert((Slots & (Slots - 1)) == 0 && Slots <= 256);
+    std::array<std::string_view, N> codes;
+    std::uint32_t multiplier = 0;                  // 0: no multiplier gives every code its own slot
+    std::array<std::uint8_t, Slots> slot_entry{};  // entry + 1, 0 for none
+
+    static constexpr unsigned shift() {
+        unsigned s = 32;
+        for (std::size_t n = Slots; n > 1; n >>= 1) --s;
+        return s;
+    }
+    static constexpr std::size_t slot(std::uint32_t code, std::uint32_t m) {
+        return static_cast<std::size_t>((code * m) >> shift());
+    }
+    // The entry of a code, or N when it has none.
+    constexpr std::size_t find(std::uint32_t code) const {
+        const std::uint8_t e = slot_entry[slot(code, multiplier)];
+        return e != 0 && code3(codes[e - 1u]) == code ? e - 1u : N;
+    }
+    constexpr std::size_t find(std::string_view s) const {
+        return s.size() == 3 ? find(code3(s)) : N;
+    }
+};
+
+// Whether every code has its own slot under multiplier m.
+template <std::size_t N, std::size_t Slots>
+constexpr bool slots_unique(const std::array<std::string_view, N>& codes, std::uint32_t m) {
+    std::array<bool, Slots> taken{};
+    for (std::string_view c : codes) {
+        const std::size_t s = CodeTable<N, Slots>::slot(code3(c), m);
+        if (taken[s]) return false;
+        taken[s] = true;
+    }
+    return true;
+}
+
+template <std::size_t Slots = 64, std::size_t N>
+constexpr CodeTable<N, Slots> make_code_table(const std::array<std::string_view, N>& codes) {
+    CodeTable<N, Slots> t{codes};
+    for (std::string_view c : codes)
+        if (c.size() != 3) return t;  // multiplier 0: refused below
+    for (std::uint32_t m = 0x9E3779B1u; m < 0x9E3779B1u + 2000000u; m += 2) {
+        if (!slots_unique<N, Slots>(codes, m)) continue;
+        t.multiplier = m;
+        for (std::size_t i = 0; i < N; ++i)
+            t.slot_entry[CodeTable<N, Slots>::slot(code3(codes[i]), m)] =
+                static_cast<std::uint8_t>(i + 1);
+        return t;
     }
     return t;
 }
 
-inline constexpr char kBandCodes[11][4] = {"160", " 80", " 40", " 30", " 20", " 17",
-                                           " 15", " 12", " 10", "  2", "70C"};
-inline constexpr char kBandValues[11][5] = {"160m", "80m", "40m", "30m", "20m", "17m",
-                                            "15m",  "12m", "10m", "2m",  "70Cm"};
-inline constexpr char kMonthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-inline constexpr char kMonthDigits[12][5] = {"01", "02", "03", "04", "05", "06",
-                                             "07", "08", "09", "10", "11", "12"};
-
-inline constexpr auto kBands = make_table<16>(kBandCodes, kBandValues, band_slot);
-inline constexpr auto kMonths = make_table<32>(kMonthNames, kMonthDigits, month_slot);
-
-inline std::uint32_t code_at(const char* p) {
-    return code3(p[0], p[1], p[2]);
-}
-
-// The band entry of the three bytes at p, or null.
-inline const Entry* band_at(const char* p) {
-    const std::uint32_t c = code_at(p);
-    const Entry& e = kBands[band_slot(c)];
-    return e.code == c ? &e : nullptr;
-}
-
-inline const Entry* band_entry(std::string_view line) {
-    return line.size() < 3 ? nullptr : band_at(line.data());
-}
-
-inline const Entry* month_entry(const char* p) {
-    const std::uint32_t c = code_at(p);
-    const Entry& e = kMonths[month_slot(c)];
-    return e.code == c ? &e : nullptr;
-}
-
-// code_at for three bytes followed by a readable one: one load.
-inline std::uint32_t padded_code_at(const char* p) {
-#if defined(__GNUC__)
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        return __builtin_bswap32(v) >> 8;
-    }
-#endif
-    return code_at(p);
-}
-
-inline const Entry* padded_band_at(const char* p) {
-    const std::uint32_t c = padded_code_at(p);
-    const Entry& e = kBands[band_slot(c)];
-    return e.code == c ? &e : nullptr;
-}
-
-inline const Entry* padded_month_at(const char* p) {
-    const std::uint32_t c = padded_code_at(p);
-    const Entry& e = kMonths[month_slot(c)];
-    return e.code == c ? &e : nullptr;
-}
-
-// Below "80" in a text compare on byte values, a prefix counting as smaller.
-inline bool year_below_80(std::string_view year) {
-    if (year.empty()) return true;
-    const auto y0 = static_cast<unsigned char>(year[0]);
-    if (y0 != '8') return y0 < '8';
-    return year.size() == 1 || static_cast<unsigned char>(year[1]) < '0';
-}
-
-// A field's bytes at 0-based offset `begin`, at most `width` (16 at most) of
-// them, cut short at the line's end; an empty field points at the line's end.
-struct Span {
-    const char* p;
-    std::size_t n;
-};
-
-inline Span span_at(std::string_view line, std::size_t begin, std::size_t width) {
-    if (begin >= line.size()) return {line.data() + line.size(), 0};
-    return {line.data() + begin, std::min(width, line.size() - begin)};
-}
-
-// The bytes from the first to the last set bit of `kept` (bit i for p[i]).
-inline std::string_view kept_view(const char* p, std::uint32_t kept) {
-    if (kept == 0) return {p, 0};
-    const int first = std::countr_zero(kept);
-    const int end = 32 - std::countl_zero(kept);
-    return {p + first, static_cast<std::size_t>(end - first)};
-}
-
-inline std::string_view trim_both(Span s) {
-    const std::uint32_t kept = ~space_mask16(s.p) & low_bits(s.n);
-    if (kept == 0) return {s.p, 0};
-    const int first = std::countr_zero(kept);
-    const int end = 32 - std::countl_zero(kept);
-    return {s.p + first, static_cast<std::size_t>(end - first)};
-}
-
-inline std::string_view trim_leading(Span s) {
-    const std::uint32_t kept = ~space_mask16(s.p) & low_bits(s.n);
-    const std::size_t first = kept == 0 ? s.n : static_cast<std::size_t>(std::countr_zero(kept));
-    return {s.p + first, s.n - first};
-}
-
-inline std::string_view trim_trailing(Span s) {
-    const std::uint32_t kept = ~space_mask16(s.p) & low_bits(s.n);
-    return {s.p, static_cast<std::size_t>(32 - std::countl_zero(kept))};
-}
-
-// The digit test of the exchange text, positions 54-75, on a padded line: a
-// 16-byte load for each half.
-inline bool padded_exchange_has_digit(std::string_view line) {
-    if (line.size() <= 53) return false;
-    const char* p = line.data() + 53;
-    const std::size_t n = std::min<std::size_t>(line.size() - 53, 22);
-    std::uint32_t found = digit_mask16(p) & low_bits(std::min<std::size_t>(n, 16));
-    if (n > 16) found |= digit_mask16(p + 16) & low_bits(n - 16);
-    return found != 0;
-}
-
-// Positions first .. first+width-1 (width at most 32) of a padded line,
-// spaces removed at both ends.
-[[gnu::always_inline]] inline std::string_view padded_trimmed_field(std::string_view line,
-                                                                    std::size_t first,
-                                                                    std::size_t width) {
-    const std::size_t begin = first - 1;
-    if (begin >= line.size()) return {line.data() + line.size(), 0};
-    const char* p = line.data() + begin;
-    const std::size_t n = std::min(width, line.size() - begin);
-    std::uint32_t spaces = space_mask16(p);
-    if (n > 16) spaces |= space_mask16(p + 16) << 16;
-    const std::uint32_t in = n >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << n) - 1;
-    const std::uint32_t kept = ~spaces & in;
-    if (kept == 0) return {p, 0};
-    const int lead = std::countr_zero(kept);
-    const int end = 32 - std::countl_zero(kept);
-    return {p + lead, static_cast<std::size_t>(end - lead)};
-}
-
-// The comment normalisation of a padded line's exchange text by masks: the
-// spaces after a space and the second dash of each pair are dropped, and the
-// runs of bytes left are copied whole into `out` (room for 22 bytes and 32
-// behind them), or the comment is the text in place when nothing is dropped.
-// False for a text with three dashes in a row, which goes the long way.
-inline bool padded_comment(std::string_view line, char* out, std::string_view& comment) {
-    const char* p = line.data() + 53;  // there is a digit, so the line reaches past 53
-    const std::size_t n = std::min<std::size_t>(line.size() - 53, 22);
-    const std::uint32_t in = (std::uint32_t{1} << n) - 1;
-    const std::uint32_t spaces = (space_mask16(p) | space_mask16(p + 16) << 16) & in;
-    const std::uint32_t dashes = (dash_mask16(p) | dash_mask16(p + 16) << 16) & in;
-    if (dashes & (dashes << 1) & (dashes << 2)) return false;
-    const std::uint32_t kept = ~spaces & in;
-    const int first = std::countr_zero(kept);
-    const int end = 32 - std::countl_zero(kept);
-    const std::uint32_t inside =
-        ((std::uint32_t{1} << end) - 1) & ~((std::uint32_t{1} << first) - 1);
-    const std::uint32_t drop = ((spaces & (spaces << 1)) | (dashes & (dashes << 1))) & inside;
-    if (drop == 0) {
-        comment = {p + first, static_cast<std::size_t>(end - first)};
-        return true;
-    }
-    std::uint32_t keep = inside & ~drop;
-    std::size_t w = 0;
-    while (keep != 0) {
-        // Adding the lowest set bit carries through its run: the sum's
-        // lowest set bit is one past the run, and the run is gone from it.
-        const std::uint32_t past = keep + (keep & (~keep + 1));
-        const auto start = static_cast<std::size_t>(std::countr_zero(keep));
-        const auto len = static_cast<std::size_t>(std::countr_zero(past)) - start;  // at most 22
-        std::memcpy(out + w, p + start, 16);
-        if (len > 16) std::memcpy(out + w + 16, p + start + 16, 16);
-        w += len;
-        keep &= past;
-    }
-    comment = {out, w};
+// Every code is found as itself, and no two codes are the same.
+template <std::size_t N, std::size_t Slots>
+constexpr bool table_is_sound(const CodeTable<N, Slots>& t) {
+    if (t.multiplier == 0) return false;
+    for (std::size_t i = 0; i < N; ++i)
+        if (t.find(t.codes[i]) != i) return false;
     return true;
 }
 
-}  // namespace korvel::line_fields
+// ---- Bands ----
+
+struct Band {
+    std::string_view code;   // positions 1-3 exactly
+    std::string_view value;  // written to the record
+    bool classic;            // in the classic table; the others only with --adif3
+};
+
+// The classic eleven, then the codes that name a band of today's band plan
+// without doubt: metres right-aligned in the three columns, centimetres
+// with C or c.
+inline constexpr std::array<Band, 31> kBands = {{
+    {"160", "160m", true},  {" 80", "80m", true},   {" 40", "40m", true},   {" 30", "30m", true},
+    {" 20", "20m", true},   {" 17", "17m", true},   {" 15", "15m", true},   {" 12", "12m", true},
+    {" 10", "10m", true},   {"  2", "2m", true},    {"70C", "70Cm", true},  {"630", "630m", false},
+    {"560", "560m", false}, {" 60", "60m", false},  {"  8", "8m", false},   {"  6", "6m", false},
+    {"  5", "5m", false},   {"  4", "4m", false},   {"70c", "70cm", false}, {"33C", "33cm", false},
+    {"33c", "33cm", false}, {"23C", "23cm", false}, {"23c", "23cm", false}, {"13C", "13cm", false},
+    {"13c", "13cm", false}, {" 9C", "9cm", false},  {" 9c", "9cm", false},  {" 6C", "6cm", false},
+    {" 6c", "6cm", false},  {" 3C", "3cm", false},  {" 3c", "3cm", false},
+}};
+
+template <std::size_t N>
+constexpr std::array<std::string_view, N> band_codes(const std::array<Band, N>& bands) {
+    std::array<std::string_view, N> codes{};
+    for (std::size_t i = 0; i < N; ++i) codes[i] = bands[i].code;
+    return codes;
+}
+
+inline constexpr auto kBandTable = make_code_table(band_codes(kBands));
+static_assert(table_is_sound(kBandTable), "two band codes share a slot or one is not 3 bytes");
+
+// Which bands a conversion takes: the classic table, or today's band plan too.
+enum class BandPlan : std::uint8_t { classic, today };
+
+// The band of positions 1-3, or null when the plan has none there.
+constexpr const Band* band_of(std::string_view line, BandPlan plan = BandPlan::classic) {
+    if (line.size() < 3) return nullptr;
+    const std::size_t i = kBandTable.find(line.substr(0, 3));
+    if (i == kBands.size()) return nullptr;
+    const Band& b = kBands[i];
+    return b.classic || plan == BandPlan::today ? &b : nullptr;
+}
+
+// ---- Months ----
+
+inline constexpr std::array<std::string_view, 12> kMonthNames = {
+    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+inline constexpr std::array<std::string_view, 12> kMonthDigits = {
+    "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12"};
+
+inline constexpr auto kMonthTable = make_code_table(kMonthNames);
+static_assert(table_is_sound(kMonthTable), "two month names share a slot");
+
+// How month names are matched: exactly as the table spells them, or in any
+// letter case.
+enum class MonthCase : std::uint8_t { exact, any };
+
+// The month digits of a name ("Jan" -> "01"), or empty.
+constexpr std::string_view month_digits(std::string_view name, MonthCase match = MonthCase::exact) {
+    if (name.size() != 3) return {};
+    if (match == MonthCase::any) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+        const char folded[3] = {upper(name[0]), lower(name[1]), lower(name[2])};
+        const std::size_t i = kMonthTable.find(std::string_view(folded, 3));
+        return i < 12 ? kMonthDigits[i] : std::string_view();
+    }
+    const std::size_t i = kMonthTable.find(name);
+    return i < 12 ? kMonthDigits[i] : std::string_view();
+}
+
+// ---- The century ----
+
+// "20" for a year below "80" in a text compare on byte values, a prefix
+// counting as smaller ("7x" and "8" are below, "80" and "9" are not); else "19".
+constexpr std::string_view century(std::string_view year) {
+    return year < std::string_view("80") ? "20" : "19";
+}
+
+}  // namespace korvel

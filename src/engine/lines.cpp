@@ -1,7 +1,7 @@
-// Line reading over one big buffer: a line that lies inside the buffer is
-// handed out in place; a line that crosses the buffer's end is moved to the
-// front and the rest read behind it; only a line longer than the whole buffer
-// is copied out.
+// Line reading over one big buffer: a line inside the buffer is handed out
+// in place; a line that crosses the buffer's end is moved to the front and
+// the rest read behind it; only a line longer than the whole buffer is
+// gathered in a string of its own.
 #include "engine/lines.hpp"
 
 #include <algorithm>
@@ -9,94 +9,143 @@
 
 namespace korvel {
 
+std::string_view line_ends_text(LineEnds ends) {
+    switch (ends) {
+        case LineEnds::undecided:
+            return "no line end";
+        case LineEnds::cr:
+            return "CR (CR LF)";
+        case LineEnds::text:
+            return "LF, CR LF and CR (the first line ended in LF alone)";
+    }
+    return {};
+}
+
 namespace {
 
-constexpr char kLf = '\n';
-constexpr char kEndOfFile = 0x1A;
-
-// The buffer is padded behind its end.
-const char* find_cr(const char* from, const char* to) {
-    return find_cr_padded(from, to);
+const char* first_of_cr_lf(const char* p, const char* end) {
+    for (; p < end; ++p)
+        if (*p == '\r' || *p == '\n') return p;
+    return nullptr;
 }
 
 }  // namespace
 
-LineReader::LineReader(ByteSource& source, std::size_t buffer_size, std::size_t keep)
-    : source_(source), cap_(std::max<std::size_t>(buffer_size, 1)), keep_(keep) {
-    buf_.reset(new char[cap_ + kLinePad]);
-    mark_end();
+const char* LineEndRule::find(const char* p, const char* end) {
+    if (p >= end) return nullptr;
+    switch (ends_) {
+        case LineEnds::cr:
+            return static_cast<const char*>(
+                std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+        case LineEnds::text:
+            return first_of_cr_lf(p, end);
+        case LineEnds::undecided:
+            break;
+    }
+    const char* at = first_of_cr_lf(p, end);
+    if (at) ends_ = *at == '\n' ? LineEnds::text : LineEnds::cr;
+    return at;
 }
 
-// Bytes from 0x1A on are cut off as soon as they arrive, so everything past
-// this function sees that byte as the end of the source.
-std::size_t LineReader::read_chunk(char* dst, std::size_t cap) {
-    if (done_) return 0;
-    std::size_t n = source_.read(dst, cap);
-    if (n == 0) {
-        done_ = true;
-        return 0;
-    }
-    if (const void* sub = std::memchr(dst, kEndOfFile, n)) {
-        n = static_cast<std::size_t>(static_cast<const char*>(sub) - dst);
-        done_ = true;
+const char* LineEndRule::find_last(const char* p, const char* end) {
+    if (ends_ == LineEnds::undecided && !find(p, end)) return nullptr;
+    const auto n = static_cast<std::size_t>(end - p);
+    if (ends_ == LineEnds::cr) return static_cast<const char*>(::memrchr(p, '\r', n));
+    for (const char* q = end; q > p; --q)
+        if (q[-1] == '\r' || q[-1] == '\n') return q - 1;
+    return nullptr;
+}
+
+std::size_t cut_at_end_of_log(const char* p, std::size_t n, bool& ended) {
+    if (const void* sub = std::memchr(p, kEndOfLog, n)) {
+        ended = true;
+        return static_cast<std::size_t>(static_cast<const char*>(sub) - p);
     }
     return n;
 }
 
+LineReader::LineReader(ByteSource& source, std::size_t buffer_size, std::size_t keep, LineEnds ends)
+    : source_(source), cap_(std::max<std::size_t>(buffer_size, 1)), keep_(keep) {
+    rule_.set(ends);
+    buf_.reset(new char[cap_ + kLinePad]);
+    std::memset(buf_.get(), 0, cap_ + kLinePad);
+}
+
 bool LineReader::fill() {
-    pos_ = 0;
-    end_ = read_chunk(buf_.get(), cap_);
-    mark_end();
-    return end_ > 0;
-}
-
-bool LineReader::at_end_slow() {
-    if (pos_ == end_ && !fill()) return true;
-    if (skip_lf_) {
-        skip_lf_ = false;
-        if (buf_[pos_] == kLf && ++pos_ == end_ && !fill()) return true;
+    if (done_) return false;
+    if (pos_ > 0) {
+        std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
     }
-    return false;
+    if (end_ == cap_) return false;
+    const std::size_t n = source_.read(buf_.get() + end_, cap_ - end_);
+    if (n == 0) {
+        done_ = true;
+        return false;
+    }
+    end_ += cut_at_end_of_log(buf_.get() + end_, n, done_);
+    return true;
 }
 
-std::string_view LineReader::next_slow() {
-    if (at_end()) return {};
-    char* b = buf_.get();
-    std::size_t scanned = pos_;  // no CR in [pos_, scanned)
+bool LineReader::at_end() {
     for (;;) {
-        if (const char* cr = find_cr(b + scanned, b + end_)) {
-            return end_line_at(static_cast<std::size_t>(cr - b));
+        if (pos_ < end_) {
+            if (!skip_lf_) return false;
+            skip_lf_ = false;
+            if (buf_[pos_] == '\n') ++pos_;
+            continue;
         }
-        if (pos_ > 0) {
-            std::memmove(b, b + pos_, end_ - pos_);
-            end_ -= pos_;
-            pos_ = 0;
-            mark_end();
+        if (!fill() && pos_ == end_) return true;
+    }
+}
+
+std::string_view LineReader::end_line_at(const char* at) {
+    const char* b = buf_.get();
+    const std::size_t start = pos_;
+    const auto stop = static_cast<std::size_t>(at - b);
+    line_length_ = stop - start;
+    pos_ = stop + 1;
+    if (*at == '\r') {
+        if (pos_ < end_) {
+            if (b[pos_] == '\n') ++pos_;
+        } else {
+            skip_lf_ = true;
         }
-        scanned = end_;
-        if (end_ == cap_) return read_long_line();
-        std::size_t n = read_chunk(b + end_, cap_ - end_);
-        end_ += n;
-        mark_end();    // the read may have put a 0x1A where the mark was
-        if (n == 0) {  // the source ends the last line
-            line_length_ = end_;
+    }
+    return {b + start, std::min<std::size_t>(stop - start, keep_)};
+}
+
+std::string_view LineReader::next() {
+    if (at_end()) return {};
+    std::size_t scanned = pos_;  // no line end in [pos_, scanned)
+    for (;;) {
+        const char* b = buf_.get();
+        if (const char* at = rule_.find(b + scanned, b + end_)) return end_line_at(at);
+        scanned = end_ - pos_;  // fill() moves the line to the front
+        if (pos_ == 0 && end_ == cap_) return read_long_line();
+        if (!fill()) {
+            // The end of the source ends the last line.
+            const std::size_t start = pos_;
+            line_length_ = end_ - start;
             pos_ = end_;
-            return {b, std::min<std::size_t>(end_, keep_)};
+            return {buf_.get() + start, std::min<std::size_t>(end_ - start, keep_)};
         }
     }
 }
 
-// The buffer is full and holds no CR: gather the line (what is kept of it)
+// The buffer is full and holds no line end: gather what is kept of the line
 // from buffer after buffer.
 std::string_view LineReader::read_long_line() {
     const char* b = buf_.get();
-    long_line_.reserve(std::min(end_, keep_) + kLinePad);
     long_line_.assign(b, std::min(end_, keep_));
     std::uint64_t total = end_;
+    pos_ = end_;
     for (;;) {
+        pos_ = end_ = 0;
         if (!fill()) break;
-        const char* cr = find_cr(b, b + end_);
-        std::size_t chunk = cr ? static_cast<std::size_t>(cr - b) : end_;
+        const char* at = rule_.find(b, b + end_);
+        const std::size_t chunk = at ? static_cast<std::size_t>(at - b) : end_;
         if (long_line_.size() < keep_) {
             const std::size_t add = std::min(chunk, keep_ - long_line_.size());
             // Room for the padding grows with the line, so adding it at the
@@ -105,11 +154,10 @@ std::string_view LineReader::read_long_line() {
             long_line_.append(b, add);
         }
         total += chunk;
-        if (cr) {
-            end_line_at(chunk);
+        if (at) {
+            end_line_at(at);
             break;
         }
-        pos_ = end_;
     }
     line_length_ = total;
     const std::size_t kept = long_line_.size();

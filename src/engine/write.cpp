@@ -1,13 +1,19 @@
 // Record writing with plain pointer appends: one room check per record, then
-// fixed-width copies of tags and values and hand-made length digits.
+// fixed-width copies of tags and values. The classic record is unrolled from
+// the field order of its shape when compiling.
 #include "engine/write.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/adif3_text.hpp"
 
 namespace korvel {
+
+static_assert(record_order(Shape::name_qth).places[4].field == RecordField::name &&
+                  record_order(Shape::two_column).places[7].field == RecordField::column2,
+              "the orders follow the shapes' order");
 
 namespace {
 
@@ -15,61 +21,94 @@ constexpr std::string_view kHeader =
     "header <adif_ver:3>1.6\r\n"
     "From KORVEL conversion utility by VORAX.<eoh>\r\n";
 
-// Fixed tags, the overhead of every specifier (16 at most) and "<eor>" CR LF
-// fit in this.
-constexpr std::size_t kRecordOverhead = 256 + 16 * kSpecifierOverhead;
+// The date and times, every specifier's overhead and "<eor>" CR LF fit in this.
+constexpr std::size_t kRecordOverhead = 128 + 16 * kSpecifierOverhead;
 
-// The room a record may take, from the sizes of what it holds.
-std::size_t record_bound(const QsoFields& f, const Exchange& x) {
-    std::size_t need = kRecordOverhead + f.band_value.size() + f.mode.size() + f.date.size() +
-                       2 * f.time.size() + f.stx.size() + f.call.size() + f.rst_sent.size() +
-                       f.rst_rcvd.size();
-    switch (x.shape) {
-        case Shape::name_qth:
-            need += x.name.size() + x.qth.size();
-            break;
-        case Shape::comment:
-            need += x.comment.size();
-            break;
-        case Shape::contest_id:
-            need += x.contest_id.size();
-            break;
-        case Shape::two_column:
-            need += x.tag2.size() + x.value2.size();
-            [[fallthrough]];
-        case Shape::one_column:
-            need += x.tag1.size() + x.value1.size();
-            break;
-    }
-    return need;
+std::size_t values_size(const QsoFields& f, const Exchange& x) {
+    std::size_t n = f.date.size() + 2 * f.time.size();
+    for (const Place& p : record_order(x.shape).places)
+        n += value_of(p.field, f, x).size() + tag_of(p.field, x).size();
+    return n;
 }
 
 // The date and the times declare their real length, which is 8 and 4 unless
 // the line was cut short or no month was known yet.
-char* put_fixed_fields(char* p, const QsoFields& f) {
-    if (f.date.size() == 8 && f.time.size() == 4) {
-        p = put_literal(p, "<qso_date:8:d>");
-        std::memcpy(p, f.date.data(), 8);
-        p = put_literal(p + 8, "<time_on:4>");
-        std::memcpy(p, f.time.data(), 4);
-        p = put_literal(p + 4, "<time_off:4>");
-        std::memcpy(p, f.time.data(), 4);
-        p += 4;
-    } else {
-        p = put_literal(p, "<qso_date:");
-        p = put_decimal(p, f.date.size());
-        p = put_literal(p, ":d>");
-        p = put_padded(p, f.date);
-        p = put_tagged<"<time_on:">(p, f.time);
-        p = put_tagged<"<time_off:">(p, f.time);
+char* put_date_and_times(char* p, const QsoFields& f) {
+    if (f.date.size() == 8 && f.time.size() == 4) [[likely]] {
+        std::memcpy(p, "<qso_date:8:d>", 14);
+        std::memcpy(p + 14, f.date.data(), 8);
+        std::memcpy(p + 22, "<time_on:4>", 11);
+        std::memcpy(p + 33, f.time.data(), 4);
+        std::memcpy(p + 37, "<time_off:4>", 12);
+        std::memcpy(p + 49, f.time.data(), 4);
+        return p + 53;
     }
-    p = put_tagged<"<mode:">(p, f.mode);
-    p = put_tagged<"<band:">(p, f.band_value);
-    p = put_tagged<"<stx:">(p, f.stx);
-    return put_tagged<"<call:">(p, f.call);
+    p = put_bytes(p, "<qso_date:");
+    p = put_decimal(p, f.date.size());
+    p = put_bytes(p, ":d>");
+    p = put_padded(p, f.date);
+    p = put_field(p, TagText("<time_on:"), f.time);
+    return put_field(p, TagText("<time_off:"), f.time);
+}
+
+template <Place P>
+[[gnu::always_inline]] inline char* put_place(char* p, const QsoFields& f, const Exchange& x) {
+    const std::string_view v = value_of(P.field, f, x);
+    if constexpr (P.empty == WhenEmpty::left_out)
+        if (v.empty()) return p;
+    if constexpr (P.field == RecordField::column1 || P.field == RecordField::column2) {
+        return put_field(p, tag_of(P.field, x), v);
+    } else {
+        static constexpr TagText kTag(tag_of(P.field, Exchange{}));
+        // The band's value is a table's text, without padding behind it.
+        if constexpr (P.field == RecordField::band) return put_field_unpadded(p, kTag.view(), v);
+        return put_field(p, kTag, v);
+    }
+}
+
+template <Shape S>
+char* put_classic(char* p, const QsoFields& f, const Exchange& x) {
+    constexpr RecordOrder order = record_order(S);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((p = put_place<order.places[I]>(p, f, x)), ...);
+    }
+    (std::make_index_sequence<order.size>{});
+    return p;
+}
+
+std::string upper_case(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+void append_field(std::string& out, std::string_view name, std::string_view value) {
+    if (value.empty()) return;
+    out += '<';
+    out += name;
+    out += ':';
+    out += std::to_string(value.size());
+    out += '>';
+    out += upper_case(value);
 }
 
 }  // namespace
+
+std::string_view field_name(RecordField field, const Exchange& x) {
+    std::string_view tag = tag_of(field, x);  // "<age:" -> "age"
+    if (!tag.empty() && tag.front() == '<') tag.remove_prefix(1);
+    if (!tag.empty() && tag.back() == ':') tag.remove_suffix(1);
+    return tag;
+}
+
+std::string station_fields_text(const WriterOptions& options) {
+    std::string s;
+    append_field(s, "station_callsign", options.station_callsign);
+    append_field(s, "operator", options.operator_call);
+    append_field(s, "my_gridsquare", options.my_gridsquare);
+    return s;
+}
 
 // Beyond the block, room for a usual record; a bigger one flushes first.
 constexpr std::size_t kBlockSlack = 4 * kRecordOverhead;
@@ -89,7 +128,7 @@ AdifWriter::AdifWriter(ByteSink& sink, const WriterOptions& options, std::size_t
 }
 
 char* AdifWriter::room_for(std::size_t n) {
-    if (size_ - used_ < n) {
+    if (size_ - used_ < n) [[unlikely]] {
         flush();
         if (size_ < n) {
             buf_.reset(new char[n]);
@@ -126,39 +165,80 @@ void AdifWriter::write_header() {
 }
 
 void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
-    if (adif3_) return write_record_adif3(f, x);
-    char* p = put_fixed_fields(room_for(record_bound(f, x) + station_.size()), f);
+    if (adif3_) return write_adif3(f, x);
+    write_classic(f, x);
+}
+
+void AdifWriter::write_classic(const QsoFields& f, const Exchange& x) {
+    char* p = room_for(kRecordOverhead + values_size(f, x) + station_.size());
+    p = put_date_and_times(p, f);
     switch (x.shape) {
         case Shape::name_qth:
-            if (!x.name.empty()) p = put_tagged<"<name:">(p, x.name);
-            if (!x.qth.empty()) p = put_tagged<"<qth:">(p, x.qth);
-            p = put_tagged<"<rst_sent:">(p, f.rst_sent);
-            p = put_tagged<"<rst_rcvd:">(p, f.rst_rcvd);
+            p = put_classic<Shape::name_qth>(p, f, x);
             break;
         case Shape::comment:
-            p = put_tagged<"<rst_sent:">(p, f.rst_sent);
-            p = put_tagged<"<rst_rcvd:">(p, f.rst_rcvd);
-            if (!x.comment.empty()) p = put_tagged<"<comment:">(p, x.comment);
+            p = put_classic<Shape::comment>(p, f, x);
             break;
         case Shape::contest_id:
-            p = put_tagged<"<rst_sent:">(p, f.rst_sent);
-            p = put_tagged<"<rst_rcvd:">(p, f.rst_rcvd);
-            p = put_tagged<"<contest_id:">(p, x.contest_id);
+            p = put_classic<Shape::contest_id>(p, f, x);
             break;
         case Shape::one_column:
-            p = put_tagged<"<rst_sent:">(p, f.rst_sent);
-            p = put_tagged<"<rst_rcvd:">(p, f.rst_rcvd);
-            p = put_field(p, x.tag1, x.value1);
+            p = put_classic<Shape::one_column>(p, f, x);
             break;
         case Shape::two_column:
-            p = put_tagged<"<rst_sent:">(p, f.rst_sent);
-            p = put_tagged<"<rst_rcvd:">(p, f.rst_rcvd);
-            p = put_field(p, x.tag1, x.value1);
-            p = put_field(p, x.tag2, x.value2);
+            p = put_classic<Shape::two_column>(p, f, x);
             break;
     }
     p = put_bytes(p, station_);
-    commit(put_literal(p, "<eor>\r\n"));
+    commit(put_bytes(p, "<eor>\r\n"));
+}
+
+// Every value as ADIF 3 text, the mode and band as their enumerations spell
+// them, empty fields left out. The room is counted from what is written.
+void AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
+    struct Out {
+        std::string_view tag, value;
+    };
+    std::array<Out, 16> out;
+    std::size_t n = 0, room = kRecordOverhead + station_.size();
+    auto add = [&](std::string_view tag, std::string_view value) {
+        if (value.empty()) return;
+        out[n++] = {tag, value};
+        room += tag.size() + value.size() + kSpecifierOverhead;
+    };
+    // A month name unknown in any case leaves the record without a date.
+    const std::string_view date =
+        f.month_from == MonthFrom::carried ? std::string_view() : adif3_text(f.date, scratch_[0]);
+    const std::string_view time = adif3_text(f.time, scratch_[1]);
+    add("<time_on:", time);
+    add("<time_off:", time);
+    std::size_t s = 2;
+    const RecordOrder& order = record_order(x.shape);
+    for (std::size_t i = 0; i < order.size; ++i) {
+        const RecordField field = order.places[i].field;
+        const std::string_view tag = tag_of(field, x);
+        const std::string_view text = adif3_text(value_of(field, f, x), scratch_[s++]);
+        if (field == RecordField::mode) {
+            const Adif3Mode m = adif3_mode(text);
+            add(tag, m.mode);
+            add("<submode:", m.submode);
+        } else if (field == RecordField::band) {
+            add(tag, adif3_band(text));
+        } else {
+            add(tag, text);
+        }
+    }
+    room += date.size();
+    char* p = room_for(room);
+    if (!date.empty()) {
+        p = put_bytes(p, "<qso_date:");
+        p = put_decimal(p, date.size());
+        p = put_bytes(p, ":d>");
+        p = put_bytes(p, date);
+    }
+    for (std::size_t i = 0; i < n; ++i) p = put_field_unpadded(p, out[i].tag, out[i].value);
+    p = put_bytes(p, station_);
+    commit(put_bytes(p, "<eor>\r\n"));
 }
 
 }  // namespace korvel

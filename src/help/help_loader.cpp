@@ -119,8 +119,9 @@ void load_help_file(HelpText& text, const std::string& path, bool word_wrap, std
     text.lines.resize(kHelpLastEntry + 1);
     InputFile file(path);
     // No line is kept longer than the whole budget: the guard trips on it
-    // anyway, and a file without line ends cannot take all memory.
-    LineReader reader(file, std::size_t{1} << 20, budget);
+    // anyway, and a file without line ends cannot take all memory. The help
+    // file keeps the classic line ends: an LF in it is shown, not obeyed.
+    LineReader reader(file, std::size_t{1} << 20, budget, LineEnds::cr);
     Loader loader(text, budget);
     while (!reader.at_end()) {
         std::string_view line = reader.next();

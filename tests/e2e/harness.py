@@ -367,24 +367,6 @@ def check(cond, message):
         raise E2EFailure(message)
 
 
-def plain_run(korvel, data, base="log"):
-    """Converts data (bytes of BASE.DAT) with korvel's command-line run outside
-    any terminal (output to a pipe) and returns the .ADI bytes: the engine's
-    own expected output for the same log."""
-    d = tempfile.mkdtemp(prefix="korvel-e2e-plain-")
-    try:
-        with open(os.path.join(d, base + ".DAT"), "wb") as f:
-            f.write(data)
-        r = subprocess.run([korvel, base], cwd=d, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        if r.returncode != 0:
-            raise E2EFailure("plain run failed (%d): %s" % (r.returncode, r.stderr))
-        with open(os.path.join(d, base + ".ADI"), "rb") as f:
-            return f.read()
-    finally:
-        shutil.rmtree(d, ignore_errors=True)
-
-
 def _descendants(pid):
     try:
         with open("/proc/%d/task/%d/children" % (pid, pid)) as f:

@@ -85,6 +85,34 @@ def progress_rows(input_base, output_base, bar):
     ]
 
 
+_CLASSIC_BANDS = {"160": "160m", " 80": "80m", " 40": "40m", " 30": "30m", " 20": "20m",
+                  " 17": "17m", " 15": "15m", " 12": "12m", " 10": "10m", "  2": "2m",
+                  "70C": "70Cm"}
+
+
+def expected_adi(data):
+    """The ADIF file the automatic mode makes of a log of qso_line() lines
+    (CR LF ended, names and QTHs without digits, every line whole), worked
+    out from the column layout."""
+    out = HEADER
+    for line in data.decode("latin-1").split("\r\n"):
+        band = _CLASSIC_BANDS.get(line[:3])
+        if band is None:
+            continue
+        assert not any(c.isdigit() for c in line[53:75]), line
+        col = lambda first, last: line[first - 1:last]
+        fields = [(b"<mode:", col(4, 6).rstrip(" ")), (b"<band:", band),
+                  (b"<stx:", col(23, 27).lstrip(" ")), (b"<call:", col(30, 41).strip(" "))]
+        for tag, value in ((b"<name:", col(54, 64).strip(" ")), (b"<qth:", col(66, 76).strip(" "))):
+            if value:
+                fields.append((tag, value))
+        fields += [(b"<rst_sent:", col(45, 47).strip(" ")), (b"<rst_rcvd:", col(50, 52).strip(" "))]
+        time = (col(18, 19) + col(21, 22)).encode()
+        out += b"<qso_date:8:d>20030105<time_on:4>" + time + b"<time_off:4>" + time
+        out += b"".join(field(tag, v.encode("latin-1")) for tag, v in fields) + b"<eor>\r\n"
+    return out
+
+
 def summary(n):
     return "Number of converted QSOs  %d " % n
 

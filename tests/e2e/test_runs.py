@@ -5,7 +5,7 @@ import os
 import shutil
 
 import logs
-from harness import Session, check, expect_rows, plain_run, styled_cells
+from harness import Session, check, expect_rows, styled_cells
 
 
 def after_command(session):
@@ -30,7 +30,7 @@ def test_small_log(ctx):
                     what="screen left after the run")
         check(not any("Converting" in r for r in left), "no progress display for a small log")
         check(s.last_status() == 0, "exit status 0")
-        check(s.read("log.ADI") == plain_run(ctx.korvel, data), "the file of a plain run")
+        check(s.read("log.ADI") == logs.expected_adi(data), "the file worked out from the log")
         check(s.stty().split()[0] == before.split()[0], "terminal modes as before")
 
 
@@ -47,7 +47,7 @@ def test_large_log_progress(ctx):
         expect_rows(after_command(s), expected, what="screen left after the run")
         check(s.read("report.txt").startswith(b"korvel: 700 QSOs converted"), "the report")
         check(s.last_status() == 0, "exit status 0")
-        check(s.read("big.ADI") == plain_run(ctx.korvel, data, "big"), "the file of a plain run")
+        check(s.read("big.ADI") == logs.expected_adi(data), "the file worked out from the log")
 
     # The same run with the alternate screen switched off: what curses drew
     # last stays in the pane's history above the printed copy, so the real

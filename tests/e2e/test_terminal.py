@@ -8,7 +8,7 @@ import sys
 import time
 
 import logs
-from harness import Session, check, expect_rows, idle_cpu_share, plain_run
+from harness import Session, check, expect_rows, idle_cpu_share
 
 INPUT_Q = "Input filename [.dat will be added]: "
 
@@ -138,7 +138,7 @@ def test_resize_notice_and_redraw(ctx):
         s.start_korvel("big")
         s.wait_prompt()
         check(s.last_status() == 0, "exit status 0 in a small terminal")
-        check(s.read("big.ADI") == plain_run(ctx.korvel, data, "big"), "big.ADI complete")
+        check(s.read("big.ADI") == logs.expected_adi(data), "big.ADI complete")
 
 
 def test_exception_gives_terminal_back(ctx):

@@ -34,7 +34,8 @@ def help_from_elsewhere(binary, what):
 
 # The report's counts for the example log, the line -q leaves on stderr.
 REPORT_COUNTS = (b"korvel: 290 QSOs converted, 7 lines skipped, 0 records ADIF readers will "
-                 b"refuse, 0 records some readers alter\n")
+                 b"refuse, 0 records some readers alter, 1 date took the month of the line "
+                 b"before\n")
 
 
 def run(ctx, args, cwd, stdin=subprocess.DEVNULL):

@@ -27,23 +27,24 @@ namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
-constexpr char kEndOfFile = 0x1A;
 
-// The lines of a chunk: every line ends in CR (its LF, if any, with it)
-// except perhaps the last, which the chunk's end ends. A line is handed out
-// up to `keep` bytes.
+// The lines of a chunk: every line ends in a line end of the log's rule
+// (a CR's LF, if any, with it) except perhaps the last, which the chunk's
+// end ends. A line is handed out up to `keep` bytes.
 class ChunkLines {
   public:
-    ChunkLines(const char* begin, const char* end, std::size_t keep)
-        : p_(begin), end_(end), keep_(keep) {}
+    ChunkLines(const char* begin, const char* end, std::size_t keep, LineEnds ends)
+        : p_(begin), end_(end), keep_(keep) {
+        rule_.set(ends);
+    }
 
     bool next(std::string_view& line) {
         if (p_ == end_) return false;
-        const auto* cr = static_cast<const char*>(std::memchr(p_, kCr, end_ - p_));
-        const char* stop = cr ? cr : end_;
+        const char* at = rule_.find(p_, end_);
+        const char* stop = at ? at : end_;
         line = {p_, std::min<std::size_t>(stop - p_, keep_)};
-        p_ = cr ? cr + 1 : end_;
-        if (p_ < end_ && *p_ == kLf) ++p_;
+        p_ = at ? at + 1 : end_;
+        if (at && *at == kCr && p_ < end_ && *p_ == kLf) ++p_;
         return true;
     }
     const char* position() const { return p_; }
@@ -52,6 +53,7 @@ class ChunkLines {
     const char* p_;
     const char* end_;
     std::size_t keep_;
+    LineEndRule rule_;
 };
 
 // Collects what a chunk's writer hands over when its buffer fills (a chunk
@@ -82,8 +84,9 @@ struct Chunk {
     std::size_t prefix_bytes = 0;  // the lines left to the writing thread
     std::uint64_t prefix_lines = 0;
     std::uint64_t prefix_records = 0;
+    LineEnds ends = LineEnds::undecided;  // the log's rule, as far as it is decided
     bool month_seen = false;  // a known month name after the prefix: `month` is the carry
-    char month[2] = {};
+    MonthCarry month;
     // Where the worker stopped converting because the chunk's records filled
     // their share of memory (a chunk of very short lines): the lines from
     // there on are left to the writing thread, `month` holding the digits
@@ -114,6 +117,7 @@ class ChunkReader {
     std::size_t carry_size_ = 0;
     bool pending_lf_ = false;  // a chunk ended in CR: an LF coming next belongs to it
     bool done_ = false;        // the source is exhausted or a 0x1A was seen
+    LineEndRule rule_;
 };
 
 // Up to cap bytes; 0 only at the end. Bytes from 0x1A on are cut off as they
@@ -125,10 +129,7 @@ std::size_t ChunkReader::read_some(char* dst, std::size_t cap) {
             done_ = true;
             break;
         }
-        if (const void* sub = std::memchr(dst, kEndOfFile, n)) {
-            n = static_cast<std::size_t>(static_cast<const char*>(sub) - dst);
-            done_ = true;
-        }
+        n = cut_at_end_of_log(dst, n, done_);
         if (pending_lf_ && n > 0) {
             pending_lf_ = false;
             if (dst[0] == kLf) {
@@ -153,16 +154,19 @@ void ChunkReader::fill(Chunk& c) {
         n += got;
     }
     c.last = false;
-    if (n < cap_) {  // the end of the log
+    if (n < cap_) {            // the end of the log
+        rule_.find(b, b + n);  // decides the rule, if no chunk before did
+        c.ends = rule_.ends();
         c.size = n;
         c.last = true;
         return;
     }
-    if (const void* found = ::memrchr(b, kCr, n)) {
-        std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - b) + 1;
-        if (end < n && b[end] == kLf)
+    if (const char* found = rule_.find_last(b, b + n)) {
+        c.ends = rule_.ends();
+        std::size_t end = static_cast<std::size_t>(found - b) + 1;
+        if (*found == kCr && end < n && b[end] == kLf)
             ++end;
-        else if (end == n)
+        else if (*found == kCr && end == n)
             pending_lf_ = true;
         carry_size_ = n - end;
         std::memcpy(carry_.data(), b + end, carry_size_);
@@ -176,7 +180,7 @@ void ChunkReader::fill(Chunk& c) {
     for (;;) {
         const std::size_t got = read_some(scratch, cap_);
         if (got == 0) break;  // the end of the log ends the line
-        const auto* cr = static_cast<const char*>(std::memchr(scratch, kCr, got));
+        const char* cr = rule_.find(scratch, scratch + got);
         const std::size_t take = cr ? static_cast<std::size_t>(cr - scratch) : got;
         if (all_kept) {
             const std::size_t add = std::min(take, keep_ - kept);
@@ -188,9 +192,9 @@ void ChunkReader::fill(Chunk& c) {
         }
         if (cr) {
             std::size_t rest = take + 1;
-            if (rest < got && scratch[rest] == kLf)
+            if (*cr == kCr && rest < got && scratch[rest] == kLf)
                 ++rest;
-            else if (rest == got)
+            else if (*cr == kCr && rest == got)
                 pending_lf_ = true;
             carry_size_ = got - rest;
             std::memmove(scratch, scratch + rest, carry_size_);
@@ -199,6 +203,8 @@ void ChunkReader::fill(Chunk& c) {
     }
     c.bytes[kept] = kCr;
     c.size = kept + 1;
+    // A line that never ends leaves the rule undecided: its added CR decides nothing.
+    c.ends = rule_.ends() == LineEnds::undecided ? LineEnds::cr : rule_.ends();
 }
 
 // Converts a chunk from its first accepted line with a known month name on,
@@ -210,24 +216,26 @@ void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep, std::si
     c.last_line_converted = false;
     c.month_seen = false;
     const char* begin = c.bytes.data();
-    ChunkLines lines(begin, begin + c.size, keep);
+    ChunkLines lines(begin, begin + c.size, keep, c.ends);
     std::string_view line;
     const char* line_start = begin;
     bool in_prefix = true;
     bool in_tail = false;
     c.tail_bytes = c.size;
-    converter.cutter().set_month({});
+    FieldCutter& cutter = converter.cutter();
+    cutter.carry() = {};
     while (lines.next(line)) {
         ++c.lines;
         if (in_tail) {
-            const bool accepted = band_check(line);
+            const bool accepted = cutter.accepts(line);
             c.records += accepted;
             c.last_line_converted = accepted;
             continue;
         }
         if (in_prefix) {
-            const bool accepted = band_check(line);
-            if (!accepted || month_digits(field_at(line, 11, 3)).empty()) {
+            const bool accepted = cutter.accepts(line);
+            if (!accepted ||
+                month_digits(take(line, layout::month), cutter.rules().months).empty()) {
                 c.records += accepted;
                 c.last_line_converted = accepted;
                 line_start = lines.position();
@@ -245,7 +253,7 @@ void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep, std::si
             in_tail = true;
             c.tail_bytes = static_cast<std::size_t>(lines.position() - begin);
             c.tail_first_line = c.lines + 1;
-            std::memcpy(c.month, converter.cutter().month().data(), 2);
+            c.month = cutter.carry();
         }
     }
     if (in_prefix) {
@@ -254,7 +262,7 @@ void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep, std::si
         c.prefix_records = c.records;
     } else {
         c.month_seen = true;
-        if (!in_tail) std::memcpy(c.month, converter.cutter().month().data(), 2);
+        if (!in_tail) c.month = cutter.carry();
     }
 }
 
@@ -352,6 +360,7 @@ class Pipeline {
         : reader_(in, std::max<std::size_t>(shape.chunk, 1), keep),
           mode_(mode),
           settings_(settings),
+          rules_(cut_rules_for(form)),
           keep_(keep),
           room_(3 * std::max<std::size_t>(shape.chunk, 1)),
           slots_(std::max(shape.workers, 1u) + 3 + kHeldChunks) {
@@ -431,7 +440,7 @@ class Pipeline {
     }
 
     void work() {
-        LineConverter converter(mode_, settings_);
+        LineConverter converter(mode_, settings_, rules_);
         for (;;) {
             Chunk* c = nullptr;
             bool took_last = false;
@@ -461,6 +470,7 @@ class Pipeline {
     ChunkReader reader_;
     Mode mode_;
     const ExchangeSettings& settings_;
+    CutRules rules_;
     std::size_t keep_;
     std::size_t room_;  // the records one chunk may hold: 3 bytes per byte of log
     std::vector<Chunk> slots_;
@@ -491,14 +501,14 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
     out.expect(expected_output_size(in.size_hint(), form));
     // The writing thread's own converter, for the chunks' prefixes and tails;
     // its records go out only when nothing gathered waits before them.
-    LineConverter converter(mode, settings);
+    LineConverter converter(mode, settings, cut_rules_for(form));
     const std::size_t keep = converter.last_position();
     CountingSink counted(out);
     AdifWriter writer(counted, form, 64 << 10);
     GatheredOutput gathered(counted);
     std::uint64_t lines_before = 0;
-    char month[2] = {};
-    std::size_t month_size = 0;
+    MonthCarry month;
+    LineEnds ends = LineEnds::undecided;
     try {
         writer.write_header();
         writer.flush();
@@ -523,8 +533,8 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
         auto convert_here = [&](Chunk& c, std::size_t from, std::size_t to,
                                 std::uint64_t first_line) {
             std::unique_ptr<ConversionObserver> seen = observer ? observer->fresh() : nullptr;
-            converter.cutter().set_month({month, month_size});
-            ChunkLines lines(c.bytes.data() + from, c.bytes.data() + to, keep);
+            converter.cutter().carry() = month;
+            ChunkLines lines(c.bytes.data() + from, c.bytes.data() + to, keep, c.ends);
             std::string_view line;
             for (std::uint64_t n = first_line; lines.next(line); ++n)
                 converter.convert_line(line, n, writer, seen.get());
@@ -548,14 +558,12 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
                 gathered.add(c.writer->buffered());
                 held.emplace_back(&c, gathered.end());
                 if (observer && c.observer) observer->absorb(*c.observer, lines_before);
-                if (c.month_seen) {
-                    std::memcpy(month, c.month, 2);
-                    month_size = 2;
-                }
+                if (c.month_seen) month = c.month;
+                if (c.ends != LineEnds::undecided) ends = c.ends;
                 if (c.tail_bytes < c.size) {
                     gathered.write_all();  // the chunk's lines are read below: it stays held
                     convert_here(c, c.tail_bytes, c.size, c.tail_first_line);
-                    std::memcpy(month, converter.cutter().month().data(), 2);
+                    month = converter.cutter().carry();
                 }
                 qso_counter += static_cast<std::int64_t>(c.records);
                 lines_before += c.lines;
@@ -578,6 +586,7 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
         throw;
     }
     writer.flush();
+    if (observer) observer->log_ended(ends);
 }
 
 }  // namespace korvel
