@@ -37,6 +37,26 @@ template <bool whole>
         out.month_from = carry.known ? MonthFrom::carried : MonthFrom::none;
     }
     const std::string_view year = fixed<whole>(line, layout::year);
+    if constexpr (whole) {
+        // Every part of the date and the time is there at its full width.
+        static_assert(layout::year.width == 2 && layout::day.width == 2 &&
+                      layout::hour.width == 2 && layout::minute.width == 2);
+        if (carry.known) [[likely]] {
+            std::memcpy(date, century(year).data(), 2);
+            std::memcpy(date + 2, year.data(), 2);
+            std::memcpy(date + 4, carry.digits, 2);
+            std::memcpy(date + 6, line.data() + layout::day.first - 1, 2);
+            out.date = {date, 8};
+            std::memcpy(time, line.data() + layout::hour.first - 1, 2);
+            std::memcpy(time + 2, line.data() + layout::minute.first - 1, 2);
+            out.time = {time, 4};
+            out.stx = fixed<whole>(line, layout::stx);
+            out.call = fixed<whole>(line, layout::call);
+            out.rst_sent = fixed<whole>(line, layout::rst_sent);
+            out.rst_rcvd = fixed<whole>(line, layout::rst_rcvd);
+            return;
+        }
+    }
     char* d = put(date, century(year));
     d = put(d, year);
     d = put(d, carry.view());

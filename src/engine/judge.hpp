@@ -4,6 +4,7 @@
 // report says of a record is what was written.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,19 +57,41 @@ class FindingSink {
 class RecordJudge {
   public:
     RecordJudge(bool adif3, Mode mode) : adif3_(adif3), mode_(mode) {}
-    void judge(const QsoFields& f, const Exchange& x, FindingSink& out);
+    // `line`: the line the record was cut from.
+    void judge(std::string_view line, const QsoFields& f, const Exchange& x, FindingSink& out);
+    // Whether the record last judged holds a calendar date and an HHMM time.
+    bool dated() const { return dated_; }
 
   private:
     void judge_classic(const QsoFields& f, const Exchange& x, FindingSink& out);
     void judge_adif3(const QsoFields& f, const Exchange& x, FindingSink& out);
     bool calendar_date(std::string_view date);
+    bool band_listed(const QsoFields& f);
+    bool mode_listed(std::string_view mode);
+    template <Shape S>
+    void judge_shape(const QsoFields& f, const Exchange& x, FindingSink& out);
+    template <RecordOrder O, std::size_t I>
+    void judge_place(const QsoFields& f, const Exchange& x, FindingSink& out);
 
     bool adif3_;
     Mode mode_;
+    bool dated_ = false;
+    bool line_plain_ = false;
     std::string scratch_;
     // The date of the record before, which most records repeat.
     char last_date_[8] = {};
     bool last_date_ok_ = false;
+    bool date_ok_ = false, time_ok_ = false;
+    // What the enumerations said of the bands and modes seen: a log has few.
+    std::array<signed char, kBands.size()> band_listed_ = make_unknown();
+    static constexpr std::array<signed char, kBands.size()> make_unknown() {
+        std::array<signed char, kBands.size()> a{};
+        for (signed char& c : a) c = -1;
+        return a;
+    }
+    std::array<std::uint32_t, 16> mode_keys_{};
+    std::array<bool, 16> mode_listed_{};
+    std::size_t modes_seen_ = 0;
 };
 
 // The bytes above 127 form UTF-8 sequences: text of today's systems, not of

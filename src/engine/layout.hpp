@@ -5,9 +5,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace korvel {
 
@@ -66,14 +69,41 @@ constexpr std::string_view field_at(std::string_view line, std::size_t first, st
     return line.substr(begin, width);
 }
 
+namespace detail {
+// Bit 7 of each byte of w that is not a space (an exact test per byte).
+constexpr std::uint64_t non_spaces(std::uint64_t w) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t x = w ^ 0x2020202020202020u;
+    return (((x & kLow7) + kLow7) | x) & ~kLow7;
+}
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+}  // namespace detail
+
+// Fields are short and often half spaces: eight bytes are tested at a time.
 constexpr std::string_view trim_leading_spaces(std::string_view s) {
     std::size_t i = 0;
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+        for (; i + 8 <= s.size(); i += 8) {
+            if (const std::uint64_t m = detail::non_spaces(detail::load8(s.data() + i)))
+                return s.substr(i + static_cast<std::size_t>(std::countr_zero(m)) / 8);
+        }
+    }
     while (i < s.size() && s[i] == ' ') ++i;
     return s.substr(i);
 }
 
 constexpr std::string_view trim_trailing_spaces(std::string_view s) {
     std::size_t n = s.size();
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+        for (; n >= 8; n -= 8) {
+            if (const std::uint64_t m = detail::non_spaces(detail::load8(s.data() + n - 8)))
+                return s.substr(0, n - static_cast<std::size_t>(std::countl_zero(m)) / 8);
+        }
+    }
     while (n > 0 && s[n - 1] == ' ') --n;
     return s.substr(0, n);
 }
@@ -118,6 +148,7 @@ struct CodeTable {
     std::array<std::string_view, N> codes;
     std::uint32_t multiplier = 0;                  // 0: no multiplier gives every code its own slot
     std::array<std::uint8_t, Slots> slot_entry{};  // entry + 1, 0 for none
+    std::array<std::uint32_t, Slots> slot_code{};  // the code of the entry in that slot
 
     static constexpr unsigned shift() {
         unsigned s = 32;
@@ -129,8 +160,9 @@ struct CodeTable {
     }
     // The entry of a code, or N when it has none.
     constexpr std::size_t find(std::uint32_t code) const {
-        const std::uint8_t e = slot_entry[slot(code, multiplier)];
-        return e != 0 && code3(codes[e - 1u]) == code ? e - 1u : N;
+        const std::size_t at = slot(code, multiplier);
+        const std::uint8_t e = slot_entry[at];
+        return e != 0 && slot_code[at] == code ? e - 1u : N;
     }
     constexpr std::size_t find(std::string_view s) const {
         return s.size() == 3 ? find(code3(s)) : N;
@@ -157,9 +189,11 @@ constexpr CodeTable<N, Slots> make_code_table(const std::array<std::string_view,
     for (std::uint32_t m = 0x9E3779B1u; m < 0x9E3779B1u + 2000000u; m += 2) {
         if (!slots_unique<N, Slots>(codes, m)) continue;
         t.multiplier = m;
-        for (std::size_t i = 0; i < N; ++i)
-            t.slot_entry[CodeTable<N, Slots>::slot(code3(codes[i]), m)] =
-                static_cast<std::uint8_t>(i + 1);
+        for (std::size_t i = 0; i < N; ++i) {
+            const std::size_t at = CodeTable<N, Slots>::slot(code3(codes[i]), m);
+            t.slot_entry[at] = static_cast<std::uint8_t>(i + 1);
+            t.slot_code[at] = code3(codes[i]);
+        }
         return t;
     }
     return t;
@@ -206,6 +240,10 @@ constexpr std::array<std::string_view, N> band_codes(const std::array<Band, N>& 
 inline constexpr auto kBandTable = make_code_table(band_codes(kBands));
 static_assert(table_is_sound(kBandTable), "two band codes share a slot or one is not 3 bytes");
 
+constexpr std::size_t band_number(const Band& b) {
+    return static_cast<std::size_t>(&b - kBands.data());
+}
+
 // Which bands a conversion takes: the classic table, or today's band plan too.
 enum class BandPlan : std::uint8_t { classic, today };
 
@@ -251,7 +289,10 @@ constexpr std::string_view month_digits(std::string_view name, MonthCase match =
 // "20" for a year below "80" in a text compare on byte values, a prefix
 // counting as smaller ("7x" and "8" are below, "80" and "9" are not); else "19".
 constexpr std::string_view century(std::string_view year) {
-    return year < std::string_view("80") ? "20" : "19";
+    const bool below =
+        year.empty() || static_cast<unsigned char>(year[0]) < '8' ||
+        (year[0] == '8' && (year.size() == 1 || static_cast<unsigned char>(year[1]) < '0'));
+    return below ? "20" : "19";
 }
 
 }  // namespace korvel

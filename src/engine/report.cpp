@@ -2,6 +2,7 @@
 #include "engine/report.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/adif3_text.hpp"
@@ -85,7 +86,8 @@ std::string reason(const Finding& f) {
 // A moment kept as the date's digits YYYYMMDD and the line's eight bytes
 // from column 18 on ("HH:MM" first).
 // "YYYYMMDDHHMM" as "YYYY-MM-DD HH:MM".
-std::string date_time_text(const std::string& t) {
+std::string date_time_text(const char* stamp) {
+    const std::string t(stamp, 12);
     return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + " " + t.substr(8, 2) +
            ":" + t.substr(10, 2);
 }
@@ -169,23 +171,28 @@ void ConversionReport::add(FindingKind kind, std::string_view field, std::string
     findings_[k].push_back(std::move(f));
 }
 
-void ConversionReport::record_converted(std::uint64_t n, std::string_view, const QsoFields& f,
+void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
                                         const Exchange& x) {
     ++records_;
     line_ = n;
     fields_ = &f;
     verdicts_ = 0;
-    judge_.judge(f, x, *this);
+    judge_.judge(line, f, x, *this);
     for (std::size_t v = 0; v < kVerdicts; ++v) records_with_[v] += (verdicts_ >> v) & 1u;
 
-    if (bands_.empty() || bands_[last_band_] != f.band_value) last_band_ = band_index(f.band_value);
-    if (modes_.empty() || modes_[last_mode_] != f.mode) last_mode_ = mode_index(f.mode);
-    count(last_band_, last_mode_, 1);
+    std::size_t band;
+    if (std::size_t& at = band_rows_[band_number(*f.band)]; at != kNone) {
+        band = at;
+    } else {
+        band = at = band_index(f.band_value);
+    }
+    ++counts_[band][mode_column(f.mode)];
 
-    if (f.date.size() == 8 && is_calendar_date(f.date) && is_hhmm(f.time)) {
-        last_.assign(f.date);
-        last_.append(f.time);
-        if (first_.empty()) first_ = last_;
+    if (judge_.dated()) {
+        std::memcpy(last_, f.date.data(), 8);
+        std::memcpy(last_ + 8, f.time.data(), 4);
+        if (!dated_) std::memcpy(first_, last_, 12);
+        dated_ = true;
     }
 }
 
@@ -193,7 +200,7 @@ std::size_t ConversionReport::band_index(std::string_view band) {
     auto at = std::find(bands_.begin(), bands_.end(), band);
     if (at != bands_.end()) return static_cast<std::size_t>(at - bands_.begin());
     bands_.emplace_back(band);
-    counts_.emplace_back();
+    counts_.emplace_back(modes_.size(), 0);
     return bands_.size() - 1;
 }
 
@@ -201,7 +208,25 @@ std::size_t ConversionReport::mode_index(std::string_view mode) {
     auto at = std::find(modes_.begin(), modes_.end(), mode);
     if (at != modes_.end()) return static_cast<std::size_t>(at - modes_.begin());
     modes_.emplace_back(mode);
+    for (auto& row : counts_) row.resize(modes_.size(), 0);
     return modes_.size() - 1;
+}
+
+// A mode is at most three bytes: its bytes and length are the key of a
+// small table of the columns of the modes seen.
+std::size_t ConversionReport::mode_column(std::string_view mode) {
+    if (mode.size() > 3) return mode_index(mode);
+    std::uint32_t key = static_cast<std::uint32_t>(mode.size()) << 24;
+    for (std::size_t i = 0; i < mode.size(); ++i)
+        key |= std::uint32_t{static_cast<unsigned char>(mode[i])} << (8 * i);
+    for (std::size_t i = 0; i < mode_keys_seen_; ++i)
+        if (mode_keys_[i] == key) return mode_columns_[i];
+    const std::size_t column = mode_index(mode);
+    if (mode_keys_seen_ < mode_keys_.size()) {
+        mode_keys_[mode_keys_seen_] = key;
+        mode_columns_[mode_keys_seen_++] = column;
+    }
+    return column;
 }
 
 void ConversionReport::count(std::size_t band, std::size_t mode, std::uint64_t n) {
@@ -234,8 +259,11 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
             if (later->counts_[b][m] != 0)
                 count(band_index(later->bands_[b]), mode_index(later->modes_[m]),
                       later->counts_[b][m]);
-    if (first_.empty()) first_ = later->first_;
-    if (!later->last_.empty()) last_ = later->last_;
+    if (later->dated_) {
+        if (!dated_) std::memcpy(first_, later->first_, 12);
+        std::memcpy(last_, later->last_, 12);
+        dated_ = true;
+    }
     if (later->ends_ != LineEnds::undecided) ends_ = later->ends_;
 }
 
@@ -393,7 +421,7 @@ std::string ConversionReport::table_text() const {
             line += "  " + std::string(width[i] - r[i].size(), ' ') + r[i];
         out += line + "\n";
     }
-    if (!first_.empty())
+    if (dated_)
         out +=
             "  first QSO " + date_time_text(first_) + ", last QSO " + date_time_text(last_) + "\n";
     return out;

@@ -77,6 +77,7 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     void add(FindingKind kind, std::string_view field, std::string_view value) override;
     std::size_t band_index(std::string_view band);
     std::size_t mode_index(std::string_view mode);
+    std::size_t mode_column(std::string_view mode);
     void count(std::size_t band, std::size_t mode, std::uint64_t n);
     std::string table_text() const;
 
@@ -107,10 +108,20 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     // QSOs per band and mode: names in first-seen order, counts[band][mode].
     std::vector<std::string> bands_, modes_;
     std::vector<std::vector<std::uint64_t>> counts_;
-    std::size_t last_band_ = 0, last_mode_ = 0;  // most records repeat the one before
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::array<std::size_t, kBands.size()> band_rows_ = make_rows();  // by band table entry
+    static constexpr std::array<std::size_t, kBands.size()> make_rows() {
+        std::array<std::size_t, kBands.size()> a{};
+        for (std::size_t& r : a) r = kNone;
+        return a;
+    }
+    std::array<std::uint32_t, 16> mode_keys_{};
+    std::array<std::size_t, 16> mode_columns_{};
+    std::size_t mode_keys_seen_ = 0;
     // The first and the last record with a good date and time, in input
-    // order: "YYYYMMDDHHMM", empty for none.
-    std::string first_, last_;
+    // order: "YYYYMMDDHHMM", while dated_.
+    char first_[12] = {}, last_[12] = {};
+    bool dated_ = false;
     LineEnds ends_ = LineEnds::undecided;
 };
 

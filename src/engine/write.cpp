@@ -24,13 +24,6 @@ constexpr std::string_view kHeader =
 // The date and times, every specifier's overhead and "<eor>" CR LF fit in this.
 constexpr std::size_t kRecordOverhead = 128 + 16 * kSpecifierOverhead;
 
-std::size_t values_size(const QsoFields& f, const Exchange& x) {
-    std::size_t n = f.date.size() + 2 * f.time.size();
-    for (const Place& p : record_order(x.shape).places)
-        n += value_of(p.field, f, x).size() + tag_of(p.field, x).size();
-    return n;
-}
-
 // The date and the times declare their real length, which is 8 and 4 unless
 // the line was cut short or no month was known yet.
 char* put_date_and_times(char* p, const QsoFields& f) {
@@ -66,8 +59,22 @@ template <Place P>
     }
 }
 
+// The room a record of this shape may take, from the sizes of its values.
 template <Shape S>
-char* put_classic(char* p, const QsoFields& f, const Exchange& x) {
+[[gnu::always_inline]] inline std::size_t classic_room(const QsoFields& f, const Exchange& x) {
+    constexpr RecordOrder order = record_order(S);
+    std::size_t n = f.date.size() + 2 * f.time.size();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((n += value_of(order.places[I].field, f, x).size()), ...);
+    }
+    (std::make_index_sequence<order.size>{});
+    if constexpr (S == Shape::one_column || S == Shape::two_column) n += x.tag1.size();
+    if constexpr (S == Shape::two_column) n += x.tag2.size();
+    return n;
+}
+
+template <Shape S>
+[[gnu::always_inline]] inline char* put_classic(char* p, const QsoFields& f, const Exchange& x) {
     constexpr RecordOrder order = record_order(S);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((p = put_place<order.places[I]>(p, f, x)), ...);
@@ -169,28 +176,28 @@ void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
     write_classic(f, x);
 }
 
-void AdifWriter::write_classic(const QsoFields& f, const Exchange& x) {
-    char* p = room_for(kRecordOverhead + values_size(f, x) + station_.size());
+template <Shape S>
+void AdifWriter::write_shape(const QsoFields& f, const Exchange& x) {
+    char* p = room_for(kRecordOverhead + classic_room<S>(f, x) + station_.size());
     p = put_date_and_times(p, f);
-    switch (x.shape) {
-        case Shape::name_qth:
-            p = put_classic<Shape::name_qth>(p, f, x);
-            break;
-        case Shape::comment:
-            p = put_classic<Shape::comment>(p, f, x);
-            break;
-        case Shape::contest_id:
-            p = put_classic<Shape::contest_id>(p, f, x);
-            break;
-        case Shape::one_column:
-            p = put_classic<Shape::one_column>(p, f, x);
-            break;
-        case Shape::two_column:
-            p = put_classic<Shape::two_column>(p, f, x);
-            break;
-    }
+    p = put_classic<S>(p, f, x);
     p = put_bytes(p, station_);
     commit(put_bytes(p, "<eor>\r\n"));
+}
+
+void AdifWriter::write_classic(const QsoFields& f, const Exchange& x) {
+    switch (x.shape) {
+        case Shape::name_qth:
+            return write_shape<Shape::name_qth>(f, x);
+        case Shape::comment:
+            return write_shape<Shape::comment>(f, x);
+        case Shape::contest_id:
+            return write_shape<Shape::contest_id>(f, x);
+        case Shape::one_column:
+            return write_shape<Shape::one_column>(f, x);
+        case Shape::two_column:
+            return write_shape<Shape::two_column>(f, x);
+    }
 }
 
 // Every value as ADIF 3 text, the mode and band as their enumerations spell

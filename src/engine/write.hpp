@@ -177,6 +177,8 @@ class AdifWriter {
   private:
     char* room_for(std::size_t n);  // a place for n more bytes
     void write_classic(const QsoFields& f, const Exchange& x);
+    template <Shape S>
+    void write_shape(const QsoFields& f, const Exchange& x);
     void write_adif3(const QsoFields& f, const Exchange& x);
     void commit(const char* end) {
         used_ = static_cast<std::size_t>(end - buf_.get());
