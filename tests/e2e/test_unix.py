@@ -4,6 +4,7 @@ where."""
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -269,44 +270,93 @@ def test_debian_package(ctx):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def program_options(binary):
+    """The long options --help lists, as completion offers them: NAME= for
+    one that takes an argument."""
+    usage = subprocess.run([binary, "--help"], stdout=subprocess.PIPE).stdout.decode()
+    return re.findall(r"^  (?:-\w, |    )(--[\w-]+=?)", usage, re.M)
+
+
+def program_field_names(binary):
+    """The ADIF field of each letter a-y of --column, as the program writes it."""
+    line = (logs.qso_line(1) + "\r\n").encode("latin-1")
+    names = []
+    for letter in "abcdefghijklmnopqrstuvwxy":
+        r = subprocess.run([binary, "-q", "-o", "-", "-x", "54-60:" + letter, "-"], input=line,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        m = re.search(rb"<(\w+):\d+>[^<]*<eor>", r.stdout)
+        check(r.returncode == 0 and m, "-x 54-60:%s: %r %r" % (letter, r.stdout[-80:], r.stderr))
+        names.append(m.group(1).decode())
+    return names
+
+
 def test_bash_completion(ctx):
-    """The completion script completes options, field names and logs."""
+    """Tab in an interactive bash with bash-completion and our script loaded:
+    field names after the colon of START-END:FIELD (a word break for
+    readline), options, and logs. What is offered agrees with the program:
+    every long option of --help, every field name of the letters a-y."""
     lib = "/usr/share/bash-completion/bash_completion"
     if not os.path.isfile(lib):
         skip("bash-completion is not installed (scripts/build.sh installs it as root)")
     script = os.path.join(ctx.source, "completion", "korvel.bash")
-    d = tempfile.mkdtemp(prefix="korvel-e2e-comp-")
-    try:
-        for name in ("day1.dat", "day2.DAT", "notes.txt", "old.adi"):
-            open(os.path.join(d, name), "w").close()
-        os.mkdir(os.path.join(d, "logs"))
+    prompt = "e2e$ "
+    with Session(ctx.korvel, name="completion") as s:
+        for name in ("day1.dat", "day2.DAT", "notes.txt", "old.adi", "a:b.dat"):
+            s.write(name, b"")
+        os.mkdir(s.path("logs"))
+        s.shell("source %s && source %s" % (shlex.quote(lib), shlex.quote(script)))
+        s.wait_prompt()
 
-        def complete(line):
-            words = line.split(" ")
-            prog = ("source %s; source %s; COMP_LINE=%s; COMP_POINT=${#COMP_LINE}; "
-                    "COMP_WORDS=(%s); COMP_CWORD=%d; _korvel; printf '%%s\\n' \"${COMPREPLY[@]}\"" %
-                    (lib, shlex_quote(script), shlex_quote(line),
-                     " ".join(shlex_quote(w) for w in words), len(words) - 1))
-            r = subprocess.run(["bash", "-c", prog], cwd=d, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, timeout=30)
-            check(r.returncode == 0, "bash: %r" % r.stderr)
-            return sorted(x for x in r.stdout.decode().split("\n") if x)
+        def typed(text):
+            s.clear()
+            s.type(text)
+            s.wait_row(1, prompt + text)
 
-        check(complete("korvel --col") == ["--column="], "--col: %r" % complete("korvel --col"))
-        got = complete("korvel --comment")
-        check(got == ["--comment-column=", "--comment="], "--comment: %r" % got)
-        got = complete("korvel -x 54-60:st")
-        check(got == ["54-60:state"], "field names: %r" % got)
-        got = complete("korvel --comment-column ")
-        check(got == ["1", "2"], "comment column: %r" % got)
-        got = complete("korvel ")
-        check(got == ["day1.dat", "day2.DAT", "logs"], "logs and directories: %r" % got)
-        got = complete("korvel -o ")
-        check(got == ["logs", "old.adi"], "outputs: %r" % got)
-    finally:
-        shutil.rmtree(d, ignore_errors=True)
+        def done():
+            s.send("C-u")
+            s.wait_prompt()
 
+        # One Tab: the line as readline leaves it. The cursor shows whether
+        # a space was added (a whole word) or not (a common prefix, "=").
+        for line, completed in (
+                ("korvel -x 54-64:na", "korvel -x 54-64:name "),
+                ("korvel --column=54-64:na", "korvel --column=54-64:name "),
+                ("korvel -x54-64:na", "korvel -x54-64:name "),
+                ("korvel --column 54.5-60:ve", "korvel --column 54.5-60:ve_prov "),
+                ("korvel -x 54-64:qs", "korvel -x 54-64:qsl"),
+                ("korvel --col", "korvel --column="),
+                ("korvel -o ol", "korvel -o old.adi "),
+                ("korvel --report=no", "korvel --report=notes.txt "),
+                ("korvel da", "korvel day"),
+                ("korvel lo", "korvel logs/"),
+                ("korvel a:", "korvel a:b.dat ")):
+            typed(line)
+            s.send("Tab")
+            s.wait_row(1, prompt + completed)
+            check(s.cursor() == (1, len(prompt + completed) + 1),
+                  "%r: cursor at %r after %r" % (line, s.cursor(), completed))
+            done()
 
-def shlex_quote(s):
-    import shlex
-    return shlex.quote(s)
+        # Two Tabs: the candidates, listed between the line and its copy.
+        def listed(line):
+            typed(line)
+            s.send("Tab")
+            s.send("Tab")
+            text = s.wait_for(lambda t: [r for r in t.split("\n") if r.strip()][-1].rstrip()
+                              == (prompt + line).rstrip() and t.count(prompt) == 2,
+                              what="the candidates of %r" % line)
+            rows = [r for r in text.split("\n") if r.strip()]
+            done()
+            return sorted(" ".join(rows[1:-1]).split())
+
+        got = listed("korvel --")
+        want = sorted(program_options(ctx.korvel) + ["--"])
+        check(len(want) > 10 and got == want, "options offered %r, --help lists %r" % (got, want))
+        got = listed("korvel -x 54-64:")
+        want = sorted(program_field_names(ctx.korvel))
+        check(got == want, "field names offered %r, the program writes %r" % (got, want))
+        got = listed("korvel --column=54-64:s")
+        check(got == [n for n in want if n.startswith("s")], "fields with s: %r" % got)
+        check(listed("korvel --comment-column=") == ["1", "2"], "comment column")
+        got = listed("korvel ")
+        check(got == ["a:b.dat", "day1.dat", "day2.DAT", "logs/"], "logs and directories: %r" % got)
