@@ -2,6 +2,7 @@
 the standard streams outside a terminal, and what `cmake --install` puts
 where."""
 
+import gzip
 import os
 import re
 import shlex
@@ -174,20 +175,30 @@ def test_install_layout_and_man_page(ctx):
         r = subprocess.run([binary, "--version"], stdout=subprocess.PIPE)
         check(r.stdout.startswith(b"korvel 1.6\n"), "the installed binary runs")
         for part in ("share/bash-completion/completions/korvel", "share/doc/korvel/LICENSE",
-                     "share/doc/korvel/README.md", "share/doc/korvel/examples/contest.DAT"):
+                     "share/doc/korvel/README.md", "share/doc/korvel/examples/contest.DAT",
+                     "share/doc/korvel/examples/rtty_sprint.DAT"):
             check(os.path.isfile(os.path.join(prefix, part)), "%s installed" % part)
+        # The man page and the changelog compressed as Debian wants them
+        # (gzip -9n: maximum compression, no name, no time stamp).
+        for part, source in (("share/man/man1/korvel.1.gz", "doc/korvel.1"),
+                             ("share/doc/korvel/changelog.gz", "doc/changelog")):
+            packed = open(os.path.join(prefix, part), "rb").read()
+            check(packed[:4] == b"\x1f\x8b\x08\x00" and packed[4:8] == b"\0\0\0\0"
+                  and packed[8] == 2, "%s: gzip -9n header %r" % (part, packed[:10]))
+            check(gzip.decompress(packed) == open(os.path.join(ctx.source, source), "rb").read(),
+                  "%s holds %s" % (part, source))
         help_from_elsewhere(binary, "cmake --install --prefix")
         hlp = os.path.join(prefix, "share", "korvel", "korvel.hlp")
         check(open(hlp, "rb").read() == open(os.path.join(ctx.source, "korvel.hlp"), "rb").read(),
               "share/korvel/korvel.hlp installed")
-        page = os.path.join(prefix, "share", "man", "man1", "korvel.1")
-        check(os.path.isfile(page), "share/man/man1/korvel.1 installed")
+        page = os.path.join(prefix, "share", "man", "man1", "korvel.1.gz")
         man = shutil.which("man")
         groff = shutil.which("groff")
         if groff:
             # Rendered without a single warning.
-            r = subprocess.run([groff, "-man", "-Tutf8", "-ww", page], stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C.UTF-8"))
+            r = subprocess.run([groff, "-man", "-Tutf8", "-ww"], input=gzip.open(page).read(),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               env=dict(os.environ, LC_ALL="C.UTF-8"))
             check(r.returncode == 0 and r.stderr == b"", "groff: %r" % r.stderr)
             rendered = r.stdout.decode("utf-8", "replace")
         elif man:
@@ -234,9 +245,12 @@ def test_debian_package(ctx):
         deb = os.path.join(work, debs[0])
         contents = subprocess.run(["dpkg-deb", "-c", deb], stdout=subprocess.PIPE).stdout.decode()
         for path in ("./usr/bin/korvel", "./usr/share/korvel/korvel.hlp",
-                     "./usr/share/man/man1/korvel.1", "./usr/share/bash-completion/completions/korvel",
+                     "./usr/share/man/man1/korvel.1.gz",
+                     "./usr/share/bash-completion/completions/korvel",
                      "./usr/share/doc/korvel/README.md", "./usr/share/doc/korvel/copyright",
-                     "./usr/share/doc/korvel/examples/contest.DAT"):
+                     "./usr/share/doc/korvel/changelog.gz",
+                     "./usr/share/doc/korvel/examples/contest.DAT",
+                     "./usr/share/doc/korvel/examples/rtty_sprint.DAT"):
             check(re.search(r" %s$" % re.escape(path), contents, re.M), "%s in the package" % path)
         fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"],
                                 stdout=subprocess.PIPE).stdout.decode()
@@ -266,6 +280,62 @@ def test_debian_package(ctx):
         expected = open(os.path.join(ctx.data, "contest.expected.adi"), "rb").read()
         check(r.returncode == 0 and r.stdout == expected, "packaged example: %r" % r.stderr)
         help_from_elsewhere(binary, "the package")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def test_debian_package_lintian(ctx):
+    """The package as Debian's own checker sees it: lintian finds no error
+    and no warning. The changelog's newest entry is this version by the
+    package's maintainer, and apt takes the package as the README installs
+    it (apt install ./korvel_....deb), its dependencies resolved."""
+    check(ctx.build is not None, "needs --build")
+    for tool in ("cpack", "dpkg-deb"):
+        if not shutil.which(tool):
+            skip("%s is not installed" % tool)
+    if not shutil.which("lintian"):
+        skip("lintian is not installed (scripts/build.sh installs it as root: apt-get install "
+             "lintian)")
+    work = tempfile.mkdtemp(prefix="korvel-e2e-lintian-")
+    try:
+        r = subprocess.run(["cpack", "-G", "DEB", "--config",
+                            os.path.join(ctx.build, "CPackConfig.cmake"), "-B", work],
+                           cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        check(r.returncode == 0, "cpack: %s" % r.stdout.decode(errors="replace"))
+        debs = [f for f in os.listdir(work) if f.endswith(".deb")]
+        check(len(debs) == 1, "one package: %r" % debs)
+        deb = os.path.join(work, debs[0])
+
+        r = subprocess.run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0",
+                            deb], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=110)
+        out = r.stdout.decode(errors="replace")
+        found = [l for l in out.split("\n") if re.match(r"[EW]: ", l)]
+        check(r.returncode == 0 and not found,
+              "lintian (status %d): %s%s" % (r.returncode, out, r.stderr.decode(errors="replace")))
+
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Version", "Maintainer"],
+                                stdout=subprocess.PIPE).stdout.decode()
+        version = re.search(r"^Version: (.+)$", fields, re.M).group(1)
+        maintainer = re.search(r"^Maintainer: (.+)$", fields, re.M).group(1)
+        root = os.path.join(work, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        changelog = os.path.join(work, "changelog")
+        with open(changelog, "wb") as f:
+            f.write(gzip.open(os.path.join(root, "usr/share/doc/korvel/changelog.gz")).read())
+        if shutil.which("dpkg-parsechangelog"):
+            newest = subprocess.run(["dpkg-parsechangelog", "-l", changelog, "-S", "Version"],
+                                    stdout=subprocess.PIPE).stdout.decode().strip()
+            by = subprocess.run(["dpkg-parsechangelog", "-l", changelog, "-S", "Maintainer"],
+                                stdout=subprocess.PIPE).stdout.decode().strip()
+            check(newest == version and by == maintainer,
+                  "changelog: %s by %s; package: %s by %s" % (newest, by, version, maintainer))
+
+        if shutil.which("apt-get"):
+            r = subprocess.run(["apt-get", "install", "-s", "./" + debs[0]], cwd=work,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=110)
+            out = r.stdout.decode(errors="replace")
+            check(r.returncode == 0 and re.search(r"^Inst korvel ", out, re.M),
+                  "apt-get install -s ./%s: %s" % (debs[0], out))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
