@@ -360,6 +360,26 @@ def program_field_names(binary):
     return names
 
 
+def test_help_file_names_every_option_and_status(ctx):
+    """The help file (F10) keeps up with the program: every option --help
+    lists, with its letter, and every exit status it names, in the table
+    of chapter 10."""
+    usage = subprocess.run([ctx.korvel, "--help"], stdout=subprocess.PIPE).stdout.decode()
+    text = open(os.path.join(ctx.source, "korvel.hlp"), "rb").read().decode("ascii")
+    words = " ".join(text.split())
+    options = re.findall(r"^  (?:(-\w), |    )(--[\w-]+)", usage, re.M)
+    check(len(options) > 10, "options in --help: %r" % options)
+    for short, long in options:
+        check(re.search(re.escape(long) + r"\b", words) and
+              (not short or re.search(r"(^|[ (])%s[ ,.)]" % re.escape(short), words)),
+              "option %s %s in korvel.hlp" % (short, long))
+    said = " ".join(usage[usage.index("Exit status:"):].split("\n\n")[0].split())
+    statuses = re.findall(r"(?:status:|,) (\d+(?:\+N)?) ", said)
+    table = [m.lower() for m in re.findall(r"^  (\d+(?:\+n)?) {2,}", text.replace("\r", ""), re.M)]
+    check(len(statuses) >= 4 and [x.lower() for x in statuses] == table,
+          "exit statuses: --help %r, korvel.hlp %r" % (statuses, table))
+
+
 def test_bash_completion(ctx):
     """Tab in an interactive bash with bash-completion and our script loaded:
     field names after the colon of START-END:FIELD (a word break for
