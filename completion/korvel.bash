@@ -3,7 +3,15 @@
 
 _korvel() {
     local cur prev words cword split
-    _init_completion -s || return
+    # A colon is no word break here, so that START-END:FIELD stays one word
+    # (readline breaks it there); what is offered is trimmed afterwards to
+    # the part after the colon, which is what readline replaces.
+    _init_completion -s -n : || return
+
+    # The names a column's FIELD may take, besides its letter a-y.
+    local fields="age arrl_sect cnty comment cont contest_id cqz dxcc gridsquare
+        iota ituz name notes pfx prop_mode qslmsg qsl_via qth rx_pwr sat_mode
+        sat_name srx state ten_ten ve_prov"
 
     case $prev in
         -h | --help | -V | --version)
@@ -15,6 +23,7 @@ _korvel() {
             ;;
         --report)
             _filedir
+            __ltrim_colon_completions "$cur"
             return
             ;;
         --comment-column)
@@ -23,21 +32,26 @@ _korvel() {
             ;;
         -o | --output)
             _filedir '@(adi|ADI|Adi)'
+            __ltrim_colon_completions "$cur"
             return
             ;;
         -x | --column)
-            # START-END is typed; after the colon, a field letter or name.
+            # START-END is typed; after the (last) colon, a field name.
             if [[ $cur == *:* ]]; then
-                local fields="age arrl_sect cnty comment cont contest_id cqz dxcc gridsquare
-                    iota ituz name notes pfx prop_mode qslmsg qsl_via qth rx_pwr sat_mode
-                    sat_name srx state ten_ten ve_prov"
-                COMPREPLY=($(compgen -P "${cur%%:*}:" -W "$fields" -- "${cur#*:}"))
+                COMPREPLY=($(compgen -P "${cur%:*}:" -W "$fields" -- "${cur##*:}"))
+                __ltrim_colon_completions "$cur"
             fi
             return
             ;;
     esac
     $split && return
 
+    if [[ $cur == -x*:* ]]; then
+        # -xSTART-END:FIELD in one word.
+        COMPREPLY=($(compgen -P "${cur%:*}:" -W "$fields" -- "${cur##*:}"))
+        __ltrim_colon_completions "$cur"
+        return
+    fi
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--contest-id= --id-comment= --column= --comment=
             --comment-column= --output= --quiet --help --version -c -C -x -o -q -h -V --
@@ -48,5 +62,6 @@ _korvel() {
         return
     fi
     _filedir '@(dat|DAT|Dat)'
+    __ltrim_colon_completions "$cur"
 } &&
     complete -F _korvel korvel

@@ -22,6 +22,7 @@ if [ "${KORVEL_WITH_TESTS:-0}" = 1 ]; then
   have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
   have_cmd groff || need+=(groff-base)
   [ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
+  have_cmd lintian || need+=(lintian)
 fi
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -2,8 +2,10 @@
 the standard streams outside a terminal, and what `cmake --install` puts
 where."""
 
+import gzip
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -174,20 +176,30 @@ def test_install_layout_and_man_page(ctx):
         r = subprocess.run([binary, "--version"], stdout=subprocess.PIPE)
         check(r.stdout.startswith(b"korvel 1.6\n"), "the installed binary runs")
         for part in ("share/bash-completion/completions/korvel", "share/doc/korvel/LICENSE",
-                     "share/doc/korvel/README.md", "share/doc/korvel/examples/contest.DAT"):
+                     "share/doc/korvel/README.md", "share/doc/korvel/examples/contest.DAT",
+                     "share/doc/korvel/examples/rtty_sprint.DAT"):
             check(os.path.isfile(os.path.join(prefix, part)), "%s installed" % part)
+        # The man page and the changelog compressed as Debian wants them
+        # (gzip -9n: maximum compression, no name, no time stamp).
+        for part, source in (("share/man/man1/korvel.1.gz", "doc/korvel.1"),
+                             ("share/doc/korvel/changelog.gz", "doc/changelog")):
+            packed = open(os.path.join(prefix, part), "rb").read()
+            check(packed[:4] == b"\x1f\x8b\x08\x00" and packed[4:8] == b"\0\0\0\0"
+                  and packed[8] == 2, "%s: gzip -9n header %r" % (part, packed[:10]))
+            check(gzip.decompress(packed) == open(os.path.join(ctx.source, source), "rb").read(),
+                  "%s holds %s" % (part, source))
         help_from_elsewhere(binary, "cmake --install --prefix")
         hlp = os.path.join(prefix, "share", "korvel", "korvel.hlp")
         check(open(hlp, "rb").read() == open(os.path.join(ctx.source, "korvel.hlp"), "rb").read(),
               "share/korvel/korvel.hlp installed")
-        page = os.path.join(prefix, "share", "man", "man1", "korvel.1")
-        check(os.path.isfile(page), "share/man/man1/korvel.1 installed")
+        page = os.path.join(prefix, "share", "man", "man1", "korvel.1.gz")
         man = shutil.which("man")
         groff = shutil.which("groff")
         if groff:
             # Rendered without a single warning.
-            r = subprocess.run([groff, "-man", "-Tutf8", "-ww", page], stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C.UTF-8"))
+            r = subprocess.run([groff, "-man", "-Tutf8", "-ww"], input=gzip.open(page).read(),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               env=dict(os.environ, LC_ALL="C.UTF-8"))
             check(r.returncode == 0 and r.stderr == b"", "groff: %r" % r.stderr)
             rendered = r.stdout.decode("utf-8", "replace")
         elif man:
@@ -234,9 +246,12 @@ def test_debian_package(ctx):
         deb = os.path.join(work, debs[0])
         contents = subprocess.run(["dpkg-deb", "-c", deb], stdout=subprocess.PIPE).stdout.decode()
         for path in ("./usr/bin/korvel", "./usr/share/korvel/korvel.hlp",
-                     "./usr/share/man/man1/korvel.1", "./usr/share/bash-completion/completions/korvel",
+                     "./usr/share/man/man1/korvel.1.gz",
+                     "./usr/share/bash-completion/completions/korvel",
                      "./usr/share/doc/korvel/README.md", "./usr/share/doc/korvel/copyright",
-                     "./usr/share/doc/korvel/examples/contest.DAT"):
+                     "./usr/share/doc/korvel/changelog.gz",
+                     "./usr/share/doc/korvel/examples/contest.DAT",
+                     "./usr/share/doc/korvel/examples/rtty_sprint.DAT"):
             check(re.search(r" %s$" % re.escape(path), contents, re.M), "%s in the package" % path)
         fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"],
                                 stdout=subprocess.PIPE).stdout.decode()
@@ -270,44 +285,169 @@ def test_debian_package(ctx):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def test_debian_package_lintian(ctx):
+    """The package as Debian's own checker sees it: lintian finds no error
+    and no warning. The changelog's newest entry is this version by the
+    package's maintainer, and apt takes the package as the README installs
+    it (apt install ./korvel_....deb), its dependencies resolved."""
+    check(ctx.build is not None, "needs --build")
+    for tool in ("cpack", "dpkg-deb"):
+        if not shutil.which(tool):
+            skip("%s is not installed" % tool)
+    if not shutil.which("lintian"):
+        skip("lintian is not installed (scripts/build.sh installs it as root: apt-get install "
+             "lintian)")
+    work = tempfile.mkdtemp(prefix="korvel-e2e-lintian-")
+    try:
+        r = subprocess.run(["cpack", "-G", "DEB", "--config",
+                            os.path.join(ctx.build, "CPackConfig.cmake"), "-B", work],
+                           cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        check(r.returncode == 0, "cpack: %s" % r.stdout.decode(errors="replace"))
+        debs = [f for f in os.listdir(work) if f.endswith(".deb")]
+        check(len(debs) == 1, "one package: %r" % debs)
+        deb = os.path.join(work, debs[0])
+
+        r = subprocess.run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0",
+                            deb], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=110)
+        out = r.stdout.decode(errors="replace")
+        found = [l for l in out.split("\n") if re.match(r"[EW]: ", l)]
+        check(r.returncode == 0 and not found,
+              "lintian (status %d): %s%s" % (r.returncode, out, r.stderr.decode(errors="replace")))
+
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Version", "Maintainer"],
+                                stdout=subprocess.PIPE).stdout.decode()
+        version = re.search(r"^Version: (.+)$", fields, re.M).group(1)
+        maintainer = re.search(r"^Maintainer: (.+)$", fields, re.M).group(1)
+        root = os.path.join(work, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        changelog = os.path.join(work, "changelog")
+        with open(changelog, "wb") as f:
+            f.write(gzip.open(os.path.join(root, "usr/share/doc/korvel/changelog.gz")).read())
+        if shutil.which("dpkg-parsechangelog"):
+            newest = subprocess.run(["dpkg-parsechangelog", "-l", changelog, "-S", "Version"],
+                                    stdout=subprocess.PIPE).stdout.decode().strip()
+            by = subprocess.run(["dpkg-parsechangelog", "-l", changelog, "-S", "Maintainer"],
+                                stdout=subprocess.PIPE).stdout.decode().strip()
+            check(newest == version and by == maintainer,
+                  "changelog: %s by %s; package: %s by %s" % (newest, by, version, maintainer))
+
+        if shutil.which("apt-get"):
+            r = subprocess.run(["apt-get", "install", "-s", "./" + debs[0]], cwd=work,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=110)
+            out = r.stdout.decode(errors="replace")
+            check(r.returncode == 0 and re.search(r"^Inst korvel ", out, re.M),
+                  "apt-get install -s ./%s: %s" % (debs[0], out))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def program_options(binary):
+    """The long options --help lists, as completion offers them: NAME= for
+    one that takes an argument."""
+    usage = subprocess.run([binary, "--help"], stdout=subprocess.PIPE).stdout.decode()
+    return re.findall(r"^  (?:-\w, |    )(--[\w-]+=?)", usage, re.M)
+
+
+def program_field_names(binary):
+    """The ADIF field of each letter a-y of --column, as the program writes it."""
+    line = (logs.qso_line(1) + "\r\n").encode("latin-1")
+    names = []
+    for letter in "abcdefghijklmnopqrstuvwxy":
+        r = subprocess.run([binary, "-q", "-o", "-", "-x", "54-60:" + letter, "-"], input=line,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        m = re.search(rb"<(\w+):\d+>[^<]*<eor>", r.stdout)
+        check(r.returncode == 0 and m, "-x 54-60:%s: %r %r" % (letter, r.stdout[-80:], r.stderr))
+        names.append(m.group(1).decode())
+    return names
+
+
+def test_help_file_names_every_option_and_status(ctx):
+    """The help file (F10) keeps up with the program: every option --help
+    lists, with its letter, and every exit status it names, in the table
+    of chapter 10."""
+    usage = subprocess.run([ctx.korvel, "--help"], stdout=subprocess.PIPE).stdout.decode()
+    text = open(os.path.join(ctx.source, "korvel.hlp"), "rb").read().decode("ascii")
+    words = " ".join(text.split())
+    options = re.findall(r"^  (?:(-\w), |    )(--[\w-]+)", usage, re.M)
+    check(len(options) > 10, "options in --help: %r" % options)
+    for short, long in options:
+        check(re.search(re.escape(long) + r"\b", words) and
+              (not short or re.search(r"(^|[ (])%s[ ,.)]" % re.escape(short), words)),
+              "option %s %s in korvel.hlp" % (short, long))
+    said = " ".join(usage[usage.index("Exit status:"):].split("\n\n")[0].split())
+    statuses = re.findall(r"(?:status:|,) (\d+(?:\+N)?) ", said)
+    table = [m.lower() for m in re.findall(r"^  (\d+(?:\+n)?) {2,}", text.replace("\r", ""), re.M)]
+    check(len(statuses) >= 4 and [x.lower() for x in statuses] == table,
+          "exit statuses: --help %r, korvel.hlp %r" % (statuses, table))
+
+
 def test_bash_completion(ctx):
-    """The completion script completes options, field names and logs."""
+    """Tab in an interactive bash with bash-completion and our script loaded:
+    field names after the colon of START-END:FIELD (a word break for
+    readline), options, and logs. What is offered agrees with the program:
+    every long option of --help, every field name of the letters a-y."""
     lib = "/usr/share/bash-completion/bash_completion"
     if not os.path.isfile(lib):
         skip("bash-completion is not installed (scripts/build.sh installs it as root)")
     script = os.path.join(ctx.source, "completion", "korvel.bash")
-    d = tempfile.mkdtemp(prefix="korvel-e2e-comp-")
-    try:
-        for name in ("day1.dat", "day2.DAT", "notes.txt", "old.adi"):
-            open(os.path.join(d, name), "w").close()
-        os.mkdir(os.path.join(d, "logs"))
+    prompt = "e2e$ "
+    with Session(ctx.korvel, name="completion") as s:
+        for name in ("day1.dat", "day2.DAT", "notes.txt", "old.adi", "a:b.dat"):
+            s.write(name, b"")
+        os.mkdir(s.path("logs"))
+        s.shell("source %s && source %s" % (shlex.quote(lib), shlex.quote(script)))
+        s.wait_prompt()
 
-        def complete(line):
-            words = line.split(" ")
-            prog = ("source %s; source %s; COMP_LINE=%s; COMP_POINT=${#COMP_LINE}; "
-                    "COMP_WORDS=(%s); COMP_CWORD=%d; _korvel; printf '%%s\\n' \"${COMPREPLY[@]}\"" %
-                    (lib, shlex_quote(script), shlex_quote(line),
-                     " ".join(shlex_quote(w) for w in words), len(words) - 1))
-            r = subprocess.run(["bash", "-c", prog], cwd=d, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, timeout=30)
-            check(r.returncode == 0, "bash: %r" % r.stderr)
-            return sorted(x for x in r.stdout.decode().split("\n") if x)
+        def typed(text):
+            s.clear()
+            s.type(text)
+            s.wait_row(1, prompt + text)
 
-        check(complete("korvel --col") == ["--column="], "--col: %r" % complete("korvel --col"))
-        got = complete("korvel --comment")
-        check(got == ["--comment-column=", "--comment="], "--comment: %r" % got)
-        got = complete("korvel -x 54-60:st")
-        check(got == ["54-60:state"], "field names: %r" % got)
-        got = complete("korvel --comment-column ")
-        check(got == ["1", "2"], "comment column: %r" % got)
-        got = complete("korvel ")
-        check(got == ["day1.dat", "day2.DAT", "logs"], "logs and directories: %r" % got)
-        got = complete("korvel -o ")
-        check(got == ["logs", "old.adi"], "outputs: %r" % got)
-    finally:
-        shutil.rmtree(d, ignore_errors=True)
+        def done():
+            s.send("C-u")
+            s.wait_prompt()
 
+        # One Tab: the line as readline leaves it. The cursor shows whether
+        # a space was added (a whole word) or not (a common prefix, "=").
+        for line, completed in (
+                ("korvel -x 54-64:na", "korvel -x 54-64:name "),
+                ("korvel --column=54-64:na", "korvel --column=54-64:name "),
+                ("korvel -x54-64:na", "korvel -x54-64:name "),
+                ("korvel --column 54.5-60:ve", "korvel --column 54.5-60:ve_prov "),
+                ("korvel -x 54-64:qs", "korvel -x 54-64:qsl"),
+                ("korvel --col", "korvel --column="),
+                ("korvel -o ol", "korvel -o old.adi "),
+                ("korvel --report=no", "korvel --report=notes.txt "),
+                ("korvel da", "korvel day"),
+                ("korvel lo", "korvel logs/"),
+                ("korvel a:", "korvel a:b.dat ")):
+            typed(line)
+            s.send("Tab")
+            s.wait_row(1, prompt + completed)
+            check(s.cursor() == (1, len(prompt + completed) + 1),
+                  "%r: cursor at %r after %r" % (line, s.cursor(), completed))
+            done()
 
-def shlex_quote(s):
-    import shlex
-    return shlex.quote(s)
+        # Two Tabs: the candidates, listed between the line and its copy.
+        def listed(line):
+            typed(line)
+            s.send("Tab")
+            s.send("Tab")
+            text = s.wait_for(lambda t: [r for r in t.split("\n") if r.strip()][-1].rstrip()
+                              == (prompt + line).rstrip() and t.count(prompt) == 2,
+                              what="the candidates of %r" % line)
+            rows = [r for r in text.split("\n") if r.strip()]
+            done()
+            return sorted(" ".join(rows[1:-1]).split())
+
+        got = listed("korvel --")
+        want = sorted(program_options(ctx.korvel) + ["--"])
+        check(len(want) > 10 and got == want, "options offered %r, --help lists %r" % (got, want))
+        got = listed("korvel -x 54-64:")
+        want = sorted(program_field_names(ctx.korvel))
+        check(got == want, "field names offered %r, the program writes %r" % (got, want))
+        got = listed("korvel --column=54-64:s")
+        check(got == [n for n in want if n.startswith("s")], "fields with s: %r" % got)
+        check(listed("korvel --comment-column=") == ["1", "2"], "comment column")
+        got = listed("korvel ")
+        check(got == ["a:b.dat", "day1.dat", "day2.DAT", "logs/"], "logs and directories: %r" % got)
