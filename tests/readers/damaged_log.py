@@ -30,7 +30,8 @@ QTHS = ["HILLCREST", "ELMWOOD", "GREYHAVEN", "ASHFORD", "WESTPORT", "MOORLAND", 
 CODE_PAGE_NAMES = [b"J\x9aRGEN", b"\x90MILE", b"M\x81LLER", b"STRA\xe1E", b"\xaeANNA\xaf",
                    b"\x8fSA", b"PE\xa5A", b"BOX\xc4"]
 UTF8_NAMES = [b"J\xc3\x9cRGEN"]
-BRACKET_NAMES = [b"<eoh>", b"<EOR>", b"<eor>", b"A<B", b"X>Y", b"<B>", b"<EOH>X", b"\xf3" b"5W"]
+BRACKET_NAMES = [b"<eoh>", b"<EOR>", b"<eor>", b"A<B", b"X>Y", b"<B>", b"<EOH>X", b"x<a:b>c",
+                 b"\xf3" b"5W"]
 BRACKET_QTHS = [b"OLD<MILL", b"HILL>TOP", b"<"]
 
 
