@@ -5,8 +5,9 @@ rule say they do, on the values and records that matter:
   1. the shared table of call shapes (tests/data/call_shapes.tsv): LoTW's
      upload signer, our rule (the --station-callsign option and the probe)
      and the table agree, the signer's refusal of the Q block apart;
-  2. dates, times, modes and bands one by one: the signer's library against
-     the probe;
+  2. dates, times, modes and bands one by one, and random dates, times and
+     records made of the pieces that trouble readers: the signer's library
+     and PyQSO's reader against the probe;
   3. our output of the generated damaged log (damaged_log.py), in the
      default form and with --adif3: record by record, the signer's verdict
      and PyQSO's reading against the probe's, and every record has a
@@ -21,6 +22,7 @@ import argparse
 import ctypes
 import json
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -210,6 +212,38 @@ def values(signer, probe):
     return len(dates) + len(times), len(pairs), len(bands)
 
 
+def random_texts(signer, probe, seed=20, count=3000):
+    """Random values and records from the pieces that trouble readers: the
+    signer's date and time parsers and PyQSO's reader against the probe."""
+    rnd = random.Random(seed)
+    lib = signer.lib
+
+    class Date(ctypes.Structure):
+        _fields_ = [("a", ctypes.c_int), ("b", ctypes.c_int), ("c", ctypes.c_int)]
+
+    pieces = [b"0", b"1", b"2", b"3", b"5", b"9", b"-", b":", b" ", b"\t", b"a", b"+"]
+    values = [b"".join(rnd.choice(pieces) for _ in range(rnd.randint(0, 10))) for _ in range(count)]
+    answers = probe.ask([("date", [v]) for v in values] + [("time", [v]) for v in values])
+    for v, mine in zip(values, answers[:count]):
+        check(mine == (lib.tqsl_initDate(ctypes.byref(Date()), v) == 0), "date %r" % v)
+    for v, mine in zip(values, answers[count:]):
+        check(mine == (lib.tqsl_initTime(ctypes.byref(Date()), v) == 0), "time %r" % v)
+
+    import pyqso.adif as adif
+    pieces = [b"<", b">", b":", b"0", b"3", b"5", b"<eor>", b"<EOH>", b"<call:", b"<name:",
+              b"<band:3>", b"<mode:2>", b"x", b"A", b"20m", b"CW", b"\n", b" ", b"q1",
+              b"<rst_sent:3>599"]
+    texts = [b"".join(rnd.choice(pieces) for _ in range(rnd.randint(1, 14))) + b"<eor>\r\n"
+             for _ in range(count)]
+    answers = probe.ask([("pyqso", [t]) for t in texts])
+    for t, ans in zip(texts, answers):
+        got, _ = reader_verdicts.pyqso_parse("h<eoh>\r\n" + t.decode())
+        mine = None if ans["fails"] else [{unhex(k).decode(): unhex(v).decode()
+                                           for k, v in rec.items()} for rec in ans["records"]]
+        check(got == mine, "PyQSO on %r: %r, probe %r" % (t, got, mine))
+    return 3 * count
+
+
 def pyqso_against_probe(doc, adis, probe):
     disagree = []
     for form, f in doc["forms"].items():
@@ -246,6 +280,7 @@ def main():
     try:
         n_calls, q_block = call_shapes(a.korvel, signer, probe)
         n_times, n_modes, n_bands = values(signer, probe)
+        n_random = random_texts(signer, probe)
 
         log, cases = damaged_log.make()
         doc = reader_verdicts.verdicts(a.korvel, a.cache, log, cases, signer)
@@ -282,6 +317,7 @@ def main():
             n_calls, len(q_block), " ".join(repr(c.decode("latin-1")) for c in q_block)))
         print("values: %d dates and times, %d modes, %d bands agree with the signer" % (
             n_times, n_modes, n_bands))
+        print("random: %d dates, times and PyQSO records agree with the probe" % n_random)
         for form, f in doc["forms"].items():
             print("%s: %s" % (form, ", ".join("%s %d" % kv for kv in f["counts"].items())))
             print("  whole file: tcadif ADIF.parse %s; PyQSO import %s" % (
