@@ -677,7 +677,8 @@ PyqsoRead pyqso_read(std::string_view text) {
         if (at == std::string_view::npos) break;  // the text after the last marker is dropped
         const std::string_view body = text.substr(piece, at - piece);
         std::vector<std::pair<std::string, std::string>> record;
-        for (std::size_t i = 0; auto m = pyqso_match(body, i); i = m->end) {
+        std::optional<Match> m;
+        for (std::size_t i = 0; (m = pyqso_match(body, i)); i = m->end) {
             if (m->length.empty()) {
                 out.fails = true;  // int("") raises
                 return out;
