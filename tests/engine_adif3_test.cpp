@@ -118,12 +118,76 @@ TEST(Adif3Form, TextBecomesTrimmedAscii) {
         {"  CW", "CW"},
         {"\xab", "1/2"},
         {"", ""},
+        {"A<B", "A(B"},
+        {"<eoh>", "(eoh)"},
+        {"Q1>", "Q1)"},
+        {"\xae"
+         "ANNA\xaf",
+         "\"ANNA\""},
+        {"\xf2"
+         "5 \xf3"
+         "9",
+         "ge5 le9"},
     };
     for (const auto& c : cases) EXPECT_EQ(adif3_text(c.in, scratch), c.out) << c.in;
     for (int b = 128; b < 256; ++b) {
         std::string_view s = ascii_spelling(static_cast<unsigned char>(b));
         EXPECT_FALSE(s.empty()) << b;
         EXPECT_TRUE(is_printable_ascii(s)) << b;
+    }
+}
+
+// The spelling of every byte of code page 437 above 127, beside its glyph:
+// what the man page lists and what --adif3 writes.
+TEST(Adif3Form, SpellingOfEveryCodePageByte) {
+    struct Spelling {
+        int byte;
+        const char* glyph;  // UTF-8, for the reader of this table
+        const char* ascii;
+    };
+    const Spelling table[128] = {
+        {0x80, "Ç", "C"},   {0x81, "ü", "u"},  {0x82, "é", "e"},   {0x83, "â", "a"},
+        {0x84, "ä", "a"},   {0x85, "à", "a"},  {0x86, "å", "a"},   {0x87, "ç", "c"},
+        {0x88, "ê", "e"},   {0x89, "ë", "e"},  {0x8A, "è", "e"},   {0x8B, "ï", "i"},
+        {0x8C, "î", "i"},   {0x8D, "ì", "i"},  {0x8E, "Ä", "A"},   {0x8F, "Å", "A"},
+        {0x90, "É", "E"},   {0x91, "æ", "ae"}, {0x92, "Æ", "AE"},  {0x93, "ô", "o"},
+        {0x94, "ö", "o"},   {0x95, "ò", "o"},  {0x96, "û", "u"},   {0x97, "ù", "u"},
+        {0x98, "ÿ", "y"},   {0x99, "Ö", "O"},  {0x9A, "Ü", "U"},   {0x9B, "¢", "c"},
+        {0x9C, "£", "L"},   {0x9D, "¥", "Y"},  {0x9E, "₧", "Pts"}, {0x9F, "ƒ", "f"},
+        {0xA0, "á", "a"},   {0xA1, "í", "i"},  {0xA2, "ó", "o"},   {0xA3, "ú", "u"},
+        {0xA4, "ñ", "n"},   {0xA5, "Ñ", "N"},  {0xA6, "ª", "a"},   {0xA7, "º", "o"},
+        {0xA8, "¿", "?"},   {0xA9, "⌐", "-"},  {0xAA, "¬", "-"},   {0xAB, "½", "1/2"},
+        {0xAC, "¼", "1/4"}, {0xAD, "¡", "!"},  {0xAE, "«", "\""},  {0xAF, "»", "\""},
+        {0xB0, "░", "#"},   {0xB1, "▒", "#"},  {0xB2, "▓", "#"},   {0xB3, "│", "|"},
+        {0xB4, "┤", "+"},   {0xB5, "╡", "+"},  {0xB6, "╢", "+"},   {0xB7, "╖", "+"},
+        {0xB8, "╕", "+"},   {0xB9, "╣", "+"},  {0xBA, "║", "|"},   {0xBB, "╗", "+"},
+        {0xBC, "╝", "+"},   {0xBD, "╜", "+"},  {0xBE, "╛", "+"},   {0xBF, "┐", "+"},
+        {0xC0, "└", "+"},   {0xC1, "┴", "+"},  {0xC2, "┬", "+"},   {0xC3, "├", "+"},
+        {0xC4, "─", "-"},   {0xC5, "┼", "+"},  {0xC6, "╞", "+"},   {0xC7, "╟", "+"},
+        {0xC8, "╚", "+"},   {0xC9, "╔", "+"},  {0xCA, "╩", "+"},   {0xCB, "╦", "+"},
+        {0xCC, "╠", "+"},   {0xCD, "═", "="},  {0xCE, "╬", "+"},   {0xCF, "╧", "+"},
+        {0xD0, "╨", "+"},   {0xD1, "╤", "+"},  {0xD2, "╥", "+"},   {0xD3, "╙", "+"},
+        {0xD4, "╘", "+"},   {0xD5, "╒", "+"},  {0xD6, "╓", "+"},   {0xD7, "╫", "+"},
+        {0xD8, "╪", "+"},   {0xD9, "┘", "+"},  {0xDA, "┌", "+"},   {0xDB, "█", "#"},
+        {0xDC, "▄", "#"},   {0xDD, "▌", "#"},  {0xDE, "▐", "#"},   {0xDF, "▀", "#"},
+        {0xE0, "α", "a"},   {0xE1, "ß", "ss"}, {0xE2, "Γ", "G"},   {0xE3, "π", "p"},
+        {0xE4, "Σ", "S"},   {0xE5, "σ", "s"},  {0xE6, "µ", "u"},   {0xE7, "τ", "t"},
+        {0xE8, "Φ", "F"},   {0xE9, "Θ", "Th"}, {0xEA, "Ω", "O"},   {0xEB, "δ", "d"},
+        {0xEC, "∞", "?"},   {0xED, "φ", "f"},  {0xEE, "ε", "e"},   {0xEF, "∩", "?"},
+        {0xF0, "≡", "="},   {0xF1, "±", "+-"}, {0xF2, "≥", "ge"},  {0xF3, "≤", "le"},
+        {0xF4, "⌠", "?"},   {0xF5, "⌡", "?"},  {0xF6, "÷", "/"},   {0xF7, "≈", "~"},
+        {0xF8, "°", "o"},   {0xF9, "∙", "."},  {0xFA, "·", "."},   {0xFB, "√", "?"},
+        {0xFC, "ⁿ", "n"},   {0xFD, "²", "2"},  {0xFE, "■", "#"},   {0xFF, " ", " "},
+    };
+    std::string scratch;
+    for (int i = 0; i < 128; ++i) {
+        const Spelling& s = table[i];
+        ASSERT_EQ(s.byte, 128 + i) << "the table is in byte order";
+        const auto b = static_cast<unsigned char>(s.byte);
+        EXPECT_EQ(ascii_spelling(b), s.ascii) << std::hex << s.byte << " " << s.glyph;
+        const std::string value = std::string("A") + static_cast<char>(b) + "B";
+        EXPECT_EQ(adif3_text(value, scratch), std::string("A") + s.ascii + "B") << s.glyph;
+        EXPECT_LE(std::string_view(s.ascii).size(), kLongestSpelling) << s.glyph;
     }
 }
 

@@ -10,16 +10,18 @@ namespace korvel {
 namespace {
 
 // Code page 437, 128 to 255. Letters lose their marks; box drawing becomes
-// the ASCII a typewriter would use; signs with no spelling become "?".
+// the ASCII a typewriter would use; signs with no spelling become "?". No
+// spelling holds "<" or ">": lenient readers take either for a tag's start
+// or end, so the guillemets become quotes and the signs "ge" and "le".
 constexpr std::array<std::string_view, 128> kSpelling = {
     "C", "u",  "e",  "a",  "a", "a", "a", "c", "e", "e",  "e", "i",   "i",   "i", "A",   "A",
     "E", "ae", "AE", "o",  "o", "o", "u", "u", "y", "O",  "U", "c",   "L",   "Y", "Pts", "f",
-    "a", "i",  "o",  "u",  "n", "N", "a", "o", "?", "-",  "-", "1/2", "1/4", "!", "<<",  ">>",
+    "a", "i",  "o",  "u",  "n", "N", "a", "o", "?", "-",  "-", "1/2", "1/4", "!", "\"",  "\"",
     "#", "#",  "#",  "|",  "+", "+", "+", "+", "+", "+",  "|", "+",   "+",   "+", "+",   "+",
     "+", "+",  "+",  "+",  "-", "+", "+", "+", "+", "+",  "+", "+",   "+",   "=", "+",   "+",
     "+", "+",  "+",  "+",  "+", "+", "+", "+", "+", "+",  "+", "#",   "#",   "#", "#",   "#",
     "a", "ss", "G",  "p",  "S", "s", "u", "t", "F", "Th", "O", "d",   "?",   "f", "e",   "?",
-    "=", "+-", ">=", "<=", "?", "?", "/", "~", "o", ".",  ".", "?",   "n",   "2", "#",   " ",
+    "=", "+-", "ge", "le", "?", "?", "/", "~", "o", ".",  ".", "?",   "n",   "2", "#",   " ",
 };
 
 struct SureMode {
@@ -38,8 +40,20 @@ constexpr std::array<SureMode, 9> kSureModes = {{
     {"CON", "CONTESTI", ""},
 }};
 
+constexpr bool fits(const std::array<std::string_view, 128>& spellings) {
+    for (std::string_view s : spellings) {
+        if (s.empty() || s.size() > kLongestSpelling) return false;
+        for (char c : s)
+            if (c < 32 || c > 126 || c == '<' || c == '>') return false;
+    }
+    return true;
+}
+static_assert(fits(kSpelling),
+              "every spelling: 1 to kLongestSpelling plain ASCII, no angle bracket");
+
+// Kept as it is: printable ASCII but the angle brackets.
 bool plain(unsigned char b) {
-    return b >= 32 && b <= 126;
+    return b >= 32 && b <= 126 && b != '<' && b != '>';
 }
 
 void append_field(std::string& out, std::string_view tag, std::string_view value) {
@@ -82,6 +96,10 @@ std::string_view adif3_text(std::string_view value, std::string& scratch) {
             scratch += value[i];
         else if (b >= 128)
             scratch += kSpelling[b - 128];
+        else if (b == '<')
+            scratch += '(';
+        else if (b == '>')
+            scratch += ')';
         else
             scratch += ' ';
     }

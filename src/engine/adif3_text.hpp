@@ -4,6 +4,7 @@
 // functions, so what the report says was changed is what was written.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,13 +20,16 @@ inline constexpr std::string_view kProgramVersion = KORVEL_VERSION;
 std::string adif3_header(std::string_view created_timestamp);
 
 // A value as ADIF 3 text: code-page letters (the PC code page 437) spelled
-// in ASCII ("\x90" -> "E", "\xe1" -> "ss"), tabs and control bytes made
+// in ASCII ("\x90" -> "E", "\xe1" -> "ss"), "<" and ">" made "(" and ")"
+// (no value then holds a tag's brackets), tabs and control bytes made
 // spaces, then spaces removed at both ends. Returns the value itself when
 // nothing changes, else a view of `scratch`.
 std::string_view adif3_text(std::string_view value, std::string& scratch);
 
-// The ASCII spelling of one byte above 127 ("?" for a sign with none).
+// The ASCII spelling of one byte above 127 ("?" for a sign with none): 1 to
+// kLongestSpelling characters, never "<" or ">".
 std::string_view ascii_spelling(unsigned char byte);
+inline constexpr std::size_t kLongestSpelling = 3;  // "Pts", "1/2"
 
 // A mode as the ADIF 3 form writes it: the enumeration's spelling, or the
 // mode a contest logger's three columns can only mean ("RTT" -> "RTTY",

@@ -220,23 +220,6 @@ bool is_whole_number(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), digit);
 }
 
-bool is_call_sign(std::string_view call) {
-    if (call.size() < 3 || call.size() > 20) return false;
-    bool letter = false, number = false;
-    char previous = '/';
-    for (char c : call) {
-        if (digit(c)) {
-            number = true;
-        } else if (letter_in(c, 'A', 'Z')) {
-            letter = true;
-        } else if (c != '/' || previous == '/') {
-            return false;
-        }
-        previous = c;
-    }
-    return previous != '/' && letter && number;
-}
-
 bool is_locator(std::string_view l) {
     if (l.size() != 4 && l.size() != 6 && l.size() != 8) return false;
     if (!letter_in(l[0], 'A', 'R') || !letter_in(l[1], 'A', 'R')) return false;

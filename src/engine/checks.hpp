@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "engine/callsign.hpp"  // is_call_sign
+
 namespace korvel {
 
 // The enumeration's own spelling of a mode ("CW" for "cw"), or empty when the
@@ -39,9 +41,6 @@ bool has_non_ascii_byte(std::string_view s);
 // Digits only, at least one: a whole number of zero or more.
 bool is_whole_number(std::string_view s);
 
-// A call sign as a station field takes it: letters and digits in parts
-// joined by "/", at least one letter and one digit, 3 to 20 characters.
-bool is_call_sign(std::string_view call);
 // A Maidenhead locator of 4, 6 or 8 characters (case does not matter).
 bool is_locator(std::string_view locator);
 
