@@ -18,7 +18,7 @@ _korvel() {
             return
             ;;
         -c | --contest-id | -C | --id-comment | --comment | --station-callsign | --operator | \
-            --my-gridsquare)
+            --my-gridsquare | --cabrillo-header | --exchange-sent)
             return
             ;;
         --report)
@@ -31,7 +31,7 @@ _korvel() {
             return
             ;;
         -o | --output)
-            _filedir '@(adi|ADI|Adi)'
+            _filedir '@(adi|ADI|Adi|log|LOG|Log)'
             __ltrim_colon_completions "$cur"
             return
             ;;
@@ -56,7 +56,7 @@ _korvel() {
         COMPREPLY=($(compgen -W '--contest-id= --id-comment= --column= --comment=
             --comment-column= --output= --quiet --help --version -c -C -x -o -q -h -V --
             --adif3 --station-callsign= --operator= --my-gridsquare= --report= --check
-            --strict' \
+            --strict --cabrillo --cabrillo-header= --exchange-sent=' \
             -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

@@ -19,6 +19,7 @@
 #include "columns/positions.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "engine/cabrillo.hpp"
 #include "engine/checks.hpp"
 #include "shell/program.hpp"
 
@@ -39,6 +40,9 @@ struct Parse {
     std::optional<std::string> comment;
     std::optional<int> comment_column;
     std::optional<std::string> output;
+    bool cabrillo = false;
+    std::vector<std::string> cabrillo_headers;  // as cabrillo_header_line() wrote them
+    std::optional<std::string> exchange_sent;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -143,7 +147,9 @@ struct Option {
 
 // clang-format off
 const Option kOptions[] = {
-    {"contest-id", 'c', "ID", "the contest identifier as CONTEST_ID (the F2 mode)",
+    {"contest-id", 'c', "ID",
+     "the contest identifier as CONTEST_ID (the F2\n"
+     "mode); with --cabrillo the log's CONTEST:",
      [](Parse& p, const char* a) { p.ids.emplace_back("--contest-id", as_typed(a)); }},
     {"id-comment", 'C', "ID", "the contest identifier as COMMENT (the F3 mode)",
      [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", as_typed(a)); }},
@@ -169,6 +175,29 @@ const Option kOptions[] = {
      "bands as listed (RTT as RTTY), values in ASCII,\n"
      "no empty fields",
      [](Parse& p, const char*) { p.cl.settings.form.adif3 = true; }},
+    {"cabrillo", 0, nullptr,
+     "write a Cabrillo 3.0 log BASE.LOG for the\n"
+     "contest's robot instead of the ADIF; needs -c\n"
+     "and --station-callsign",
+     [](Parse& p, const char*) { p.cabrillo = true; }},
+    {"cabrillo-header", 0, "'TAG: VALUE'",
+     "with --cabrillo: one more header line, such as\n"
+     "'CATEGORY-OPERATOR: SINGLE-OP'; repeatable",
+     [](Parse& p, const char* a) {
+         std::string why;
+         const auto line = cabrillo_header_line(a, &why);
+         if (!line) usage_error("invalid Cabrillo header " + quote_value(a) + " (" + why + ")");
+         p.cabrillo_headers.push_back(*line);
+     }},
+    {"exchange-sent", 0, "WORDS",
+     "with --cabrillo: the exchange sent instead of\n"
+     "the report and serial; # is the serial, as in\n"
+     "'599 #'",
+     [](Parse& p, const char* a) {
+         const auto words = cabrillo_exchange_template(a);
+         if (!words) usage_error("invalid sent exchange " + quote_value(a) + " (ASCII words)");
+         p.exchange_sent = *words;
+     }},
     {"station-callsign", 0, "CALL", "add STATION_CALLSIGN to every record",
      [](Parse& p, const char* a) { p.cl.settings.form.station_callsign = call_sign(a); }},
     {"operator", 0, "CALL", "add OPERATOR to every record",
@@ -228,9 +257,49 @@ std::string long_option_fault(const char* given) {
     return "unrecognized option " + quote_value(given);
 }
 
+// With --cabrillo, -c names the contest for the log's header and chooses no
+// mode: the received exchange comes from the log as the mode has it.
+void fill_cabrillo(Parse& p) {
+    RunSettings& s = p.cl.settings;
+    if (!p.cabrillo) {
+        if (!p.cabrillo_headers.empty()) usage_error("--cabrillo-header needs --cabrillo");
+        if (p.exchange_sent) usage_error("--exchange-sent needs --cabrillo");
+        return;
+    }
+    if (s.form.adif3) usage_error("--cabrillo and --adif3 cannot go together");
+    std::optional<std::string> contest;
+    std::erase_if(p.ids, [&](const auto& id) {
+        if (id.first != "--contest-id") return false;
+        contest = id.second;
+        return true;
+    });
+    if (!contest) usage_error("--cabrillo needs -c/--contest-id, the contest (such as CQ-WW-CW)");
+    if (!is_cabrillo_contest(*contest))
+        usage_error("invalid contest " + quote_value(*contest) +
+                    " for --cabrillo (one word of ASCII, such as CQ-WW-CW)");
+    if (s.form.station_callsign.empty()) usage_error("--cabrillo needs --station-callsign");
+    CabrilloOptions o;
+    o.contest = *contest;
+    o.callsign = s.form.station_callsign;
+    o.operators = s.form.operator_call;
+    for (char c : s.form.my_gridsquare)
+        o.grid += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    for (const std::string& line : p.cabrillo_headers) {
+        if (line.starts_with("OPERATORS:") && !o.operators.empty())
+            usage_error("--cabrillo-header OPERATORS: and --operator cannot go together");
+        if (line.starts_with("GRID-LOCATOR:") && !o.grid.empty())
+            usage_error("--cabrillo-header GRID-LOCATOR: and --my-gridsquare cannot go together");
+    }
+    o.extra_headers = p.cabrillo_headers;
+    o.exchange_sent = p.exchange_sent.value_or("");
+    o.version = KORVEL_VERSION;
+    s.cabrillo = std::move(o);
+}
+
 void check_and_fill(Parse& p) {
     CommandLine& cl = p.cl;
     RunSettings& s = cl.settings;
+    fill_cabrillo(p);
     // The same option again overrides; the two identifier modes exclude each other.
     for (const auto& id : p.ids)
         if (id.first != p.ids[0].first)
@@ -380,6 +449,8 @@ std::string usage_text() {
          "  korvel -q a b c                  three logs, errors and counts only\n"
          "  korvel --check --report=r.txt contest   what readers would refuse\n"
          "  korvel --adif3 --station-callsign=Q1XYZ contest\n"
+         "  korvel --cabrillo -c CQ-WW-CW --station-callsign=Q1XYZ contest\n"
+         "                                   contest.DAT to the Cabrillo log contest.LOG\n"
          "  cat contest.DAT | korvel -o - - > contest.adi\n"
          "\n"
          "After each conversion a report goes to standard error: lines skipped, records\n"

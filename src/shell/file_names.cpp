@@ -44,10 +44,13 @@ InputName resolve_input_name(const std::string& base) {
     return {base + ".DAT", false};
 }
 
-std::string resolve_output_name(const std::string& base, bool input_lower_case) {
-    if (exists(base + ".ADI")) return base + ".ADI";
-    if (std::string v = find_case_variant(base, ".ADI"); !v.empty()) return v;
-    return base + (input_lower_case ? ".adi" : ".ADI");
+std::string resolve_output_name(const std::string& base, bool input_lower_case, const char* ext) {
+    if (exists(base + ext)) return base + ext;
+    if (std::string v = find_case_variant(base, ext); !v.empty()) return v;
+    std::string lower = ext;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return base + (input_lower_case ? lower : std::string(ext));
 }
 
 bool names_standard_stream(const std::string& name) {
@@ -71,9 +74,9 @@ InputName resolve_input_file(const std::string& name) {
     return resolve_input_name(name);
 }
 
-std::string resolve_output_file(const std::string& name, bool input_lower_case) {
-    if (names_standard_stream(name) || has_extension(name, ".adi")) return name;
-    return resolve_output_name(name, input_lower_case);
+std::string resolve_output_file(const std::string& name, bool input_lower_case, const char* ext) {
+    if (names_standard_stream(name) || has_extension(name, ext)) return name;
+    return resolve_output_name(name, input_lower_case, ext);
 }
 
 }  // namespace korvel

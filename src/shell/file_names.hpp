@@ -23,11 +23,14 @@ std::string without_extension(const std::string& name, const char* ext);
 InputName resolve_input_name(const std::string& base);
 
 // An existing file whose extension is ".ADI" in any case, else base + ".adi"
-// when the input was ".dat", else base + ".ADI".
-std::string resolve_output_name(const std::string& base, bool input_lower_case);
+// when the input was ".dat", else base + ".ADI"; the same with ".LOG" for a
+// Cabrillo log.
+std::string resolve_output_name(const std::string& base, bool input_lower_case,
+                                const char* ext = ".ADI");
 
 // The same for names from the command line.
 InputName resolve_input_file(const std::string& name);
-std::string resolve_output_file(const std::string& name, bool input_lower_case);
+std::string resolve_output_file(const std::string& name, bool input_lower_case,
+                                const char* ext = ".ADI");
 
 }  // namespace korvel

@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/cabrillo_output.hpp"
 #include "engine/report.hpp"
 #include "engine/run/pipeline.hpp"
 #include "shell/file_names.hpp"
@@ -81,16 +82,17 @@ void Program::open_input() {
 
 void Program::create_output() {
     output_.reset();
+    const char* ext = settings_.cabrillo ? ".LOG" : ".ADI";
     if (command_line_run_) {
         // Without a name the output follows the input; after standard input
         // it is standard output, as for any filter.
         std::string name = settings_.output_name;
         if (name.empty()) name = input_is_stdin_ ? "-" : settings_.input_base;
-        settings_.output_base = without_extension(name, ".adi");
+        settings_.output_base = without_extension(name, ext);
         settings_.output_base_shown = settings_.output_base;
-        output_path_ = resolve_output_file(name, input_lower_case_);
+        output_path_ = resolve_output_file(name, input_lower_case_, ext);
     } else {
-        output_path_ = resolve_output_name(settings_.output_base, input_lower_case_);
+        output_path_ = resolve_output_name(settings_.output_base, input_lower_case_, ext);
     }
     if (settings_.check_only) return;  // the names are shown, nothing is written
     if (names_standard_stream(output_path_)) {
@@ -186,18 +188,29 @@ void Program::run() {
     WriterOptions form = settings_.form;
     if (form.adif3) form.created_timestamp = utc_timestamp();
     DiscardingSink nowhere;
-    ByteSink& out = output_ ? static_cast<ByteSink&>(*output_) : nowhere;  // --check
+    ByteSink& file = output_ ? static_cast<ByteSink&>(*output_) : nowhere;  // --check
+    // --cabrillo: the Cabrillo log is written from what the observer sees of
+    // each record, in the ADIF's place.
+    std::optional<CabrilloOutput> cabrillo;
+    ConversionObserver* observer = &report;
+    if (settings_.cabrillo) {
+        cabrillo.emplace(file, *settings_.cabrillo, mode, exchange_settings(), &report);
+        cabrillo->write_header();
+        observer = &*cabrillo;
+    }
+    ByteSink& out = cabrillo ? nowhere : file;
     // Without a screen to watch, a large log goes through the pipeline; its
     // output, count, report and final screen are those of the loop.
     if (!con_.draws_while_running() && settings_.input_size >= kPipelineThreshold) {
         PipelineShape shape;
         shape.workers = default_pipeline_workers();
         convert_in_pipeline(*input_, out, mode, exchange_settings(), qso_counter_, &progress,
-                            &report, shape, form);
+                            observer, shape, form);
     } else {
-        convert(*input_, out, mode, exchange_settings(), qso_counter_, &progress, &report, {},
+        convert(*input_, out, mode, exchange_settings(), qso_counter_, &progress, observer, {},
                 form);
     }
+    if (cabrillo) cabrillo->finish();
     input_.reset();
     if (output_) output_->close();
     output_.reset();

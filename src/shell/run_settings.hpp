@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/number.hpp"
-#include "engine/write.hpp"
+#include "engine/cabrillo.hpp"
 #include "engine/settings.hpp"
+#include "engine/write.hpp"
 
 namespace korvel {
 
@@ -50,11 +52,13 @@ struct RunSettings {
 
     // What the options add to any run, the menu's too: the form of the
     // output, and what becomes of the conversion report.
-    WriterOptions form;           // --adif3, the station fields
-    bool check_only = false;      // --check: read the log and report, write nothing
-    bool strict = false;          // --strict: status 3 when a record would be refused
-    bool report_counts = false;   // -q: of the report only its counts
-    std::string report_file;      // --report: the whole report goes there
+    WriterOptions form;  // --adif3, the station fields
+    // --cabrillo: the Cabrillo log BASE.LOG in the ADIF's place.
+    std::optional<CabrilloOptions> cabrillo;
+    bool check_only = false;     // --check: read the log and report, write nothing
+    bool strict = false;         // --strict: status 3 when a record would be refused
+    bool report_counts = false;  // -q: of the report only its counts
+    std::string report_file;     // --report: the whole report goes there
 };
 
 }  // namespace korvel

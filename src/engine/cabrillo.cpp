@@ -1,0 +1,308 @@
+#include "engine/cabrillo.hpp"
+
+#include <array>
+
+#include "engine/checks.hpp"
+
+namespace korvel {
+
+namespace {
+
+// The columns of the 3.0 templates: "QSO: " then frequency (right-aligned),
+// mode, date, time, call, report, exchange, call, report, exchange.
+constexpr std::size_t kFreqWidth = 5;
+constexpr std::size_t kCallWidth = 13;
+constexpr std::size_t kRstWidth = 3;
+constexpr std::size_t kExchWidth = 6;
+
+struct BandFrequency {
+    std::string_view band, frequency;
+};
+// Keyed by the enumeration's spelling of the band, so that "70Cm" finds it.
+constexpr std::array<BandFrequency, 16> kFrequencies = {{
+    {"160m", "1800"},
+    {"80m", "3500"},
+    {"40m", "7000"},
+    {"30m", "10100"},
+    {"20m", "14000"},
+    {"17m", "18068"},
+    {"15m", "21000"},
+    {"12m", "24890"},
+    {"10m", "28000"},
+    {"6m", "50"},
+    {"4m", "70"},
+    {"2m", "144"},
+    {"1.25m", "222"},
+    {"70cm", "432"},
+    {"33cm", "902"},
+    {"23cm", "1.2G"},
+}};
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_space(char c) {
+    return c == ' ';
+}
+
+// The words of s appended to out, one space between (and one before the
+// first when out already holds a word and `joined` says so).
+void append_words(std::string& out, std::string_view s, bool joined) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && is_space(s[i])) ++i;
+        const std::size_t start = i;
+        while (i < s.size() && !is_space(s[i])) ++i;
+        if (i == start) break;
+        if (joined) out += ' ';
+        out.append(s.substr(start, i - start));
+        joined = true;
+    }
+}
+
+void pad_to(std::string& out, std::size_t start, std::size_t width) {
+    if (out.size() < start + width) out.append(start + width - out.size(), ' ');
+}
+
+// One field of the line: a word, left-aligned in its column.
+void put_field(std::string& out, std::string_view word, std::size_t width) {
+    out += ' ';
+    const std::size_t start = out.size();
+    out += word;
+    pad_to(out, start, width);
+}
+
+// A value as one word: ASCII, spaces inside dropped, "-" for none.
+std::string_view one_word(std::string_view value, std::string& scratch) {
+    std::string_view t = adif3_text(value, scratch);
+    if (t.find(' ') != std::string_view::npos) {
+        std::string w;
+        for (char c : t)
+            if (!is_space(c)) w += c;
+        scratch = std::move(w);
+        t = scratch;
+    }
+    return t.empty() ? std::string_view("-") : t;
+}
+
+constexpr std::array<std::string_view, 7> kOwnTags = {
+    "START-OF-LOG", "END-OF-LOG", "QSO", "X-QSO", "CREATED-BY", "CONTEST", "CALLSIGN"};
+
+}  // namespace
+
+std::string cabrillo_header(const CabrilloOptions& o) {
+    std::string h = "START-OF-LOG: 3.0\r\n";
+    auto line = [&](std::string_view tag, std::string_view value) {
+        if (value.empty()) return;
+        h += tag;
+        h += ": ";
+        h += value;
+        h += "\r\n";
+    };
+    line("CREATED-BY", std::string(kProgramId) + " " + o.version);
+    line("CONTEST", o.contest);
+    line("CALLSIGN", o.callsign);
+    line("OPERATORS", o.operators);
+    line("GRID-LOCATOR", o.grid);
+    for (const std::string& extra : o.extra_headers) {
+        h += extra;
+        h += "\r\n";
+    }
+    return h;
+}
+
+std::optional<std::string> cabrillo_header_line(std::string_view text, std::string* why) {
+    auto fail = [&](const char* reason) -> std::optional<std::string> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return fail("TAG: value");
+    const std::string_view tag = text.substr(0, colon);
+    if (tag.empty()) return fail("no tag before the colon");
+    for (char c : tag)
+        if (!((c >= 'A' && c <= 'Z') || c == '-'))
+            return fail("a tag is capitals and dashes, such as CATEGORY-OPERATOR");
+    for (std::string_view own : kOwnTags)
+        if (tag == own) return fail("a line the Cabrillo form writes itself");
+    const std::string_view value = trim_spaces(text.substr(colon + 1));
+    if (value.empty()) return fail("no value after the colon");
+    if (!is_printable_ascii(value)) return fail("the value is not plain ASCII");
+    std::string out(tag);
+    out += ": ";
+    out += value;
+    return out;
+}
+
+std::optional<std::string> cabrillo_exchange_template(std::string_view text) {
+    if (!is_printable_ascii(text)) return std::nullopt;
+    std::string out;
+    append_words(out, text, false);
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+bool is_cabrillo_contest(std::string_view contest) {
+    return !contest.empty() && is_printable_ascii(contest) &&
+           contest.find(' ') == std::string_view::npos;
+}
+
+std::string_view cabrillo_mode(std::string_view mode) {
+    mode = trim_spaces(mode);
+    if (mode.empty()) return {};
+    char up[5] = {};
+    if (mode.size() <= 4)
+        for (std::size_t i = 0; i < mode.size(); ++i) up[i] = upper(mode[i]);
+    const std::string_view m(up, mode.size() <= 4 ? mode.size() : 0);
+    if (m == "CW") return "CW";
+    if (m == "SSB" || m == "USB" || m == "LSB" || m == "AM" || m == "PH") return "PH";
+    if (m == "FM") return "FM";
+    if (m == "RTT" || m == "RTTY" || m == "RY") return "RY";
+    return "DG";
+}
+
+std::string_view cabrillo_frequency(std::string_view band_value) {
+    const std::string_view band = adif3_band(band_value);
+    for (const BandFrequency& b : kFrequencies)
+        if (b.band == band) return b.frequency;
+    return {};
+}
+
+std::string_view x_qso_reason_text(XQsoReason reason) {
+    switch (reason) {
+        case XQsoReason::none:
+            return "";
+        case XQsoReason::no_call:
+            return "no call";
+        case XQsoReason::call_with_space:
+            return "a call with a space inside";
+        case XQsoReason::no_mode:
+            return "no mode";
+        case XQsoReason::no_band:
+            return "a band without a Cabrillo frequency";
+        case XQsoReason::bad_date:
+            return "a date that is not one";
+        case XQsoReason::bad_time:
+            return "a time that is not one";
+    }
+    return "";
+}
+
+CabrilloForm::CabrilloForm(const CabrilloOptions& options, Mode mode,
+                           const ExchangeSettings& settings)
+    : header_(cabrillo_header(options)), mode_(mode) {
+    for (char c : trim_spaces(options.callsign)) call_ += upper(c);
+    if (auto t = cabrillo_exchange_template(options.exchange_sent)) {
+        has_template_ = true;
+        std::string_view rest = *t;
+        for (std::size_t hash; (hash = rest.find('#')) != std::string_view::npos;) {
+            template_parts_.emplace_back(rest.substr(0, hash));
+            rest.remove_prefix(hash + 1);
+        }
+        template_parts_.emplace_back(rest);
+    }
+    // The handler puts the comment and a space in front of its column's cut.
+    comment_column_ = settings.comment_column;
+    comment_prefix_ = settings.additional_comment.size() + 1;
+}
+
+CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line,
+                                         const QsoFields& f, const Exchange& x) {
+    reason_ = XQsoReason::none;
+    auto fault = [&](XQsoReason r) {
+        if (reason_ == XQsoReason::none) reason_ = r;
+    };
+
+    // The received call first: what the line is about decides its tag.
+    std::string_view call = adif3_text(f.call, scratch_);
+    if (call.empty()) fault(XQsoReason::no_call);
+    if (call.find(' ') != std::string_view::npos) fault(XQsoReason::call_with_space);
+    call_word_.assign(one_word(f.call, scratch_));
+
+    std::string_view mode = cabrillo_mode(adif3_text(f.mode, scratch_));
+    if (mode.empty()) {
+        fault(XQsoReason::no_mode);
+        mode = "-";
+    }
+    std::string_view freq = cabrillo_frequency(f.band_value);
+    if (freq.empty()) {
+        fault(XQsoReason::no_band);
+        freq = "-";
+    }
+    if (std::string_view d = adif3_text(f.date, scratch_); is_calendar_date(d)) {
+        date_.assign(d.substr(0, 4));
+        date_.append("-").append(d.substr(4, 2)).append("-").append(d.substr(6, 2));
+    } else {
+        fault(XQsoReason::bad_date);
+        date_.assign(one_word(f.date, scratch_));
+    }
+    if (std::string_view t = adif3_text(f.time, scratch_); is_hhmm(t)) {
+        time_.assign(t);
+    } else {
+        fault(XQsoReason::bad_time);
+        time_.assign(one_word(f.time, scratch_));
+    }
+
+    const std::size_t start = out.size();
+    out += reason_ == XQsoReason::none ? "QSO:" : "X-QSO:";
+    out += ' ';
+    if (freq.size() < kFreqWidth) out.append(kFreqWidth - freq.size(), ' ');
+    out += freq;
+    put_field(out, mode, 2);
+    put_field(out, date_, 10);
+    put_field(out, time_, 4);
+    put_field(out, call_.empty() ? std::string_view("-") : std::string_view(call_), kCallWidth);
+
+    // Sent: the report and the serial, or the template with the serial in it.
+    serial_.assign(one_word(f.stx, scratch_));
+    if (has_template_) {
+        sent_.clear();
+        for (std::size_t i = 0; i < template_parts_.size(); ++i) {
+            if (i > 0) sent_ += serial_;
+            sent_ += template_parts_[i];
+        }
+        put_field(out, sent_, kRstWidth + 1 + kExchWidth);
+    } else {
+        put_field(out, one_word(f.rst_sent, scratch_), kRstWidth);
+        put_field(out, serial_, kExchWidth);
+    }
+
+    put_field(out, call_word_, kCallWidth);
+    put_field(out, one_word(f.rst_rcvd, scratch_), kRstWidth);
+    const std::size_t received = out.size();
+    out += ' ';
+    append_received(out, line, x);
+    if (out.size() == received + 1) out.resize(received);
+    // No spaces before the line end.
+    std::size_t end = out.size();
+    while (end > start && out[end - 1] == ' ') --end;
+    out.resize(end);
+    out += "\r\n";
+    return reason_ == XQsoReason::none ? CabrilloLine::qso : CabrilloLine::x_qso;
+}
+
+void CabrilloForm::append_column(std::string& out, std::string_view value, bool with_comment) {
+    if (with_comment && value.size() >= comment_prefix_) value.remove_prefix(comment_prefix_);
+    append_words(out, adif3_text(value, word_), out.back() != ' ');
+}
+
+void CabrilloForm::append_received(std::string& out, std::string_view line, const Exchange& x) {
+    switch (x.shape) {
+        case Shape::one_column:
+            append_column(out, x.value1, comment_column_ == 1);
+            return;
+        case Shape::two_column:
+            append_column(out, x.value1, comment_column_ == 1);
+            append_column(out, x.value2, comment_column_ == 2);
+            return;
+        case Shape::name_qth:
+        case Shape::comment:
+        case Shape::contest_id:
+            break;
+    }
+    if (mode_ == Mode::extra_column || mode_ == Mode::extra_column_comment) return;
+    append_words(out, adif3_text(field_at(line, 54, 24), word_), false);
+}
+
+}  // namespace korvel

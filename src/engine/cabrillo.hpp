@@ -1,0 +1,116 @@
+// The Cabrillo 3.0 form of a log, for contest sponsors' robots: a header of
+// tagged lines, one QSO: line per record, END-OF-LOG: last. Plain ASCII,
+// lines ending in CR LF.
+//
+// A record's line is made from the same cut (QsoFields, Exchange) that the
+// ADIF record is made from, so both files tell the same QSO:
+//
+//   QSO: freq  mo date       time call          rst exch   call          rst exch
+//   QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599 146
+//
+// The columns are those of the 3.0 templates; a value wider than its
+// column pushes the rest to the right, one space always between. Every
+// field is one word, as readers split the line at spaces and find the call
+// worked by its place: an empty report or serial is written "-", spaces
+// inside a report or serial are dropped. A record that cannot stand as a
+// QSO (no call, a call with a space inside, no mode, a band without a
+// frequency, a date or a time that is not one) is written as X-QSO:, which robots keep but do not
+// score.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/adif3_text.hpp"
+#include "engine/cut.hpp"
+#include "engine/exchange.hpp"
+#include "engine/settings.hpp"
+
+namespace korvel {
+
+struct CabrilloOptions {
+    std::string contest;    // CONTEST: ("CQ-WW-CW")
+    std::string callsign;   // CALLSIGN:, and the call sent on every QSO line
+    std::string operators;  // OPERATORS:, left out when empty
+    std::string grid;       // GRID-LOCATOR:, left out when empty
+    // Further header lines, "TAG: value", as cabrillo_header_line() gave them.
+    std::vector<std::string> extra_headers;
+    // The sent exchange when not the log's report and serial: words, "#"
+    // standing for the serial number ("599 #", "599 14").
+    std::string exchange_sent;
+    std::string version = std::string(kProgramVersion);  // CREATED-BY: KORVEL <version>
+};
+
+// The header, "START-OF-LOG: 3.0" to the last extra line, each ending CR LF.
+std::string cabrillo_header(const CabrilloOptions& options);
+inline constexpr std::string_view kCabrilloEnd = "END-OF-LOG:\r\n";
+
+// A header line as an option gives it, "CATEGORY-OPERATOR: SINGLE-OP": a tag
+// of capitals and dashes, a colon, a value of printable ASCII. The line as
+// written ("TAG: value", one space after the colon), or nothing when it is
+// not one or names a tag that the form writes itself (START-OF-LOG,
+// CREATED-BY, CONTEST, CALLSIGN, QSO, X-QSO, END-OF-LOG); `why` says which.
+std::optional<std::string> cabrillo_header_line(std::string_view text, std::string* why = nullptr);
+
+// The words of an --exchange-sent template, single spaces between, or
+// nothing when it holds no word or a byte that is not printable ASCII.
+std::optional<std::string> cabrillo_exchange_template(std::string_view text);
+
+// The contest's name as CONTEST: takes it: one word of printable ASCII.
+bool is_cabrillo_contest(std::string_view contest);
+
+// The mode category of a log's mode: CW; PH for SSB, USB, LSB and AM; FM;
+// RY for RTT and RTTY; DG for any other mode. Case does not matter; empty
+// for an empty mode.
+std::string_view cabrillo_mode(std::string_view mode);
+
+// The frequency field of a band: kHz at the band's low edge up to 10 m
+// ("14000"), the band's name in MHz above ("50", "144", "432", "1.2G").
+// Empty for a band without one.
+std::string_view cabrillo_frequency(std::string_view band_value);
+
+enum class CabrilloLine { qso, x_qso };
+// Why a record became an X-QSO: line.
+enum class XQsoReason { none, no_call, call_with_space, no_mode, no_band, bad_date, bad_time };
+std::string_view x_qso_reason_text(XQsoReason reason);  // "no call", "date not a date" ...
+
+// Writes the lines of one conversion. The mode and the settings tell which
+// part of the exchange is the received exchange: in the extra-column modes
+// the chosen columns (without the additional comment, which is the
+// operator's text), else the words of the exchange area, positions 54-77
+// of the line, whatever the ADIF makes of them.
+class CabrilloForm {
+  public:
+    CabrilloForm(const CabrilloOptions& options, Mode mode, const ExchangeSettings& settings);
+
+    const std::string& header() const { return header_; }
+    static std::string_view end() { return kCabrilloEnd; }
+
+    // Appends the QSO: or X-QSO: line of one record, CR LF included. `line`
+    // is the log line the fields were cut from.
+    CabrilloLine append_record(std::string& out, std::string_view line, const QsoFields& f,
+                               const Exchange& x);
+    // Why the last record appended was an X-QSO: line (none for a QSO: line).
+    XQsoReason last_reason() const { return reason_; }
+
+  private:
+    void append_received(std::string& out, std::string_view line, const Exchange& x);
+    void append_column(std::string& out, std::string_view value, bool with_comment);
+
+    std::string header_;
+    std::string call_;  // the station's call, as sent
+    // The template cut where "#" stands: text, serial, text, serial ...
+    std::vector<std::string> template_parts_;
+    bool has_template_ = false;
+    Mode mode_;
+    std::size_t comment_prefix_ = 0;  // the additional comment and its space
+    int comment_column_ = 0;          // the column the comment stands in front of
+    XQsoReason reason_ = XQsoReason::none;
+    // Reused from record to record.
+    std::string scratch_, word_, call_word_, date_, time_, serial_, sent_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,142 @@
+// Dupes: the same call, band and mode as an earlier QSO, in one pass and in
+// chunks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/dupes.hpp"
+
+namespace korvel {
+namespace {
+
+struct Qso {
+    const char* band;
+    const char* mode;
+    const char* call;
+};
+
+QsoFields fields_of(const Qso& q) {
+    QsoFields f;
+    f.band_value = q.band;
+    f.mode = q.mode;
+    f.call = q.call;
+    f.date = "20030105";
+    f.time = "1201";
+    return f;
+}
+
+std::vector<std::string> texts(const std::vector<Dupe>& dupes) {
+    std::vector<std::string> t;
+    for (const Dupe& d : dupes) t.push_back(d.text());
+    return t;
+}
+
+// The log of the tests: line n holds qsos[n - 1].
+const std::vector<Qso> kLog = {
+    {"20m", "CW", "Q1ABC"},     // 1
+    {"20m", "CW", "Q2XYZ"},     // 2
+    {"40m", "CW", "Q1ABC"},     // 3: another band
+    {"20m", "SSB", "Q1ABC"},    // 4: another mode
+    {"20m", "CW", "q1abc"},     // 5: dupe of 1, calls know no case
+    {"20m", "USB", "Q1ABC"},    // 6: dupe of 4, USB and SSB are phone
+    {"20m", "CW", "Q1ABC/P"},   // 7: another call
+    {"20m", "LSB", "Q1ABC"},    // 8: dupe of 4
+    {"20m", "RTT", "Q3QQ"},     // 9
+    {"20m", "RTTY", "Q3QQ"},    // 10: dupe of 9
+    {"20m", "PSK", "Q3QQ"},     // 11: digital, not RTTY
+    {"20m", "FT8", "Q3QQ"},     // 12: dupe of 11
+    {"20m", "FM", "Q3QQ"},      // 13: FM is its own category
+    {"20m", "CW", ""},          // 14: no call, nobody's dupe
+    {"20m", "CW", ""},          // 15
+    {"20m", "", "Q2XYZ"},       // 16: no mode, nobody's dupe
+    {"70Cm", "CW", "Q2XYZ"},    // 17
+    {"70Cm", "cw", " Q2XYZ "},  // 18: dupe of 17
+    {"20m", "CW", "Q\x8e"},     // 19: code page, spelled "QA"
+    {"20m", "CW", "QA"},        // 20: dupe of 19
+    {"20m", "CW", "Q1ABC"},     // 21: dupe of 1 again
+};
+
+const std::vector<std::string> kExpected = {
+    "line 5: dupe of line 1 (Q1ABC 20m CW)",  "line 6: dupe of line 4 (Q1ABC 20m PH)",
+    "line 8: dupe of line 4 (Q1ABC 20m PH)",  "line 10: dupe of line 9 (Q3QQ 20m RY)",
+    "line 12: dupe of line 11 (Q3QQ 20m DG)", "line 18: dupe of line 17 (Q2XYZ 70cm CW)",
+    "line 20: dupe of line 19 (QA 20m CW)",   "line 21: dupe of line 1 (Q1ABC 20m CW)",
+};
+
+TEST(Dupes, SameCallBandAndModeCategory) {
+    DupeFinder finder;
+    std::vector<std::string> said;
+    for (std::size_t i = 0; i < kLog.size(); ++i)
+        if (auto d = finder.add(i + 1, fields_of(kLog[i]))) said.push_back(d->text());
+    EXPECT_EQ(said, kExpected);
+    EXPECT_EQ(texts(finder.dupes()), kExpected);
+    EXPECT_EQ(finder.count(), kExpected.size());
+    const Dupe d = finder.dupes()[1];
+    EXPECT_EQ(d.line, 6u);
+    EXPECT_EQ(d.first_line, 4u);
+    EXPECT_EQ(d.call, "Q1ABC");
+    EXPECT_EQ(d.band, "20m");
+    EXPECT_EQ(d.mode, "PH");
+}
+
+// Chunks of every size, absorbed in input order, find what one pass finds:
+// a chunk's first QSO with a key can be the dupe of one in an earlier chunk,
+// and a chunk's dupes point to the log's first QSO, not the chunk's.
+TEST(Dupes, ChunksAbsorbedInOrderFindTheSame) {
+    for (std::size_t size = 1; size <= kLog.size(); ++size) {
+        DupeFinder whole;
+        std::vector<DupeFinder> chunks;
+        for (std::size_t start = 0; start < kLog.size(); start += size) {
+            chunks.push_back(whole.fresh());
+            for (std::size_t i = start; i < std::min(start + size, kLog.size()); ++i)
+                chunks.back().add(i - start + 1, fields_of(kLog[i]));
+        }
+        for (std::size_t c = 0; c < chunks.size(); ++c) whole.absorb(chunks[c], c * size);
+        EXPECT_EQ(texts(whole.dupes()), kExpected) << "chunks of " << size;
+        EXPECT_EQ(whole.count(), kExpected.size()) << "chunks of " << size;
+    }
+}
+
+// Details are kept for the first kKeep dupes; the count goes on. A chunk
+// keeps no more than the whole log's finder has room for, and the merge
+// still lists the first ones in input order.
+TEST(Dupes, KeepsTheFirstDetailsAndCountsAll) {
+    // Pairs: an even line opens a key, the odd one after repeats it; and
+    // every tenth line repeats the log's first QSO.
+    const std::size_t n = 2 * DupeFinder::kKeep + 1000;
+    std::vector<std::string> calls = {"Q0AA"};
+    for (std::size_t i = 1; i < n; ++i)
+        calls.push_back(i % 10 == 9 ? std::string("Q0AA")
+                                    : std::string("Q").append(std::to_string(i / 2)).append("X"));
+    std::vector<QsoFields> log;
+    for (const std::string& call : calls) {
+        QsoFields f;
+        f.band_value = "20m";
+        f.mode = "CW";
+        f.call = call;
+        log.push_back(f);
+    }
+
+    DupeFinder one;
+    for (std::size_t i = 0; i < log.size(); ++i) one.add(i + 1, log[i]);
+    ASSERT_EQ(one.dupes().size(), DupeFinder::kKeep);
+    EXPECT_GT(one.count(), DupeFinder::kKeep);
+
+    for (std::size_t size : {std::size_t{7}, std::size_t{1000}, std::size_t{3000}}) {
+        DupeFinder whole;
+        std::vector<DupeFinder> chunks;
+        for (std::size_t start = 0; start < log.size(); start += size) {
+            // Made before any chunk is absorbed, as a pipeline's workers do.
+            chunks.push_back(whole.fresh());
+            for (std::size_t i = start; i < std::min(start + size, log.size()); ++i)
+                chunks.back().add(i - start + 1, log[i]);
+        }
+        for (std::size_t c = 0; c < chunks.size(); ++c) whole.absorb(chunks[c], c * size);
+        EXPECT_EQ(whole.count(), one.count()) << size;
+        EXPECT_EQ(texts(whole.dupes()), texts(one.dupes())) << size;
+    }
+}
+
+}  // namespace
+}  // namespace korvel
