@@ -23,7 +23,16 @@ CabrilloOptions station() {
 QsoFields fields(std::string_view band, std::string_view mode, std::string_view date,
                  std::string_view time, std::string_view stx, std::string_view call,
                  std::string_view rst_sent = "599", std::string_view rst_rcvd = "599") {
-    return QsoFields{band, mode, date, time, stx, call, rst_sent, rst_rcvd};
+    QsoFields f;
+    f.band_value = band;
+    f.mode = mode;
+    f.date = date;
+    f.time = time;
+    f.stx = stx;
+    f.call = call;
+    f.rst_sent = rst_sent;
+    f.rst_rcvd = rst_rcvd;
+    return f;
 }
 
 std::string line_of(CabrilloForm& form, const QsoFields& f, const Exchange& x = {},

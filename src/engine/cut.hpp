@@ -44,7 +44,6 @@ struct CutRules {
 // the cutter; valid until the line or the next cut changes. Each is
 // followed by kValuePad readable bytes.
 struct QsoFields {
-    const Band* band = nullptr;
     std::string_view band_value;  // "20m", "70Cm"
     std::string_view mode;
     std::string_view date;  // 8 characters for a well-formed line
@@ -55,6 +54,7 @@ struct QsoFields {
     std::string_view rst_rcvd;
     std::string_view month_name;  // positions 11-13 as they stand
     MonthFrom month_from = MonthFrom::none;
+    const Band* band = nullptr;  // the table's entry of the line's band code
 };
 
 class FieldCutter {
