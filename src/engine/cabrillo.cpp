@@ -19,9 +19,12 @@ struct BandFrequency {
     std::string_view band, frequency;
 };
 // Keyed by the enumeration's spelling of the band, so that "70Cm" finds it.
-constexpr std::array<BandFrequency, 16> kFrequencies = {{
+constexpr std::array<BandFrequency, 23> kFrequencies = {{
+    {"630m", "472"},
+    {"560m", "501"},
     {"160m", "1800"},
     {"80m", "3500"},
+    {"60m", "5060"},
     {"40m", "7000"},
     {"30m", "10100"},
     {"20m", "14000"},
@@ -36,6 +39,10 @@ constexpr std::array<BandFrequency, 16> kFrequencies = {{
     {"70cm", "432"},
     {"33cm", "902"},
     {"23cm", "1.2G"},
+    {"13cm", "2.3G"},
+    {"9cm", "3.4G"},
+    {"6cm", "5.7G"},
+    {"3cm", "10G"},
 }};
 
 char upper(char c) {

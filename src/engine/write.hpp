@@ -20,6 +20,9 @@ namespace korvel {
 // Opt-in forms of the output. The defaults write exactly the classic bytes.
 struct WriterOptions {
     bool adif3 = false;             // the ADIF 3 form (adif3_text.hpp)
+    // Read the log as today's readers need it (band codes of today's band
+    // plan, month names in any case) without the ADIF 3 form: for Cabrillo.
+    bool todays_rules = false;
     std::string created_timestamp;  // "YYYYMMDD HHMMSS" UTC, for the ADIF 3 header
     // Added to every record when not empty; checked by whoever sets them.
     std::string station_callsign;

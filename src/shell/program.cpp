@@ -194,6 +194,7 @@ void Program::run() {
     std::optional<CabrilloOutput> cabrillo;
     ConversionObserver* observer = &report;
     if (settings_.cabrillo) {
+        form.todays_rules = true;
         cabrillo.emplace(file, *settings_.cabrillo, mode, exchange_settings(), &report);
         cabrillo->write_header();
         observer = &*cabrillo;

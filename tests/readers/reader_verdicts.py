@@ -31,6 +31,10 @@ import damaged_log  # noqa: E402
 import lotw  # noqa: E402
 
 BANDS = {b"160", b" 80", b" 40", b" 30", b" 20", b" 17", b" 15", b" 12", b" 10", b"  2", b"70C"}
+# With --adif3 the codes that name a band of today's band plan without
+# doubt convert too: metres right-aligned, centimetres with C or c.
+TODAY_BANDS = BANDS | {b"630", b"560", b" 60", b"  8", b"  6", b"  5", b"  4", b"70c"} | {
+    cm + c for cm in (b"33", b"23", b"13", b" 9", b" 6", b" 3") for c in (b"C", b"c")}
 TAG = re.compile(rb"<([A-Za-z_0-9]+)(?::(\d+))?(?::[A-Za-z])?>")
 # The fields PyQSO reads upper-cased and lower-cased.
 PYQSO_UPPER = {"CALL", "MODE", "SUBMODE"}
@@ -39,7 +43,7 @@ PYQSO_LOWER = {"BAND"}
 TCADIF_UPPER = {"CALL", "MODE", "BAND", "STATION_CALLSIGN", "OPERATOR", "MY_GRIDSQUARE"}
 
 
-def record_lines(log):
+def record_lines(log, bands=BANDS):
     """The input line numbers of the lines that became records (the band
     code in the table), in order."""
     log = log.split(b"\x1a")[0]
@@ -47,7 +51,7 @@ def record_lines(log):
     lines = [l[1:] if i > 0 and l.startswith(b"\n") else l for i, l in enumerate(lines)]
     if lines and lines[-1] == b"":
         lines.pop()
-    return [n + 1 for n, l in enumerate(lines) if l[:3] in BANDS]
+    return [n + 1 for n, l in enumerate(lines) if l[:3] in bands]
 
 
 def written(adi):
@@ -245,6 +249,7 @@ def verdicts(korvel, cache, log, cases=None, signer=None):
                 raise RuntimeError("korvel %s: status %d %r" % (form, r.returncode, r.stderr[-300:]))
             adi = open(os.path.join(d, form + ".ADI"), "rb").read()
             records, header = written(adi)
+            lines = record_lines(log, TODAY_BANDS if "--adif3" in args else BANDS)
             if len(records) != len(lines):
                 raise RuntimeError("%s: %d records for %d accepted lines" % (form, len(records),
                                                                            len(lines)))

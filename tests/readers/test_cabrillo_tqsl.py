@@ -197,7 +197,8 @@ class Tqsl:
 READER_MODE = {"CW": "CW", "SSB": "SSB", "AM": "SSB", "FM": "FM", "RTTY": "RTTY"}
 # MHz at a band's low edge, as the QSO: line's frequency gives it.
 BAND_MHZ = {"160M": 1.8, "80M": 3.5, "40M": 7.0, "30M": 10.1, "20M": 14.0, "17M": 18.068,
-            "15M": 21.0, "12M": 24.89, "10M": 28.0, "2M": 144.0, "70CM": 432.0}
+            "15M": 21.0, "12M": 24.89, "10M": 28.0, "6M": 50.0, "4M": 70.0, "2M": 144.0,
+            "70CM": 432.0, "23CM": 1240.0}
 
 
 def is_date(d):

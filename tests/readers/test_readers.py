@@ -25,6 +25,10 @@ import tempfile
 
 SKIP = 77
 BANDS = {b"160", b" 80", b" 40", b" 30", b" 20", b" 17", b" 15", b" 12", b" 10", b"  2", b"70C"}
+# With --adif3 the codes that name a band of today's band plan without
+# doubt convert too: metres right-aligned, centimetres with C or c.
+TODAY_BANDS = BANDS | {b"630", b"560", b" 60", b"  8", b"  6", b"  5", b"  4", b"70c"} | {
+    cm + c for cm in (b"33", b"23", b"13", b" 9", b" 6", b" 3") for c in (b"C", b"c")}
 
 
 class Failure(Exception):
@@ -113,7 +117,7 @@ def written_records(adi):
     return records
 
 
-def record_lines(log):
+def record_lines(log, bands=BANDS):
     """The input line numbers of the lines that became records, by the band
     table alone."""
     log = log.split(b"\x1a")[0]
@@ -121,7 +125,7 @@ def record_lines(log):
     lines = [l[1:] if i > 0 and l.startswith(b"\n") else l for i, l in enumerate(lines)]
     if lines and lines[-1] == b"":
         lines.pop()
-    return [n + 1 for n, l in enumerate(lines) if l[:3] in BANDS]
+    return [n + 1 for n, l in enumerate(lines) if l[:3] in bands]
 
 
 def report_lines(text, title):
@@ -209,6 +213,7 @@ def main():
         changed3 = report_lines(report3, "Values the ADIF 3 form wrote otherwise")
         read3 = tcadif_read(modules, script, os.path.join(d, "sprint3.ADI"))
         check(read3["header"]["ok"], "tcadif takes the ADIF 3 header: %r" % read3["header"])
+        lines = record_lines(log, TODAY_BANDS)
         compare_verdicts("adif3", read3, lines, refused3)
         check(len(refused3) < len(refused), "the ADIF 3 form leaves fewer refused records")
         check(any("written as \"RTTY\"" in r for rs in changed3.values() for r in rs),
@@ -241,7 +246,7 @@ def main():
         refused_cqz = report_lines(open(os.path.join(d, "cqz.txt")).read(),
                                    "Records ADIF readers will refuse")
         read_cqz = tcadif_read(modules, script, os.path.join(d, "cqz.ADI"))
-        compare_verdicts("cqz column", read_cqz, record_lines(example), refused_cqz,
+        compare_verdicts("cqz column", read_cqz, record_lines(example, TODAY_BANDS), refused_cqz,
                          calls_with_space=False)
         check(len(refused_cqz) > 100, "exchanges that are no CQ zone: %d" % len(refused_cqz))
 

@@ -4,7 +4,7 @@
 namespace korvel {
 
 CutRules cut_rules_for(const WriterOptions& form) {
-    if (!form.adif3) return {};
+    if (!form.adif3 && !form.todays_rules) return {};
     return {BandPlan::today, MonthCase::any};
 }
 

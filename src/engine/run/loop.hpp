@@ -72,8 +72,8 @@ void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& s
              ConversionObserver* observer = nullptr, const ConversionBuffers& buffers = {},
              const WriterOptions& form = {});
 
-// The rules of the cut that a form asks for: the ADIF 3 form takes today's
-// band plan and month names in any case.
+// The rules of the cut that a form asks for: the ADIF 3 form (and Cabrillo)
+// takes today's band plan and month names in any case.
 CutRules cut_rules_for(const WriterOptions& form);
 
 // One line of the conversion loop after the progress step: the band check,
