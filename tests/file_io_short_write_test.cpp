@@ -51,18 +51,25 @@ TEST(OutputFileShortWrites, EveryByteArrivesOnceInOrderWhenWritesAreCutShort) {
     // it never gets the alarm itself. It stops past the bytes due, so that
     // a writer that repeats bytes fails on the closed pipe instead of
     // writing for ever.
+    // The read end is open before the writer opens, so that no open waits.
+    const int read_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(read_fd, 0);
+    ::fcntl(read_fd, F_SETFL, ::fcntl(read_fd, F_GETFL) & ~O_NONBLOCK);
     std::string got;
+    std::atomic<bool> writer_done{false};
     std::thread reader([&] {
         sigset_t block;
         sigemptyset(&block);
         sigaddset(&block, SIGALRM);
         pthread_sigmask(SIG_BLOCK, &block, nullptr);
-        const int fd = ::open(fifo.c_str(), O_RDONLY);
-        if (fd < 0) return;
         char buf[4096];
         for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n == 0) break;
+            const ssize_t n = ::read(read_fd, buf, sizeof buf);
+            if (n == 0) {
+                if (writer_done.load()) break;
+                ::usleep(100);  // no writer yet
+                continue;
+            }
             if (n < 0) {
                 if (errno == EINTR) continue;
                 break;
@@ -71,7 +78,7 @@ TEST(OutputFileShortWrites, EveryByteArrivesOnceInOrderWhenWritesAreCutShort) {
             if (got.size() > total) break;
             if (got.size() % 16 < 4) ::usleep(50);
         }
-        ::close(fd);
+        ::close(read_fd);
     });
 
     struct sigaction sa = {};
@@ -94,6 +101,7 @@ TEST(OutputFileShortWrites, EveryByteArrivesOnceInOrderWhenWritesAreCutShort) {
     } catch (const IoError& e) {
         failure = e.reason();
     }
+    writer_done = true;
     ::signal(SIGPIPE, old_pipe);
     itimerval off = {};
     ::setitimer(ITIMER_REAL, &off, nullptr);
