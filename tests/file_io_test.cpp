@@ -2,6 +2,7 @@
 // way opening, writing or closing can fail.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -379,6 +380,33 @@ TEST_F(FileIoTest, AWaitingReadEndsOnASignal) {
     ::close(p[1]);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 42);
+}
+
+// Threads started under it block the signals that end the program, so the
+// kernel leaves those to the thread that waits on the output; that
+// thread's own mask is as before afterwards.
+TEST(SignalsStayWithThisThread, ThreadsStartedUnderItBlockTheEndingSignals) {
+    auto blocked_here = [](int sig) {
+        sigset_t now;
+        pthread_sigmask(SIG_SETMASK, nullptr, &now);
+        return sigismember(&now, sig) == 1;
+    };
+    ASSERT_FALSE(blocked_here(SIGINT));
+    bool in_thread[3] = {};
+    bool usr1_in_thread = true;
+    {
+        SignalsStayWithThisThread keep;
+        std::thread t([&] {
+            in_thread[0] = blocked_here(SIGINT);
+            in_thread[1] = blocked_here(SIGTERM);
+            in_thread[2] = blocked_here(SIGHUP);
+            usr1_in_thread = blocked_here(SIGUSR1);
+        });
+        t.join();
+    }
+    EXPECT_TRUE(in_thread[0] && in_thread[1] && in_thread[2]);
+    EXPECT_FALSE(usr1_in_thread);
+    EXPECT_FALSE(blocked_here(SIGINT) || blocked_here(SIGTERM) || blocked_here(SIGHUP));
 }
 
 // Standard output's failures name no file, since it has none of its own.
