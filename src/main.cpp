@@ -13,7 +13,10 @@
 #include "app/options.hpp"
 #include "app/quoting.hpp"
 #include "console/plain_backend.hpp"
+#include "console/signals.hpp"
 #include "console/terminal_backend.hpp"
+#include "engine/run/files.hpp"
+#include "shell/file_names.hpp"
 
 namespace {
 
@@ -72,7 +75,7 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
     }
     if (r.failure) {
         const korvel::Failure& f = *r.failure;
-        say(f.file.empty() ? f.reason : korvel::quote_name(f.file) + ": " + f.reason);
+        say(korvel::failure_text(f.file, f.reason, f.other));
     }
     if (r.signal) {
         // Ended by the signal's default action, so the parent sees what
@@ -86,6 +89,7 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvel::hold_standard_descriptors();
     std::setlocale(LC_ALL, "");
     korvel::CommandLine cl;
     try {
@@ -108,6 +112,7 @@ int main(int argc, char** argv) {
     }
 
     korvel::install_signal_handlers();
+    korvel::set_signal_check(korvel::end_on_signal);
     if (cl.action == korvel::CommandLine::Action::menu) {
         if (!(isatty(STDOUT_FILENO) && isatty(STDIN_FILENO))) {
             say("the menu needs a terminal; give a base name to convert BASE.DAT");
@@ -122,15 +127,23 @@ int main(int argc, char** argv) {
         return run(std::move(backend), std::nullopt, cl.settings).status;
     }
 
+    // Nothing is touched when a file that one of the runs writes is read by one.
+    if (const auto clash = korvel::command_line_clash(cl.bases, cl.settings)) {
+        say(korvel::failure_text(clash->file(), clash->reason(), clash->other_file()));
+        return 1;
+    }
     int worst = 0;
     for (const std::string& base : cl.bases) {
         korvel::RunSettings settings = cl.settings;
         settings.input_name = base;
-        const bool adif_on_stdout =
-            settings.output_name == "-" || (settings.output_name.empty() && base == "-");
+        const bool stdout_taken = korvel::writes_standard_output(settings, base);
         const korvel::AppResult r =
-            run(conversion_backend(cl.quiet, adif_on_stdout, base == "-"), std::move(settings));
+            run(conversion_backend(cl.quiet, stdout_taken, base == "-"), std::move(settings));
         if (r.status > worst) worst = r.status;
+    }
+    if (const std::string why = korvel::finish_standard_output(); !why.empty()) {
+        say("write error: " + why);
+        if (worst == 0) worst = 1;
     }
     return worst;
 }

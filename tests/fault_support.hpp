@@ -1,12 +1,15 @@
 // Helpers for the fault tests: running the real binary as a child (plain
-// output or on a pseudo-terminal), its peak memory, and big generated logs.
+// output or on a pseudo-terminal), its peak memory, big generated logs, and
+// scratch file systems mounted for one test.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,7 +157,8 @@ inline ChildResult run_korvel(const std::vector<std::string>& args, const std::s
 class PtyRun {
   public:
     PtyRun(const std::vector<std::string>& args, const std::string& dir, int rows, int cols,
-           const std::vector<std::string>& env = {"TERM=xterm-256color", "LANG=C.UTF-8"}) {
+           const std::vector<std::string>& env = {"TERM=xterm-256color", "LANG=C.UTF-8"},
+           int stdin_fd = -1) {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(rows);
         ws.ws_col = static_cast<unsigned short>(cols);
@@ -168,6 +172,8 @@ class PtyRun {
         if (pid_ == 0) {
             ::close(master_);
             if (::login_tty(slave) != 0) ::_exit(125);
+            // Standard input elsewhere, the terminal staying the controlling one.
+            if (stdin_fd >= 0 && ::dup2(stdin_fd, 0) < 0) ::_exit(125);
             if (::chdir(dir.c_str()) != 0) ::_exit(126);
             ::clearenv();
             ::setenv("PATH", "/usr/bin:/bin", 1);
@@ -228,6 +234,7 @@ class PtyRun {
         pump(60);  // lets a lone Esc stand apart from what follows
     }
     void interrupt() { ::kill(pid_, SIGINT); }
+    void signal(int sig) { ::kill(pid_, sig); }
     // New size; the kernel tells the program by SIGWINCH.
     void resize(int rows, int cols) {
         winsize ws{};
@@ -279,6 +286,225 @@ class PtyRun {
     long peak_rss_kib_ = 0;
     std::string output_;
     termios initial_{};
+};
+
+// The system call a process sleeps in ("0" read, "1" write ... as
+// /proc/PID/syscall gives it), or "" while it runs or is gone.
+inline std::string sleeping_in(pid_t pid) {
+    char state = 0;
+    if (std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+        // pid (comm) state ...: the name may hold anything, so from the last ')'.
+        char buf[1024];
+        const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+        std::fclose(f);
+        buf[n] = '\0';
+        if (const char* close = std::strrchr(buf, ')'); close && close[1] == ' ') state = close[2];
+    }
+    if (state != 'S') return {};
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+    if (!f) return {};
+    char word[32] = {};
+    const bool got = std::fscanf(f, "%31s", word) == 1;
+    std::fclose(f);
+    return got ? word : "";
+}
+
+// The binary as a child with its standard streams where a test wants them:
+// standard input from a descriptor (else /dev/null), standard output to a
+// descriptor (else collected), standard error collected apart, and
+// `in_child` run just before the exec (limits, the environment).
+// -1: /dev/null for standard input, collected for standard output; -2
+// for standard output: closed.
+struct ChildStreams {
+    int in = -1;
+    int out = -1;
+};
+
+class KorvelChild {
+  public:
+    using Streams = ChildStreams;
+    KorvelChild(const std::vector<std::string>& args, const std::string& dir, Streams streams = {},
+                const std::function<void()>& in_child = {}) {
+        int out[2] = {-1, -1};
+        int err[2];
+        if ((streams.out < 0 && ::pipe2(out, O_CLOEXEC) != 0) || ::pipe2(err, O_CLOEXEC) != 0)
+            std::abort();
+        pid_ = ::fork();
+        if (pid_ < 0) std::abort();
+        if (pid_ == 0) {
+            if (::chdir(dir.c_str()) != 0) ::_exit(126);
+            const int in = streams.in >= 0 ? streams.in : ::open("/dev/null", O_RDONLY);
+            if (streams.out == -2) {
+                ::close(1);  // standard output closed
+            } else {
+                ::dup2(streams.out >= 0 ? streams.out : out[1], 1);
+            }
+            ::dup2(in, 0);
+            ::dup2(err[1], 2);
+            if (in_child) in_child();
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(korvel_binary()));
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(korvel_binary(), argv.data());
+            ::_exit(127);
+        }
+        if (out[1] >= 0) ::close(out[1]);
+        ::close(err[1]);
+        out_fd_ = out[0];
+        err_fd_ = err[0];
+        if (out_fd_ >= 0) ::fcntl(out_fd_, F_SETFL, O_NONBLOCK);
+        ::fcntl(err_fd_, F_SETFL, O_NONBLOCK);
+    }
+    ~KorvelChild() {
+        if (!ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_fd_ >= 0) ::close(out_fd_);
+        ::close(err_fd_);
+    }
+    KorvelChild(const KorvelChild&) = delete;
+    KorvelChild& operator=(const KorvelChild&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits until the child sleeps in one of the system calls; false on timeout.
+    bool wait_sleeping_in(const std::vector<std::string>& calls, int timeout_ms = 10000) {
+        for (int waited = 0; waited < timeout_ms && !poll_end(); ++waited) {
+            const std::string now = sleeping_in(pid_);
+            for (const std::string& c : calls)
+                if (now == c) return true;
+            pump(1);
+        }
+        return false;
+    }
+    // Waits until `path` holds more than `bytes`; false when the child ended first.
+    bool wait_file_above(const std::string& path, long bytes, int timeout_ms = 20000) {
+        for (int waited = 0; waited < timeout_ms; ++waited) {
+            if (file_size(path) > bytes) return true;
+            if (poll_end()) return false;
+            pump(1);
+        }
+        return false;
+    }
+    void send(int sig) {
+        sent_ = std::chrono::steady_clock::now();
+        ::kill(pid_, sig);
+    }
+    // Waits for the end; false when the child still runs after timeout_ms.
+    bool wait_end(int timeout_ms = 20000) {
+        for (int waited = 0; waited < timeout_ms && !poll_end(); ++waited) pump(1);
+        pump(0);
+        return ended_;
+    }
+    // Milliseconds from the last signal sent until the end was seen.
+    long ms_from_signal_to_end() const {
+        return static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end_ - sent_).count());
+    }
+    int shell_status() const {
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    }
+    const std::string& out() const { return out_; }
+    const std::string& err() const { return err_; }
+
+  private:
+    void pump(int ms) {
+        char buf[65536];
+        ssize_t n;
+        if (out_fd_ >= 0)
+            while ((n = ::read(out_fd_, buf, sizeof buf)) > 0)
+                out_.append(buf, static_cast<std::size_t>(n));
+        while ((n = ::read(err_fd_, buf, sizeof buf)) > 0)
+            err_.append(buf, static_cast<std::size_t>(n));
+        if (ms > 0) {
+            pollfd p[2] = {{err_fd_, POLLIN, 0}, {out_fd_, POLLIN, 0}};
+            ::poll(p, out_fd_ >= 0 ? 2 : 1, ms);
+        }
+    }
+    bool poll_end() {
+        if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
+            ended_ = true;
+            end_ = std::chrono::steady_clock::now();
+        }
+        return ended_;
+    }
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    int err_fd_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+    std::string out_;
+    std::string err_;
+    std::chrono::steady_clock::time_point sent_{};
+    std::chrono::steady_clock::time_point end_{};
+};
+
+// A fresh file system ("ext4" on a loop device, or "tmpfs") of `mib` MiB
+// mounted at `dir` (created) for the rest of the test. The mount lives in a
+// mount namespace of this test process's own, so nothing outside sees it
+// and it goes with the process however that ends. skip_reason() says why it
+// could not be had.
+class ScratchMount {
+  public:
+    ScratchMount(const std::string& type, int mib, const std::string& dir) : dir_(dir) {
+        ::mkdir(dir.c_str(), 0755);
+        if (::geteuid() != 0) {
+            reason_ = "mounting a " + type + " needs root";
+            return;
+        }
+        static bool unshared = false;
+        if (!unshared) {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                reason_ = "no mount namespace of our own: " + std::string(std::strerror(errno));
+                return;
+            }
+            unshared = true;
+        }
+        if (type == "tmpfs") {
+            const std::string size = "size=" + std::to_string(mib) + "m";
+            if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+                reason_ = "no tmpfs mount: " + std::string(std::strerror(errno));
+                return;
+            }
+            mounted_ = true;
+            return;
+        }
+        // The image beside the mount point, sparse: only what is written takes room.
+        const std::string image = dir + ".img";
+        if (::truncate(image.c_str(), static_cast<off_t>(mib) << 20) != 0) {
+            const int fd = ::open(image.c_str(), O_CREAT | O_WRONLY, 0644);
+            if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(mib) << 20) != 0) {
+                reason_ = "no room for a file system image";
+                if (fd >= 0) ::close(fd);
+                return;
+            }
+            ::close(fd);
+        }
+        const std::string mkfs = "mkfs." + type + " -q -F '" + image + "' >/dev/null 2>&1";
+        if (std::system(mkfs.c_str()) != 0) {
+            reason_ = "mkfs." + type + " is not there or failed";
+            return;
+        }
+        const std::string mount = "mount -o loop '" + image + "' '" + dir + "' >/dev/null 2>&1";
+        if (std::system(mount.c_str()) != 0) {
+            reason_ = "no loop device for a " + type + " image";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~ScratchMount() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+    const std::string& skip_reason() const { return reason_; }
+
+  private:
+    std::string dir_;
+    std::string reason_;
+    bool mounted_ = false;
 };
 
 // Resident memory of this process now, in KiB.

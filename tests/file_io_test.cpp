@@ -1,24 +1,30 @@
 // Files: byte-for-byte round trips and the classic error numbers of every
 // way opening, writing or closing can fail.
-#include "engine/run/files.hpp"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "engine/run/files.hpp"
 
 namespace korvel {
 namespace {
 
 class FileIoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/korvel_file_io_XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -139,7 +145,8 @@ TEST_F(FileIoTest, RoundTripIsByteForByte) {
         // More ranges than one writev takes, empty ones among them.
         std::vector<ByteRange> ranges;
         for (std::size_t i = 0; pos < data.size(); ++i) {
-            const std::size_t k = std::min<std::size_t>(i % 3 == 0 ? 0 : 1 + i % 5, data.size() - pos);
+            const std::size_t k =
+                std::min<std::size_t>(i % 3 == 0 ? 0 : 1 + i % 5, data.size() - pos);
             ranges.push_back({data.data() + pos, k});
             pos += k;
         }
@@ -236,6 +243,217 @@ TEST_F(FileIoTest, NothingIsReservedInMemoryOrForSmallFiles) {
         EXPECT_EQ(allocated(shm), 0u);
     }
     ::unlink(shm.c_str());
+}
+
+// A second writer of a file is turned away before it empties it; the lock
+// goes with the first writer's file, and only regular files are locked.
+TEST_F(FileIoTest, OutputIsLockedBeforeItIsEmptied) {
+    make_file("same.ADI", "what was there");
+    {
+        OutputFile first(path("same.ADI"));
+        first.write("new", 3);
+        first.close();
+    }
+    OutputFile first(path("same.ADI"));
+    first.write("first", 5);
+    try {
+        OutputFile second(path("same.ADI"));
+        FAIL() << "a second writer was let in";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.code(), kPathFileAccessError);
+        EXPECT_EQ(e.file(), path("same.ADI"));
+        EXPECT_EQ(e.reason(), "being written by another korvel");
+    }
+    first.close();
+    EXPECT_EQ(test_file(path("same.ADI")), "first");
+    {
+        OutputFile again(path("same.ADI"));  // the lock went with the first
+        again.close();
+    }
+    EXPECT_EQ(test_file(path("same.ADI")), "");
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+    const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    OutputFile null1("/dev/null"), null2("/dev/null");
+    OutputFile fifo1(path("fifo")), fifo2(path("fifo"));
+    ::close(reader);
+}
+
+// The reservation runs ahead of the writes by at most one step, so that a
+// process killed at any moment leaves no more than that behind the end.
+TEST_F(FileIoTest, ReservedRoomRunsAtMostOneStepAhead) {
+    constexpr std::uint64_t kStep = OutputFile::kReserveAhead;
+    const std::string name = path("big.ADI");
+    OutputFile out(name);
+    out.expect(4 * kStep);
+    if (allocated(name) < kStep) GTEST_SKIP() << "this file system takes no reservation";
+    EXPECT_LE(allocated(name), kStep + (1 << 20));
+    const std::string piece(1 << 20, 'r');
+    std::uint64_t written = 0;
+    std::uint64_t most_ahead = 0;
+    while (written < 3 * kStep) {
+        out.write(piece.data(), piece.size());
+        written += piece.size();
+        const std::uint64_t now = allocated(name);
+        ASSERT_LE(now, written + kStep + (1 << 20)) << "at " << written;
+        if (now > written) most_ahead = std::max(most_ahead, now - written);
+    }
+    // The steps went on past the first one.
+    EXPECT_GE(most_ahead, kStep / 2);
+    out.close();
+    EXPECT_LE(allocated(name), written + (64 << 10));
+}
+
+// What the waits call when a signal may have come.
+struct Stopped {};
+volatile sig_atomic_t g_stop = 0;
+void throw_when_stopped() {
+    if (g_stop) throw Stopped{};
+}
+extern "C" void note_stop(int) {
+    g_stop = 1;
+}
+
+// With a signal already there, a read gives up before it reads, however
+// much is left to read (a line that never ends), and so does a write to
+// anything but a regular file; a write to a regular file never waits and
+// goes on.
+TEST_F(FileIoTest, WaitsGiveUpOnceTheSignalCheckSaysSo) {
+    make_file("log.DAT", std::string(1 << 20, 'x'));
+    set_signal_check(throw_when_stopped);
+    g_stop = 1;
+    {
+        InputFile in(path("log.DAT"));
+        char buf[16];
+        EXPECT_THROW(in.read(buf, sizeof buf), Stopped);
+    }
+    EXPECT_THROW(OutputFile(path("new.ADI")), Stopped);
+    g_stop = 0;
+    OutputFile regular(path("out.ADI"));
+    OutputFile device("/dev/null");
+    g_stop = 1;
+    std::string big(1 << 20, 'y');
+    regular.write(big.data(), big.size());
+    EXPECT_THROW(device.write(big.data(), big.size()), Stopped);
+    regular.close();
+    EXPECT_EQ(test_file(path("out.ADI")), big);
+    g_stop = 0;
+    set_signal_check(nullptr);
+}
+
+// A read that waits (a pipe nobody writes to) returns when a signal comes
+// and the check ends it. In a child, which takes the pipe as its standard
+// input and the signal for itself.
+TEST_F(FileIoTest, AWaitingReadEndsOnASignal) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(p[0], 0);
+        struct sigaction sa {};
+        sa.sa_handler = note_stop;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGUSR1, &sa, nullptr);  // no SA_RESTART: the read returns
+        set_signal_check(throw_when_stopped);
+        try {
+            auto in = InputFile::standard_input("-");
+            char buf[16];
+            in->read(buf, sizeof buf);
+            ::_exit(1);  // the read returned without the check ending it
+        } catch (const Stopped&) {
+            ::_exit(42);
+        }
+        ::_exit(2);
+    }
+    ::close(p[0]);
+    // Once the child sleeps in its read.
+    for (int i = 0; i < 5000; ++i) {
+        std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+        std::string nr;
+        if (syscall >> nr && nr == "0") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(pid, SIGUSR1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(p[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 42);
+}
+
+// Threads started under it block the signals that end the program, so the
+// kernel leaves those to the thread that waits on the output; that
+// thread's own mask is as before afterwards.
+TEST(SignalsStayWithThisThread, ThreadsStartedUnderItBlockTheEndingSignals) {
+    auto blocked_here = [](int sig) {
+        sigset_t now;
+        pthread_sigmask(SIG_SETMASK, nullptr, &now);
+        return sigismember(&now, sig) == 1;
+    };
+    ASSERT_FALSE(blocked_here(SIGINT));
+    bool in_thread[3] = {};
+    bool usr1_in_thread = true;
+    {
+        SignalsStayWithThisThread keep;
+        std::thread t([&] {
+            in_thread[0] = blocked_here(SIGINT);
+            in_thread[1] = blocked_here(SIGTERM);
+            in_thread[2] = blocked_here(SIGHUP);
+            usr1_in_thread = blocked_here(SIGUSR1);
+        });
+        t.join();
+    }
+    EXPECT_TRUE(in_thread[0] && in_thread[1] && in_thread[2]);
+    EXPECT_FALSE(usr1_in_thread);
+    EXPECT_FALSE(blocked_here(SIGINT) || blocked_here(SIGTERM) || blocked_here(SIGHUP));
+}
+
+// Standard output's failures name no file, since it has none of its own.
+TEST_F(FileIoTest, StandardOutputFailsAsAWriteError) {
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    ::dup2(full, STDOUT_FILENO);
+    ::close(full);
+    std::string reason, file = "(none)";
+    try {
+        auto out = OutputFile::standard_output("-");
+        out->write("x", 1);
+        out->close();
+    } catch (const IoError& e) {
+        file = e.file();
+        reason = e.reason();
+    }
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(file, "");
+    EXPECT_EQ(reason, "write error: No space left on device");
+}
+
+// Two names of one file are told, whatever the spelling and whether or not
+// the file is there yet; what is not a regular file is no file to clash on.
+TEST_F(FileIoTest, NamesOfOneFileHaveOneIdentity) {
+    make_file("log.DAT", "x");
+    make_file("other.DAT", "x");
+    ::mkdir(path("sub").c_str(), 0755);
+    ASSERT_EQ(::link(path("log.DAT").c_str(), path("hard.DAT").c_str()), 0);
+    ASSERT_EQ(::symlink("log.DAT", path("soft.DAT").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/new.ADI", path("dangling.ADI").c_str()), 0);
+    const auto id = [&](const std::string& name) { return identify_file(path(name)); };
+    ASSERT_TRUE(id("log.DAT"));
+    EXPECT_EQ(id("hard.DAT"), id("log.DAT"));
+    EXPECT_EQ(id("soft.DAT"), id("log.DAT"));
+    EXPECT_EQ(id("sub/../log.DAT"), id("log.DAT"));
+    EXPECT_NE(id("other.DAT"), id("log.DAT"));
+    ASSERT_TRUE(id("new.ADI"));  // nothing there yet
+    EXPECT_EQ(id("sub/../new.ADI"), id("new.ADI"));
+    EXPECT_NE(id("sub/new.ADI"), id("new.ADI"));
+    EXPECT_EQ(id("dangling.ADI"), id("sub/new.ADI"));
+    EXPECT_FALSE(id("nodir/new.ADI"));
+    EXPECT_FALSE(identify_file("/dev/null"));
+    EXPECT_FALSE(id("sub"));
 }
 
 TEST(ErrorCodes, ErrnoValuesMapToClassicNumbers) {

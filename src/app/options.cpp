@@ -21,6 +21,7 @@
 #include "console/cp437.hpp"
 #include "engine/cabrillo.hpp"
 #include "engine/checks.hpp"
+#include "shell/file_names.hpp"
 #include "shell/program.hpp"
 
 namespace korvel {
@@ -169,7 +170,10 @@ const Option kOptions[] = {
          p.comment_column = v == "1" ? 1 : 2;
      }},
     {"output", 'o', "BASE", "write BASE.ADI (a typed .adi is kept);\n- is standard output",
-     [](Parse& p, const char* a) { p.output = a; }},
+     [](Parse& p, const char* a) {
+         if (!*a) usage_error("empty output file name");
+         p.output = a;
+     }},
     {"adif3", 0, nullptr,
      "write ADIF 3: version 3.1.4 header, modes and\n"
      "bands as listed (RTT as RTTY), values in ASCII,\n"
@@ -207,7 +211,7 @@ const Option kOptions[] = {
          if (!is_locator(a)) usage_error("invalid locator " + quote_value(a) + " (such as JO62QM)");
          p.cl.settings.form.my_gridsquare = a;
      }},
-    {"report", 0, "FILE", "write the whole conversion report to FILE",
+    {"report", 0, "FILE", "write the whole conversion report to FILE;\n- is standard output",
      [](Parse& p, const char* a) {
          if (!*a) usage_error("empty report file name");
          p.cl.settings.report_file = a;
@@ -398,6 +402,8 @@ CommandLine parse_command_line(int argc, char** argv) {
         p.cl.bases.emplace_back(base);
     }
     check_and_fill(p);
+    if (const std::string fault = standard_output_fault(p.cl.bases, p.cl.settings); !fault.empty())
+        usage_error(fault);
     return p.cl;
 }
 

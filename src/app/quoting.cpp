@@ -39,8 +39,50 @@ bool shell_special(char c) {
     }
 }
 
+// Characters that the locale may call printable but that show nothing or
+// change how the text around them shows: Unicode's format characters
+// (bidirectional controls, zero-width characters, the BOM, soft hyphen ...),
+// its other default-ignorable ones (fillers, variation selectors) and the
+// line and paragraph separators. "rtl\u202eTXT" would show its end
+// reversed, so these are escaped as the control characters are.
+bool invisible(char32_t c) {
+    static constexpr struct {
+        char32_t first, last;
+    } kRanges[] = {
+        {0x00AD, 0x00AD},    // soft hyphen
+        {0x034F, 0x034F},    // combining grapheme joiner
+        {0x0600, 0x0605},    // Arabic number signs
+        {0x061C, 0x061C},    // Arabic letter mark
+        {0x06DD, 0x06DD},    // Arabic end of ayah
+        {0x070F, 0x070F},    // Syriac abbreviation mark
+        {0x0890, 0x0891},    // Arabic pound and piastre marks above
+        {0x08E2, 0x08E2},    // Arabic disputed end of ayah
+        {0x115F, 0x1160},    // Hangul fillers
+        {0x17B4, 0x17B5},    // Khmer inherent vowels
+        {0x180B, 0x180F},    // Mongolian variation selectors and vowel separator
+        {0x200B, 0x200F},    // zero width space, non-joiner, joiner; LRM, RLM
+        {0x2028, 0x202E},    // line and paragraph separators; LRE RLE PDF LRO RLO
+        {0x2060, 0x206F},    // word joiner, invisible operators; LRI RLI FSI PDI; deprecated
+        {0x3164, 0x3164},    // Hangul filler
+        {0xFE00, 0xFE0F},    // variation selectors
+        {0xFEFF, 0xFEFF},    // zero width no-break space (BOM)
+        {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
+        {0xFFF0, 0xFFFB},    // reserved; interlinear annotation
+        {0x110BD, 0x110BD},  // Kaithi number sign
+        {0x110CD, 0x110CD},  // Kaithi number sign above
+        {0x13430, 0x1343F},  // Egyptian hieroglyph format controls
+        {0x1BCA0, 0x1BCA3},  // shorthand format controls
+        {0x1D173, 0x1D17A},  // musical symbol format controls
+        {0xE0000, 0xE0FFF},  // tags and variation selectors supplement
+    };
+    for (const auto& r : kRanges)
+        if (c >= r.first && c <= r.last) return true;
+    return false;
+}
+
 // The bytes of `text` from `i` on that make one printable character, or 0
-// when the byte at `i` is a control, a non-printable or an invalid byte.
+// when the byte at `i` is a control, a non-printable, an invisible or an
+// invalid byte.
 std::size_t printable_length(std::string_view text, std::size_t i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) return (c >= 0x20 && c < 0x7F) ? 1 : 0;
@@ -48,7 +90,8 @@ std::size_t printable_length(std::string_view text, std::size_t i) {
     wchar_t wc = 0;
     const std::size_t n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);
     if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) return 0;
-    return std::iswprint(static_cast<wint_t>(wc)) ? n : 0;
+    if (!std::iswprint(static_cast<wint_t>(wc)) || invisible(static_cast<char32_t>(wc))) return 0;
+    return n;
 }
 
 void append_escape(std::string& out, unsigned char c) {
@@ -156,6 +199,20 @@ std::string quote_name(std::string_view name) {
 
 std::string quote_value(std::string_view value) {
     return quoted(value, scan(value));
+}
+
+std::string failure_text(std::string_view file, std::string_view reason, std::string_view other) {
+    std::string line;
+    if (!file.empty()) {
+        line = quote_name(file);
+        line += ": ";
+    }
+    line.append(reason);
+    if (!other.empty()) {
+        line += ' ';
+        line += quote_name(other);
+    }
+    return line;
 }
 
 }  // namespace korvel

@@ -3,18 +3,22 @@
 // handler.
 #include "console/signals.hpp"
 
+#include <atomic>
 #include <csignal>
 
 #include "console/backend.hpp"
+#include "console/console.hpp"
 
 namespace korvel {
 
 namespace {
-volatile std::sig_atomic_t g_signal = 0;
+// Read by the threads of a run too: a lock-free atomic, which a handler may set.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 volatile std::sig_atomic_t g_continued = 0;
 
 extern "C" void record_signal(int sig) {
-    g_signal = sig;
+    g_signal.store(sig, std::memory_order_relaxed);
 }
 extern "C" void record_continue(int) {
     g_continued = 1;
@@ -22,7 +26,11 @@ extern "C" void record_continue(int) {
 }  // namespace
 
 int pending_signal() {
-    return g_signal;
+    return g_signal.load(std::memory_order_relaxed);
+}
+
+void end_on_signal() {
+    if (int sig = pending_signal()) throw ProgramEnd{128 + sig, sig};
 }
 
 bool take_continued() {
@@ -45,6 +53,10 @@ void install_signal_handlers() {
     sigaction(SIGHUP, &sa, nullptr);
     sa.sa_handler = record_continue;
     sigaction(SIGCONT, &sa, nullptr);
+    // A write past the file size limit (ulimit -f) then fails with EFBIG and
+    // ends in a report naming the file, instead of killing the program with
+    // no word and its output cut anywhere.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace korvel

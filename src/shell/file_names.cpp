@@ -3,9 +3,13 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace korvel {
@@ -17,17 +21,21 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// The first name (in sorted order) in base's directory that equals base's
-// last part + ext without regard to case.
+// The first name (in sorted order) in base's directory that is base's last
+// part as it is, followed by ext in any case.
 std::string find_case_variant(const std::string& base, const char* ext) {
     const std::size_t slash = base.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : base.substr(0, slash + 1);
-    const std::string want = (slash == std::string::npos ? base : base.substr(slash + 1)) + ext;
+    const std::string last = slash == std::string::npos ? base : base.substr(slash + 1);
+    const std::size_t ext_size = std::strlen(ext);
     DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
     if (!d) return {};
     std::vector<std::string> found;
     while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, want.c_str()) == 0) found.emplace_back(e->d_name);
+        const std::string_view name = e->d_name;
+        if (name.size() == last.size() + ext_size && name.starts_with(last) &&
+            ::strcasecmp(e->d_name + last.size(), ext) == 0)
+            found.emplace_back(name);
     }
     ::closedir(d);
     if (found.empty()) return {};
@@ -77,6 +85,137 @@ InputName resolve_input_file(const std::string& name) {
 std::string resolve_output_file(const std::string& name, bool input_lower_case, const char* ext) {
     if (names_standard_stream(name) || has_extension(name, ext)) return name;
     return resolve_output_name(name, input_lower_case, ext);
+}
+
+std::string command_line_output_name(const std::string& output_option, bool input_is_stdin,
+                                     const std::string& input_base) {
+    if (!output_option.empty()) return output_option;
+    return input_is_stdin ? "-" : input_base;
+}
+
+std::unique_ptr<OutputFile> open_named_output(const std::string& name) {
+    if (names_standard_stream(name)) return OutputFile::standard_output(name);
+    return std::make_unique<OutputFile>(name);
+}
+
+namespace {
+
+bool adif_on_standard_output(const RunSettings& settings, const std::string& base) {
+    return names_standard_stream(
+        command_line_output_name(settings.output_name, names_standard_stream(base), base));
+}
+
+}  // namespace
+
+bool writes_standard_output(const RunSettings& settings, const std::string& base) {
+    return adif_on_standard_output(settings, base) || names_standard_stream(settings.report_file);
+}
+
+std::string standard_output_fault(const std::vector<std::string>& bases,
+                                  const RunSettings& settings) {
+    if (!names_standard_stream(settings.report_file)) return {};
+    if (bases.empty()) return "--report=- needs a BASE: the menu draws on standard output";
+    if (settings.check_only) return {};
+    for (const std::string& base : bases)
+        if (adif_on_standard_output(settings, base))
+            return "--report=- and the ADIF on standard output cannot go together";
+    return {};
+}
+
+namespace {
+
+bool is_written(RunFile::Role role) {
+    return role != RunFile::Role::log;
+}
+
+// Whether writing `w` would destroy `f`: a log it is, or the output when
+// `w` is the report. Two outputs may be one: the runs write the same file.
+bool clashes(const RunFile& w, const RunFile& f) {
+    return f.role == RunFile::Role::log ||
+           (w.role == RunFile::Role::report && f.role == RunFile::Role::output);
+}
+
+std::string role_text(const RunFile& f) {
+    const bool stream = names_standard_stream(f.name);
+    switch (f.role) {
+        case RunFile::Role::log:
+            return stream ? "standard input" : "the log";
+        case RunFile::Role::output:
+            return stream ? "standard output" : "the output";
+        case RunFile::Role::report:
+            break;
+    }
+    return stream ? "the report on standard output" : "the report";
+}
+
+// "korvel: LOG.ADI: the output is the same file as the log LOG.DAT": the
+// written file first, the other after the reason; a standard stream is
+// named in the reason.
+[[noreturn]] void throw_clash(const RunFile& written, const RunFile& read) {
+    const auto named = [](const RunFile& f) {
+        return names_standard_stream(f.name) ? std::string() : f.name;
+    };
+    throw IoError(kPathFileAccessError, named(written),
+                  role_text(written) + " is the same file as " + role_text(read), named(read));
+}
+
+std::optional<FileIdentity> identity(const RunFile& f) {
+    if (names_standard_stream(f.name))
+        return identify_descriptor(f.role == RunFile::Role::log ? STDIN_FILENO : STDOUT_FILENO);
+    return identify_file(f.name);
+}
+
+}  // namespace
+
+void refuse_clashes(const std::vector<RunFile>& files) {
+    using Key = std::tuple<std::uint64_t, std::uint64_t, std::string>;
+    std::map<Key, std::vector<std::size_t>> by_file;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].name.empty()) continue;
+        if (const auto id = identity(files[i]))
+            by_file[Key{id->device, id->inode, id->new_name}].push_back(i);
+    }
+    // The first written file in the order given that is also another.
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    for (const auto& [key, group] : by_file)
+        for (std::size_t w : group) {
+            if (!is_written(files[w].role)) continue;
+            for (std::size_t f : group)
+                if (f != w && clashes(files[w], files[f])) {
+                    found.emplace_back(w, f);
+                    break;
+                }
+        }
+    if (found.empty()) return;
+    const auto first = *std::min_element(found.begin(), found.end());
+    throw_clash(files[first.first], files[first.second]);
+}
+
+void refuse_clashes(const std::string& input, const std::string& output,
+                    const std::string& report) {
+    refuse_clashes({{RunFile::Role::log, input},
+                    {RunFile::Role::output, output},
+                    {RunFile::Role::report, report}});
+}
+
+std::optional<IoError> command_line_clash(const std::vector<std::string>& bases,
+                                          const RunSettings& settings) {
+    std::vector<RunFile> files;
+    for (const std::string& base : bases) {
+        const InputName in = resolve_input_file(base);
+        files.push_back({RunFile::Role::log, in.path});
+        if (settings.check_only) continue;  // no ADIF is written
+        const std::string output = command_line_output_name(
+            settings.output_name, in.standard_stream, without_extension(base, ".dat"));
+        files.push_back({RunFile::Role::output, resolve_output_file(output, in.lower_case)});
+    }
+    files.push_back({RunFile::Role::report, settings.report_file});
+    try {
+        refuse_clashes(files);
+    } catch (const IoError& e) {
+        return e;
+    }
+    return std::nullopt;
 }
 
 }  // namespace korvel

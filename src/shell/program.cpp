@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "console/signals.hpp"
 #include "engine/cabrillo_output.hpp"
 #include "engine/report.hpp"
 #include "engine/run/pipeline.hpp"
@@ -86,28 +87,18 @@ void Program::create_output() {
     if (command_line_run_) {
         // Without a name the output follows the input; after standard input
         // it is standard output, as for any filter.
-        std::string name = settings_.output_name;
-        if (name.empty()) name = input_is_stdin_ ? "-" : settings_.input_base;
+        const std::string name =
+            command_line_output_name(settings_.output_name, input_is_stdin_, settings_.input_base);
         settings_.output_base = without_extension(name, ext);
         settings_.output_base_shown = settings_.output_base;
         output_path_ = resolve_output_file(name, input_lower_case_, ext);
     } else {
         output_path_ = resolve_output_name(settings_.output_base, input_lower_case_, ext);
     }
+    // Nothing the run reads is written: not by the output, not by the report.
+    refuse_clashes(input_path_, settings_.check_only ? "" : output_path_, settings_.report_file);
     if (settings_.check_only) return;  // the names are shown, nothing is written
-    if (names_standard_stream(output_path_)) {
-        output_ = OutputFile::standard_output(output_path_);
-        return;
-    }
-    // Creating the output empties it: when it is the log itself (a link to
-    // it), the log would be lost and an empty conversion reported.
-    struct stat in {
-    }, out{};
-    if (!input_is_stdin_ && ::stat(input_path_.c_str(), &in) == 0 &&
-        ::stat(output_path_.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino)
-        throw IoError(kPathFileAccessError, output_path_, std::string("is the input file itself"));
-    output_ = std::make_unique<OutputFile>(output_path_);
+    output_ = open_named_output(output_path_);
 }
 
 void Program::close_all() {
@@ -200,6 +191,11 @@ void Program::run() {
         observer = &*cabrillo;
     }
     ByteSink& out = cabrillo ? nowhere : file;
+    // The line on stderr says what the output of an interrupted run holds.
+    WhenSignalled interrupted([this] {
+        failure_ =
+            Failure{output_ ? output_path_ : input_path_, interrupted_after(qso_counter_ - 1)};
+    });
     // Without a screen to watch, a large log goes through the pipeline; its
     // output, count, report and final screen are those of the loop.
     if (!con_.draws_while_running() && settings_.input_size >= kPipelineThreshold) {
@@ -212,6 +208,7 @@ void Program::run() {
                 form);
     }
     if (cabrillo) cabrillo->finish();
+    interrupted.dismiss();
     input_.reset();
     if (output_) output_->close();
     output_.reset();
@@ -231,10 +228,10 @@ void Program::keep_report(const ConversionReport& report) {
     constexpr std::size_t kLinesPerKind = 5;
     report_ = settings_.report_counts ? report.summary() + "\n" : report.text(kLinesPerKind);
     if (settings_.report_file.empty()) return;
-    OutputFile file(settings_.report_file);
+    const auto file = open_named_output(settings_.report_file);
     const std::string whole = report.text();
-    file.write(whole.data(), whole.size());
-    file.close();
+    file->write(whole.data(), whole.size());
+    file->close();
 }
 
 void Program::file_not_found_report(Failure why) {
@@ -259,7 +256,7 @@ void Program::file_not_found_report() {
 }
 
 void Program::report(const IoError& e) {
-    failure_ = Failure{e.file(), e.reason()};
+    failure_ = Failure{e.file(), e.reason(), e.other_file()};
     if (guard_) file_not_found_report();
     std::string what = error_text(e.code());
     if (!e.file().empty()) what += " (" + e.file() + ")";

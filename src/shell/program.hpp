@@ -31,6 +31,7 @@ struct RestartRequest {};
 struct Failure {
     std::string file;
     std::string reason;
+    std::string other = {};  // a second file the failure names, after the reason
 };
 
 class Program {

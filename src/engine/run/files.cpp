@@ -3,14 +3,19 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <pthread.h>
+#include <stdio_ext.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +28,12 @@ constexpr std::size_t kOutputBuffer = 1 << 16;
 constexpr std::size_t kDirectWrite = kOutputBuffer / 2;
 // Below this the reservation of room costs more than it saves.
 constexpr std::uint64_t kLeastReserved = 1 << 20;
+
+std::atomic<void (*)()> g_signal_check{nullptr};
+
+void check_signal() {
+    if (void (*check)() = g_signal_check.load(std::memory_order_relaxed)) check();
+}
 
 bool in_memory(const struct statfs& fs) {
     return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
@@ -99,10 +110,131 @@ IoError::IoError(int code, std::string file, std::string reason) : IoError(code,
     reason_ = std::move(reason);
 }
 
+IoError::IoError(int code, std::string file, std::string reason, std::string other)
+    : IoError(code, std::move(file), std::move(reason)) {
+    other_ = std::move(other);
+}
+
 std::string IoError::reason() const {
     if (sys_errno_ != 0) return std::strerror(sys_errno_);
     if (!reason_.empty()) return reason_;
     return error_text(code_);
+}
+
+void set_signal_check(void (*check)()) {
+    g_signal_check.store(check, std::memory_order_relaxed);
+}
+
+namespace {
+sigset_t ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+}  // namespace
+
+SignalsStayWithThisThread::SignalsStayWithThisThread() {
+    const sigset_t set = ending_signals();
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+SignalsStayWithThisThread::~SignalsStayWithThisThread() {
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+std::string interrupted_after(std::int64_t records) {
+    return "interrupted after " + std::to_string(records) + (records == 1 ? " record" : " records");
+}
+
+void hold_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is fd's own.
+        const int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd) ::close(held);
+    }
+}
+
+namespace {
+
+// The reason of a write to standard output that failed earlier, when stdio
+// has kept only the failure (the screen's text is flushed as it is
+// written, and errno has moved on since): an empty write asks a device
+// again (a full one, a closed descriptor); a disk without room is seen as
+// such; anything else is an I/O error.
+int earlier_write_error() {
+    if (::write(STDOUT_FILENO, "", 0) != 0) return errno;
+    struct stat st;
+    struct statfs fs;
+    if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::fstatfs(STDOUT_FILENO, &fs) == 0 && fs.f_bavail == 0)
+        return ENOSPC;
+    return EIO;
+}
+
+}  // namespace
+
+std::string finish_standard_output() {
+    // A stream that was never written to may have been closed from the
+    // start (">&-"): nothing was lost then.
+    const bool failed_before = std::ferror(stdout) != 0;
+    const bool pending = failed_before || __fpending(stdout) > 0;
+    if (std::fflush(stdout) != 0) return std::strerror(errno);
+    if (failed_before) return std::strerror(earlier_write_error());
+    if (::close(STDOUT_FILENO) != 0) {
+        const int err = errno;
+        if (err != EBADF || pending) return std::strerror(err);
+    }
+    return {};
+}
+
+namespace {
+
+std::optional<FileIdentity> identity_of(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return FileIdentity{
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), {}};
+}
+
+std::optional<FileIdentity> identify(const std::string& path, int links_left) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return identity_of(st);
+    if (errno != ENOENT) return std::nullopt;
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string(".")
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    // A link to nothing yet: the file would be made where it points.
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (links_left == 0) return std::nullopt;
+        std::vector<char> target(static_cast<std::size_t>(PATH_MAX) + 1);
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+        if (n <= 0) return std::nullopt;
+        std::string to(target.data(), static_cast<std::size_t>(n));
+        if (to[0] != '/') to = dir + "/" + to;
+        return identify(to, links_left - 1);
+    }
+    struct stat dst;
+    if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(dst.st_dev),
+                        static_cast<std::uint64_t>(dst.st_ino),
+                        slash == std::string::npos ? path : path.substr(slash + 1)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identify_file(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    return identify(path, 40);
+}
+
+std::optional<FileIdentity> identify_descriptor(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return identity_of(st);
 }
 
 // Opened without blocking, so a FIFO is refused rather than waited on.
@@ -152,8 +284,12 @@ InputFile::~InputFile() {
     if (fd_ >= 0 && own_fd_) ::close(fd_);
 }
 
+// The check comes before every read, not only after one that a signal
+// interrupted: a terminal or a pipe waits, but a line that never ends (from
+// /dev/zero, or a huge file) is read on and on without a wait.
 std::size_t InputFile::read(char* buf, std::size_t n) {
     for (;;) {
+        check_signal();
         ssize_t got = ::read(fd_, buf, n);
         if (got >= 0) return static_cast<std::size_t>(got);
         const int err = errno;
@@ -162,10 +298,38 @@ std::size_t InputFile::read(char* buf, std::size_t n) {
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
+    // Not emptied by the open: a second run on the file must be turned away
+    // before it empties what the first one writes.
+    for (;;) {
+        check_signal();  // the open of a FIFO waits for its reader
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ >= 0) break;
         const int err = errno;
-        throw IoError(open_error_code(err, path), path, err);
+        if (err != EINTR) throw IoError(open_error_code(err, path), path, err);
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw IoError(error_code_from_errno(err), path, err);
+    }
+    regular_ = S_ISREG(st.st_mode);
+    if (regular_) {
+        // A file system without locks (some network ones) leaves the file
+        // unlocked: only another holder of the lock turns the run away.
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd_);
+            fd_ = -1;
+            throw IoError(kPathFileAccessError, path,
+                          std::string("being written by another korvel"));
+        }
+        if (st.st_size != 0 && ::ftruncate(fd_, 0) != 0) {
+            const int err = errno;
+            ::close(fd_);
+            fd_ = -1;
+            throw IoError(error_code_from_errno(err), path, err);
+        }
     }
     buf_.reset(new char[kOutputBuffer]);
 }
@@ -175,15 +339,28 @@ std::unique_ptr<OutputFile> OutputFile::standard_output(const std::string& name)
     out->fd_ = STDOUT_FILENO;
     out->own_fd_ = false;
     out->path_ = name;
+    struct stat st;
+    out->regular_ = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
     out->buf_.reset(new char[kOutputBuffer]);
     return out;
+}
+
+void OutputFile::check_signal_while_writing() const {
+    if (!regular_) check_signal();
+}
+
+IoError OutputFile::failure(int err) const {
+    if (!own_fd_)
+        return IoError(error_code_from_errno(err), "",
+                       std::string("write error: ") + std::strerror(err));
+    return IoError(error_code_from_errno(err), path_, err);
 }
 
 OutputFile::~OutputFile() {
     if (fd_ < 0) return;
     try {
         flush_buffer();
-    } catch (const IoError&) {
+    } catch (...) {  // a failure, or a signal that ends the program
     }
     give_back_reserved();
     if (own_fd_) ::close(fd_);
@@ -191,21 +368,48 @@ OutputFile::~OutputFile() {
 
 void OutputFile::expect(std::uint64_t bytes) {
 #if defined(FALLOC_FL_KEEP_SIZE)
-    if (fd_ < 0 || !own_fd_ || reserved_ || bytes < kLeastReserved) return;
+    if (fd_ < 0 || !own_fd_ || expected_ != 0 || written_ != 0 || bytes < kLeastReserved) return;
     struct stat st;
     struct statfs fs;
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return;
     if (::fstatfs(fd_, &fs) != 0 || in_memory(fs)) return;
-    // Never more than half the room left, so that a guess on the high side
-    // cannot fill a disk that others write to.
-    if (bytes > static_cast<std::uint64_t>(fs.f_bavail) * fs.f_bsize / 2) return;
-    // The size stays as written, so the file never shows bytes it was not
-    // given, and a reservation that fails (no room, no support) was a hint.
-    reserved_ = true;
-    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0)
-        give_back_reserved();  // a failed one may have taken part of the room
+    expected_ = bytes;
+    reserve_ahead();
 #else
     (void)bytes;
+#endif
+}
+
+// Room up to kReserveAhead beyond what is written, once what is written has
+// come within half of that of the reserved end.
+void OutputFile::wrote(std::size_t n) {
+    written_ += n;
+    if (reserved_end_ < expected_ && written_ + kReserveAhead / 2 > reserved_end_) reserve_ahead();
+}
+
+void OutputFile::reserve_ahead() noexcept {
+#if defined(FALLOC_FL_KEEP_SIZE)
+    const std::uint64_t end = std::min(expected_, written_ + kReserveAhead);
+    if (end <= reserved_end_) return;
+    const std::uint64_t from = std::max(reserved_end_, written_);
+    struct statfs fs;
+    // Never more than half the room left, so that a guess on the high side
+    // cannot fill a disk that others write to.
+    if (::fstatfs(fd_, &fs) != 0 ||
+        end - from > static_cast<std::uint64_t>(fs.f_bavail) * fs.f_bsize / 2) {
+        expected_ = reserved_end_;  // no more steps
+        return;
+    }
+    // The size stays as written, so the file never shows bytes it was not
+    // given, and a reservation that fails (no room, no support) was a hint;
+    // the room a failed one may have taken is given back with the rest.
+    reserved_ = true;
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                    static_cast<off_t>(end - from)) != 0) {
+        expected_ = reserved_end_;
+        return;
+    }
+    reserved_end_ = end;
 #endif
 }
 
@@ -213,42 +417,41 @@ void OutputFile::expect(std::uint64_t bytes) {
 void OutputFile::give_back_reserved() noexcept {
     if (!reserved_) return;
     reserved_ = false;
+    expected_ = reserved_end_ = 0;
     struct stat st;
     if (::fstat(fd_, &st) == 0 && ::ftruncate(fd_, st.st_size) != 0) {
         // Nothing is lost: the room stays taken until the file goes.
     }
 }
 
-namespace {
-
-void write_all(int fd, const char* data, std::size_t n, const std::string& path) {
+void OutputFile::write_all(const char* data, std::size_t n) {
     while (n > 0) {
-        ssize_t put = ::write(fd, data, n);
+        check_signal_while_writing();
+        ssize_t put = ::write(fd_, data, n);
         if (put < 0) {
             const int err = errno;
             if (err == EINTR) continue;
-            throw IoError(error_code_from_errno(err), path, err);
+            throw failure(err);
         }
         data += put;
         n -= static_cast<std::size_t>(put);
+        wrote(static_cast<std::size_t>(put));
     }
 }
-
-}  // namespace
 
 // The buffer counts as written even when writing it fails, so the destructor
 // does not try it again.
 void OutputFile::flush_buffer() {
     std::size_t n = used_;
     used_ = 0;
-    if (n > 0) write_all(fd_, buf_.get(), n, path_);
+    if (n > 0) write_all(buf_.get(), n);
 }
 
 void OutputFile::write(const char* data, std::size_t n) {
     if (fd_ < 0) throw IoError(kDeviceIoError, path_);
     if (n >= kDirectWrite) {
         flush_buffer();
-        write_all(fd_, data, n, path_);
+        write_all(data, n);
         return;
     }
     if (used_ + n > kOutputBuffer) flush_buffer();
@@ -268,12 +471,14 @@ void OutputFile::write_gathered(const ByteRange* ranges, std::size_t count) {
     std::size_t first = 0;
     while (first < io.size()) {
         const int n = static_cast<int>(std::min<std::size_t>(io.size() - first, IOV_MAX));
+        check_signal_while_writing();
         ssize_t put = ::writev(fd_, io.data() + first, n);
         if (put < 0) {
             const int err = errno;
             if (err == EINTR) continue;
-            throw IoError(error_code_from_errno(err), path_, err);
+            throw failure(err);
         }
+        wrote(static_cast<std::size_t>(put));
         // Past what went out, and into a range written in part.
         auto left = static_cast<std::size_t>(put);
         while (first < io.size() && left >= io[first].iov_len) left -= io[first++].iov_len;
@@ -303,7 +508,7 @@ void OutputFile::close() {
     const int err = errno;
     fd_ = -1;
     // After EINTR the descriptor is gone on Linux and the data was handed over.
-    if (rc != 0 && err != EINTR) throw IoError(error_code_from_errno(err), path_, err);
+    if (rc != 0 && err != EINTR) throw failure(err);
 }
 
 }  // namespace korvel

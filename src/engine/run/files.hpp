@@ -2,9 +2,12 @@
 // carries the classic error number that the reports show.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,8 +38,12 @@ class IoError : public std::runtime_error {
     // that tells a script what failed.
     IoError(int code, std::string file, int sys_errno);
     IoError(int code, std::string file, std::string reason);
+    // A failure that concerns two files: the line says `file`, the reason,
+    // then `other`.
+    IoError(int code, std::string file, std::string reason, std::string other);
     int code() const { return code_; }
     const std::string& file() const { return file_; }
+    const std::string& other_file() const { return other_; }
     // strerror() of the system's error, else our reason, else the classic text.
     std::string reason() const;
 
@@ -45,7 +52,63 @@ class IoError : public std::runtime_error {
     std::string file_;
     int sys_errno_ = 0;
     std::string reason_;
+    std::string other_;
 };
+
+// The signals that end the program (SIGINT, SIGTERM, SIGHUP) reach every
+// wait on a file. `check` is called before each read, before each write
+// that may wait (to anything but a regular file), and whenever a signal
+// interrupts an open, a read or such a write: once one of those signals has
+// come it throws what ends the program, else it returns and the wait goes
+// on. A line that never ends is read in pieces, so it is ended too. Without
+// a check, waits go on as if no signal had come.
+void set_signal_check(void (*check)());
+
+// Threads started while one of these lives begin with the signals that end
+// the program blocked, so that the kernel gives those signals to the thread
+// that made them and interrupts its waits (a write to a pipe, say) rather
+// than a worker's. The signals are unblocked again at its end.
+class SignalsStayWithThisThread {
+  public:
+    SignalsStayWithThisThread();
+    ~SignalsStayWithThisThread();
+    SignalsStayWithThisThread(const SignalsStayWithThisThread&) = delete;
+    SignalsStayWithThisThread& operator=(const SignalsStayWithThisThread&) = delete;
+
+  private:
+    sigset_t old_;
+};
+
+// What the output of an interrupted run holds, for the line that says so:
+// "interrupted after 1234 records".
+std::string interrupted_after(std::int64_t records);
+
+// A standard descriptor (input, output, error) that was closed when the
+// program started gets /dev/null opened the wrong way round in its place,
+// so that no file the program opens takes its number: the log would then
+// be written as standard output. Reading or writing it fails as it would
+// have (EBADF).
+void hold_standard_descriptors();
+
+// Standard output as the program leaves it: what stdio holds is written and
+// the descriptor closed, so that a full disk or a failing close is noticed.
+// The system's reason when that failed, else "".
+std::string finish_standard_output();
+
+// Which file a name leads to, so that two names of one file are told: the
+// device and inode of the regular file there, or for a name with nothing
+// there yet the directory it would be made in and its last part. Names of
+// anything else (a terminal, a pipe, a device) lead to no file that a run
+// could both read and write, and have no identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::string new_name;  // the last part of a name with nothing there yet
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> identify_file(const std::string& path);
+// The same for an open descriptor (standard input or output).
+std::optional<FileIdentity> identify_descriptor(int fd);
 
 // Where the conversion reads bytes from.
 class ByteSource {
@@ -104,10 +167,16 @@ class InputFile : public ByteSource {
 // pieces (a writer's whole buffer) go to the file as they are, without a
 // second copy. close() reports a failed final write or close; the destructor
 // flushes what it can and never throws.
+//
+// A regular file is locked (flock, an advisory lock on the open file, so it
+// goes with the process however that ends) before it is emptied: a second
+// run on the same file is turned away ("being written by another korvel")
+// without touching it.
 class OutputFile : public ByteSink {
   public:
     explicit OutputFile(const std::string& path);  // throws IoError
     // Standard output, under the given name. Flushed, not closed, at the end.
+    // Its failures name no file: "write error: REASON".
     static std::unique_ptr<OutputFile> standard_output(const std::string& name);
     ~OutputFile() override;
     OutputFile(const OutputFile&) = delete;
@@ -116,26 +185,40 @@ class OutputFile : public ByteSink {
     void write(const char* data, std::size_t n) override;
     // One writev(2) for what is buffered and the ranges.
     void write_gathered(const ByteRange* ranges, std::size_t count) override;
-    // A file we created on a disk reserves room for the bytes at once: the
-    // writes then skip the file system's block reservation, which on ext4
-    // takes about a quarter of their time. What is not written is given back
-    // when the file is closed, or destroyed after a failure. A file system in
-    // memory gains nothing from it and is left alone, as are standard output
-    // and small files.
+    // A file we created on a disk reserves room for the bytes ahead of the
+    // writes: they then skip the file system's block reservation, which on
+    // ext4 takes about a quarter of their time. The room is taken in steps,
+    // never more than kReserveAhead beyond what is written, so that a run
+    // ended by any signal (SIGKILL too) leaves at most that much behind the
+    // file's end; the rest is given back when the file is closed, or
+    // destroyed after a failure. A file system in memory gains nothing from
+    // it and is left alone, as are standard output and small files.
     void expect(std::uint64_t bytes) override;
+    static constexpr std::uint64_t kReserveAhead = 64 << 20;
     void close();  // throws IoError
     const std::string& path() const { return path_; }
 
   private:
     OutputFile() = default;
     void flush_buffer();
+    void write_all(const char* data, std::size_t n);
+    // Before a write and when a signal interrupts one: only a file other
+    // than a regular one can keep a write waiting.
+    void check_signal_while_writing() const;
+    IoError failure(int err) const;
+    void wrote(std::size_t n);
+    void reserve_ahead() noexcept;
     void give_back_reserved() noexcept;
     int fd_ = -1;
     bool own_fd_ = true;
+    bool regular_ = false;
     std::string path_;
     std::unique_ptr<char[]> buf_;  // not value-initialised
     std::size_t used_ = 0;
-    bool reserved_ = false;  // room was reserved past what is written
+    std::uint64_t written_ = 0;       // bytes handed to the file
+    std::uint64_t expected_ = 0;      // bytes announced by expect(); 0: no reservation
+    std::uint64_t reserved_end_ = 0;  // room is reserved up to here
+    bool reserved_ = false;           // room was reserved past what is written
 };
 
 }  // namespace korvel

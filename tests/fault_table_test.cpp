@@ -1,0 +1,707 @@
+// The fault table: each case of the attack that once lost a log or an
+// output, or hung, run against the real binary the way a user would, with
+// what is on disk afterwards checked byte for byte. A case that needs what
+// the machine cannot give (root to mount a file system, a loop device)
+// says so in its skip.
+//
+// Not here: the pipeline's fallback when threads or memory are refused and
+// its read errors, which are tested with the pipeline.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../fuzz/fuzz_support.hpp"
+#include "engine/run/loop.hpp"
+#include "fault_support.hpp"
+#include "screen_util.hpp"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHeader(fuzz::kAdifHeader);
+// The record of test::kExampleLine in the automatic mode.
+const std::string kRecord =
+    "<qso_date:8:d>20030105<time_on:4>1234<time_off:4>1234<mode:2>CW<band:3>20m<stx:2>42"
+    "<call:5>Q1ABC<name:4>ANNA<qth:2>TX<rst_sent:3>599<rst_rcvd:3>599<eor>\r\n";
+// A signal that is answered at all is answered in a few milliseconds; this
+// bound only tells an answer from a wait that goes on.
+constexpr long kAnswerMs = 1000;
+
+std::string log_of(long lines, std::string_view line = test::kExampleLine) {
+    std::string log;
+    for (long i = 0; i < lines; ++i) {
+        log += line;
+        log += "\r\n";
+    }
+    return log;
+}
+
+// The whole conversion of a log in the automatic mode, in memory.
+std::string adif_of(const std::string& log) {
+    struct Source : ByteSource {
+        std::string_view rest;
+        std::size_t read(char* b, std::size_t n) override {
+            n = std::min(n, rest.size());
+            std::memcpy(b, rest.data(), n);
+            rest.remove_prefix(n);
+            return n;
+        }
+    } in;
+    in.rest = log;
+    struct Sink : ByteSink {
+        std::string text;
+        void write(const char* d, std::size_t n) override { text.append(d, n); }
+    } out;
+    std::int64_t counter = 1;
+    convert(in, out, Mode::automatic, {}, counter, nullptr);
+    return out.text;
+}
+
+// Every entry of a directory tree with what it is: a file's bytes, a
+// link's target, or its kind; for "nothing was touched".
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(e.path(), dir).string();
+        if (e.is_symlink())
+            all[name] = "link to " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            all[name] = test::read_file(e.path());
+        else
+            all[name] = e.is_fifo() ? "fifo" : "other";
+    }
+    return all;
+}
+
+// Follows bytes against the conversion of a log of example lines (the
+// header, then copies of the record) and counts how many agree.
+class RecordsPrefix {
+  public:
+    void add(std::string_view bytes) {
+        for (const char b : bytes) {
+            const std::size_t at = static_cast<std::size_t>(size_);
+            const char want =
+                at < kHeader.size() ? kHeader[at] : kRecord[(at - kHeader.size()) % kRecord.size()];
+            if (agree_ == size_ && b == want) ++agree_;
+            ++size_;
+        }
+    }
+    long agree() const { return agree_; }
+    long size() const { return size_; }
+
+  private:
+    long agree_ = 0;
+    long size_ = 0;
+};
+
+// How many bytes of the file at `path` agree with such a conversion, and
+// its size; equal when the file is a prefix of it. Read in blocks: the
+// files run to hundreds of MB.
+std::pair<long, long> prefix_of_records(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {-1, -1};
+    std::vector<char> buf(1 << 20);
+    RecordsPrefix prefix;
+    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;)
+        prefix.add({buf.data(), n});
+    std::fclose(f);
+    return {prefix.agree(), prefix.size()};
+}
+
+long whole_records(long size) {
+    return (size - static_cast<long>(kHeader.size())) / static_cast<long>(kRecord.size());
+}
+
+std::uint64_t allocated(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+std::string sig_name(int sig) {
+    return std::string("SIG") + ::sigabbrev_np(sig);
+}
+
+void expect_terminal_given_back(const test::PtyRun& run, const std::string& what) {
+    const termios now = run.settings();
+    const termios& before = run.initial_settings();
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN),
+              before.c_lflag & (ICANON | ECHO | ISIG | IEXTEN))
+        << what;
+    EXPECT_EQ(now.c_iflag & (ICRNL | IXON), before.c_iflag & (ICRNL | IXON)) << what;
+    EXPECT_EQ(now.c_oflag & OPOST, before.c_oflag & OPOST) << what;
+}
+
+// Row 1: the report written over the log, the output, or a later BASE's log.
+// Row 3: the output written over standard input, or standard output
+// appending to the log. Each is refused before anything is created or
+// emptied, naming both files.
+TEST(FaultTable, NothingTheRunReadsIsWritten) {
+    test::TempDir dir;
+    const std::string log = log_of(30);
+    const std::string old_adif = adif_of(log_of(3));
+    struct Case {
+        std::vector<std::string> args;
+        const char* stdin_file;  // nullptr: /dev/null
+        bool stdout_appends_to_log;
+        const char* said;
+    } cases[] = {
+        {{"-q", "--report=LOG.DAT", "LOG"},
+         nullptr,
+         false,
+         "korvel: LOG.DAT: the report is the same file as the log LOG.DAT\n"},
+        {{"-q", "--report=LOG.ADI", "LOG"},
+         nullptr,
+         false,
+         "korvel: LOG.ADI: the report is the same file as the output LOG.ADI\n"},
+        {{"-q", "--report=new.ADI", "new"},  // neither file is there yet
+         nullptr,
+         false,
+         "korvel: new.ADI: the report is the same file as the output new.ADI\n"},
+        {{"-q", "--report=b.DAT", "a", "b"},
+         nullptr,
+         false,
+         "korvel: b.DAT: the report is the same file as the log b.DAT\n"},
+        {{"-q", "--check", "--report=hard.DAT", "LOG"},  // a second name of the log
+         nullptr,
+         false,
+         "korvel: hard.DAT: the report is the same file as the log LOG.DAT\n"},
+        {{"-q", "a", "c"},  // the second BASE's output is the first one's log
+         nullptr,
+         false,
+         "korvel: c.ADI: the output is the same file as the log a.DAT\n"},
+        {{"-q", "-o", "x.adi", "-"},
+         "x.adi",
+         false,
+         "korvel: x.adi: the output is the same file as standard input\n"},
+        {{"-q", "-o", "x", "-"},
+         "x.adi",
+         false,
+         "korvel: x.adi: the output is the same file as standard input\n"},
+        {{"-q", "-o", "-", "LOG"},
+         nullptr,
+         true,
+         "korvel: standard output is the same file as the log LOG.DAT\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.said;
+        for (const char* name : {"LOG.DAT", "a.DAT", "b.DAT", "new.DAT"})
+            test::write_file(name, log);
+        test::write_file("LOG.ADI", old_adif);
+        test::write_file("x.adi", old_adif);
+        fs::remove("hard.DAT");
+        fs::remove("c.ADI");
+        fs::remove("c.DAT");
+        fs::create_hard_link("LOG.DAT", "hard.DAT");
+        test::write_file("c.DAT", log);
+        fs::create_hard_link("a.DAT", "c.ADI");
+        const auto before = snapshot(dir.path());
+
+        test::KorvelChild::Streams streams;
+        int fd = -1;
+        if (c.stdin_file) streams.in = fd = ::open(c.stdin_file, O_RDONLY | O_CLOEXEC);
+        if (c.stdout_appends_to_log)
+            streams.out = fd = ::open("LOG.DAT", O_WRONLY | O_APPEND | O_CLOEXEC);
+        test::KorvelChild run(c.args, dir.path().string(), streams);
+        if (fd >= 0) ::close(fd);
+        ASSERT_TRUE(run.wait_end()) << what;
+        EXPECT_EQ(run.shell_status(), 1) << what;
+        EXPECT_EQ(run.err(), c.said);
+        EXPECT_EQ(snapshot(dir.path()), before) << what;  // nothing created, nothing changed
+    }
+}
+
+// Row 2: "LOG.DAT" and "log.dat" in one directory are two logs. The case
+// of the extension is what varies, never the base name's.
+TEST(FaultTable, CaseLookupsVaryOnlyTheExtension) {
+    test::TempDir dir;
+    const std::string upper = log_of(7);
+    const std::string lower = log_of(3);
+    test::write_file("LOG.DAT", upper);
+    test::write_file("log.dat", lower);
+    for (const char* base : {"LOG", "log"}) {
+        test::KorvelChild run({"-q", base}, dir.path().string());
+        ASSERT_TRUE(run.wait_end());
+        EXPECT_EQ(run.shell_status(), 0) << base << ": " << run.err();
+    }
+    EXPECT_EQ(test::read_file("LOG.ADI"), adif_of(upper));
+    EXPECT_EQ(test::read_file("log.adi"), adif_of(lower));
+    // Again, now that both outputs exist: each run finds its own.
+    test::write_file("log.dat", log_of(2));
+    {
+        test::KorvelChild run({"-q", "log"}, dir.path().string());
+        ASSERT_TRUE(run.wait_end());
+    }
+    EXPECT_EQ(test::read_file("LOG.ADI"), adif_of(upper));
+    EXPECT_EQ(test::read_file("log.adi"), adif_of(log_of(2)));
+    // A base in a third case is neither.
+    test::KorvelChild run({"-q", "Log"}, dir.path().string());
+    ASSERT_TRUE(run.wait_end());
+    EXPECT_EQ(run.shell_status(), 1);
+    EXPECT_EQ(run.err(), "korvel: Log.DAT: No such file or directory\n");
+    EXPECT_FALSE(fs::exists("Log.ADI"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"LOG.ADI", "LOG.DAT", "log.adi", "log.dat"}));
+}
+
+// Row 4: standard input that waits (a pipe, a FIFO, the terminal) and a
+// line that never ends (row 5): SIGINT, SIGTERM and SIGHUP end the run with
+// 128 + N, the output holding the whole records converted before, and one
+// line saying so.
+TEST(FaultTable, EveryWaitForInputAnswersSignals) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo("in.fifo", 0644), 0);
+    // 64 GiB of nothing, one line without an end.
+    {
+        const int fd = ::open("sparse.DAT", O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{64} << 30), 0);
+        ::close(fd);
+    }
+    struct Case {
+        const char* what;
+        int records;  // lines of the log given before the wait
+    } cases[] = {
+        {"pipe", 0}, {"pipe after records", 10}, {"fifo", 4}, {"dev/zero", 0}, {"sparse file", 0},
+    };
+    for (const Case& c : cases)
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            const std::string what = std::string(c.what) + ", " + sig_name(sig);
+            fs::remove("out.ADI");
+            int in = -1;
+            int writer = -1;
+            const std::string_view kind = c.what;
+            std::vector<std::string> args = {"-q", "-o", "out", "-"};
+            if (kind.starts_with("pipe")) {
+                int p[2];
+                ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+                in = p[0];
+                writer = p[1];
+            } else if (kind == "fifo") {
+                in = writer = ::open("in.fifo", O_RDWR | O_CLOEXEC);  // a writer that never ends it
+            } else if (kind == "dev/zero") {
+                in = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+            } else {
+                args = {"-q", "-o", "out", "sparse"};  // the pipeline reads it
+            }
+            const std::string given = log_of(c.records);
+            if (writer >= 0) {
+                ASSERT_EQ(::write(writer, given.data(), given.size()), ssize_t(given.size()));
+            }
+            test::KorvelChild run(args, dir.path().string(), {in, -1});
+            if (in >= 0 && in != writer) ::close(in);  // the write end stays open
+            if (writer >= 0) {
+                ASSERT_TRUE(run.wait_sleeping_in({"0"})) << what << ": never waited in a read";
+                // What was given is converted before the wait.
+                ASSERT_TRUE(run.wait_file_above("out.ADI", -1)) << what;
+            } else {
+                ASSERT_TRUE(run.wait_file_above("out.ADI", -1)) << what;
+                ::usleep(200 * 1000);  // well into the line
+            }
+            run.send(sig);
+            ASSERT_TRUE(run.wait_end(10000)) << what << ": the signal was not answered";
+            if (writer >= 0) ::close(writer);
+            EXPECT_LE(run.ms_from_signal_to_end(), kAnswerMs) << what;
+            ::testing::Test::RecordProperty(what,
+                                            std::to_string(run.ms_from_signal_to_end()) + " ms");
+            EXPECT_EQ(run.shell_status(), 128 + sig) << what;
+            EXPECT_EQ(test::read_file("out.ADI"), adif_of(given)) << what;
+            EXPECT_EQ(run.err(), "korvel: out.ADI: interrupted after " + std::to_string(c.records) +
+                                     (c.records == 1 ? " record\n" : " records\n"))
+                << what;
+        }
+}
+
+// Rows 4 and 5 at a terminal: the log typed there, or coming from a pipe or
+// /dev/zero while the screen is drawn on the terminal. The terminal is given
+// back as it was, full-screen mode left.
+TEST(FaultTable, WaitsAtATerminalAnswerSignalsAndGiveTheTerminalBack) {
+    test::TempDir dir;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* input;  // nullptr: the terminal itself
+        bool full_screen;
+    } cases[] = {
+        {"a log typed at the terminal", {"-o", "t", "-"}, nullptr, false},
+        {"a pipe, the screen on the terminal", {"-o", "t", "-"}, "pipe", true},
+        {"/dev/zero, the screen on the terminal", {"-o", "t", "-"}, "/dev/zero", true},
+    };
+    for (const Case& c : cases)
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            const std::string what = std::string(c.what) + ", " + sig_name(sig);
+            fs::remove("t.ADI");
+            int in = -1;
+            int writer = -1;
+            if (c.input && std::string_view(c.input) == "pipe") {
+                int p[2];
+                ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+                in = p[0];
+                writer = p[1];
+            } else if (c.input) {
+                in = ::open(c.input, O_RDONLY | O_CLOEXEC);
+            }
+            test::PtyRun run(c.args, dir.path().string(), 25, 80,
+                             {"TERM=xterm-256color", "LANG=C.UTF-8"}, in);
+            if (in >= 0) ::close(in);
+            if (c.full_screen) {
+                ASSERT_TRUE(run.wait_for("\x1b[?1049h")) << what;
+            }
+            for (int i = 0; i < 10000 && test::file_size("t.ADI") < 0; ++i) run.pump(1);
+            if (c.input && std::string_view(c.input) == "/dev/zero") {
+                run.pump(200);
+            } else {
+                for (int i = 0; i < 10000 && test::sleeping_in(run.pid()) != "0"; ++i) run.pump(1);
+                ASSERT_EQ(test::sleeping_in(run.pid()), "0") << what << ": never waited in a read";
+            }
+            ASSERT_FALSE(run.ended()) << what;
+            run.signal(sig);
+            ASSERT_TRUE(run.wait_end(10000)) << what << ": the signal was not answered";
+            if (writer >= 0) ::close(writer);
+            EXPECT_EQ(run.shell_status(), 128 + sig) << what;
+            expect_terminal_given_back(run, what);
+            const std::string& out = run.output();
+            if (c.full_screen) {
+                const std::size_t entered = out.rfind("\x1b[?1049h");
+                EXPECT_NE(out.find("\x1b[?1049l", entered), std::string::npos) << what;
+            }
+            EXPECT_NE(out.find("korvel: t.ADI: interrupted after 0 records"), std::string::npos)
+                << what;
+            EXPECT_EQ(test::read_file("t.ADI"), kHeader) << what;
+        }
+}
+
+// Row 6: two runs on one output. The second is turned away at once, before
+// it empties anything; the first writes its whole conversion.
+TEST(FaultTable, ASecondRunOnTheSameOutputIsTurnedAway) {
+    test::TempDir dir;
+    const std::string first_log = log_of(40);
+    test::write_file("H2.DAT", log_of(5000));
+    test::write_file("same.ADI", "what was there before");
+    int p[2];
+    ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+    // The first run holds the output while it waits for the rest of its log.
+    test::KorvelChild first({"-q", "-o", "same", "-"}, dir.path().string(), {p[0], -1});
+    ::close(p[0]);
+    ASSERT_EQ(::write(p[1], first_log.data(), 100), 100);
+    ASSERT_TRUE(first.wait_sleeping_in({"0"}));
+    const std::string held = test::read_file("same.ADI");
+    EXPECT_TRUE(held.empty() || held == kHeader) << held;  // emptied by the first run
+    for (const char* name : {"same", "./same.ADI"}) {
+        test::KorvelChild second({"-q", "-o", name, "H2"}, dir.path().string());
+        ASSERT_TRUE(second.wait_end(5000));
+        EXPECT_EQ(second.shell_status(), 1) << name;
+        const std::string shown = std::string(name) == "same" ? "same.ADI" : name;
+        EXPECT_EQ(second.err(), "korvel: " + shown + ": being written by another korvel\n");
+        EXPECT_EQ(test::read_file("same.ADI"), held) << "the second run touched the output";
+    }
+    EXPECT_FALSE(fs::exists("H2.ADI"));
+    ASSERT_EQ(::write(p[1], first_log.data() + 100, first_log.size() - 100),
+              ssize_t(first_log.size() - 100));
+    ::close(p[1]);
+    ASSERT_TRUE(first.wait_end());
+    EXPECT_EQ(first.shell_status(), 0) << first.err();
+    EXPECT_EQ(test::read_file("same.ADI"), adif_of(first_log));
+    // The lock went with the first run: the file can be written again.
+    test::KorvelChild again({"-q", "-o", "same", "H2"}, dir.path().string());
+    ASSERT_TRUE(again.wait_end());
+    EXPECT_EQ(again.shell_status(), 0) << again.err();
+    EXPECT_EQ(test::read_file("same.ADI"), adif_of(log_of(5000)));
+}
+
+// Where the reservation of room can be seen: a fresh ext4, else the test's
+// own directory if its file system takes reservations.
+std::string reserving_directory(const test::TempDir& dir,
+                                std::unique_ptr<test::ScratchMount>& mount, std::string& skip) {
+    mount = std::make_unique<test::ScratchMount>("ext4", 640, (dir.path() / "ext4").string());
+    if (mount->skip_reason().empty()) return "ext4";
+    const int fd = ::open("probe", O_CREAT | O_WRONLY, 0644);
+    const bool takes = fd >= 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0 &&
+                       allocated("probe") >= (1u << 20);
+    if (fd >= 0) ::close(fd);
+    fs::remove("probe");
+    if (takes) return ".";
+    skip = mount->skip_reason() + ", and this file system takes no reservation";
+    return {};
+}
+
+// Row 8: a run ended by any signal, SIGKILL too, leaves at most one step of
+// reserved room beyond the file's end; a file size limit (SIGXFSZ) ends it
+// in a report naming the file, the room given back.
+TEST(FaultTable, ReservedRoomStaysWithinOneStepOfTheFileEnd) {
+    test::TempDir dir;
+    std::unique_ptr<test::ScratchMount> mount;
+    std::string skip;
+    const std::string where = reserving_directory(dir, mount, skip);
+    if (where.empty()) GTEST_SKIP() << skip;
+    // About 190 MB of records expected: three steps of reservation and more.
+    constexpr long kLines = 1000000;
+    test::write_repeated_log("big.DAT", test::kExampleLine, kLines);
+    const std::string out = where + "/k.ADI";
+    const std::uint64_t step = OutputFile::kReserveAhead;
+    for (int sig : {SIGKILL, SIGUSR1, SIGALRM, SIGINT}) {
+        const std::string what = sig_name(sig);
+        fs::remove(out);
+        test::KorvelChild run({"-q", "-o", where + "/k", "big"}, dir.path().string());
+        ASSERT_TRUE(run.wait_file_above(out, 24 << 20)) << what << ": ended before the signal";
+        run.send(sig);
+        ASSERT_TRUE(run.wait_end()) << what;
+        EXPECT_EQ(run.shell_status(), 128 + sig) << what;
+        const auto [agree, size] = prefix_of_records(out);
+        EXPECT_EQ(agree, size) << what << ": not the beginning of the conversion";
+        EXPECT_LT(whole_records(size), kLines) << what;
+        EXPECT_LE(allocated(out), static_cast<std::uint64_t>(size) + step + (1 << 20)) << what;
+        if (sig == SIGINT) {
+            // Closed by the program: whole records, the room given back.
+            EXPECT_EQ(
+                (size - static_cast<long>(kHeader.size())) % static_cast<long>(kRecord.size()), 0);
+            EXPECT_LE(allocated(out), static_cast<std::uint64_t>(size) + (1 << 20));
+        }
+    }
+    // A file size limit of 8 MiB.
+    fs::remove(out);
+    constexpr rlim_t kLimit = 8 << 20;
+    test::KorvelChild run({"-q", "-o", where + "/k", "big"}, dir.path().string(), {}, [] {
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_TRUE(run.wait_end());
+    EXPECT_EQ(run.shell_status(), 1);
+    EXPECT_EQ(run.err(), "korvel: " + out + ": File too large\n");
+    const auto [agree, size] = prefix_of_records(out);
+    EXPECT_EQ(size, static_cast<long>(kLimit));
+    EXPECT_EQ(agree, size);
+    EXPECT_LE(allocated(out), kLimit + (1 << 20));
+}
+
+// Row 10: an output FIFO that waits, for its reader to come or for its
+// reader to read: the signal ends the run with 128 + N.
+TEST(FaultTable, AnOutputFifoThatWaitsAnswersSignals) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo("fifo.adi", 0644), 0);
+    test::write_file("small.DAT", log_of(3000));  // 400 KB of records: more than a pipe holds
+    test::write_repeated_log("big.DAT", test::kExampleLine, 100000);  // through the pipeline
+    for (const char* base : {"small", "big"})
+        for (bool reader : {false, true})
+            for (int sig : {SIGINT, SIGTERM}) {
+                const std::string what = std::string(base) +
+                                         (reader ? ", a reader that waits" : ", no reader") + ", " +
+                                         sig_name(sig);
+                int fd = reader ? ::open("fifo.adi", O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+                test::KorvelChild run({"-q", "-o", "fifo.adi", base}, dir.path().string());
+                ASSERT_TRUE(run.wait_sleeping_in(reader ? std::vector<std::string>{"1", "20"}
+                                                        : std::vector<std::string>{"257", "2"}))
+                    << what << ": never waited";
+                run.send(sig);
+                ASSERT_TRUE(run.wait_end(10000)) << what << ": the signal was not answered";
+                EXPECT_LE(run.ms_from_signal_to_end(), kAnswerMs) << what;
+                EXPECT_EQ(run.shell_status(), 128 + sig) << what;
+                EXPECT_TRUE(fs::is_fifo("fifo.adi")) << what;
+                if (reader) {
+                    // What the FIFO holds is the beginning of the conversion.
+                    RecordsPrefix got;
+                    char buf[65536];
+                    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+                        got.add({buf, static_cast<std::size_t>(n)});
+                    ::close(fd);
+                    EXPECT_GT(got.size(), static_cast<long>(kHeader.size())) << what;
+                    EXPECT_EQ(got.agree(), got.size()) << what;
+                    EXPECT_EQ(run.err().rfind("korvel: fifo.adi: interrupted after ", 0), 0u)
+                        << what << ": " << run.err();
+                } else {
+                    EXPECT_EQ(run.err(), "") << what;  // nothing was written
+                }
+            }
+}
+
+// Row 11: names that would show as other names: the Unicode format
+// characters are escaped like the control characters.
+TEST(FaultTable, NamesThatWouldShowAsOthersAreEscaped) {
+    if (!std::setlocale(LC_ALL, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale on this system";
+    std::setlocale(LC_ALL, "C");
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        const char* said;  // between "korvel: " and ": No such file or directory"
+    } cases[] = {
+        {"rtl\u202eTXT", "'rtl'$'\\342\\200\\256''TXT.DAT'"},
+        {"iso\u2066late", "'iso'$'\\342\\201\\246''late.DAT'"},
+        {"alm\u061c", "'alm'$'\\330\\234''.DAT'"},
+        {"zw\u200bsp", "'zw'$'\\342\\200\\213''sp.DAT'"},
+        {"\ufeffbom", "''$'\\357\\273\\277''bom.DAT'"},
+        {"M\u00fcller", "M\u00fcller.DAT"},  // printable: as it is
+    };
+    for (const Case& c : cases) {
+        test::KorvelChild run({"-q", c.name}, dir.path().string(), {},
+                              [] { ::setenv("LC_ALL", "C.UTF-8", 1); });
+        ASSERT_TRUE(run.wait_end());
+        EXPECT_EQ(run.shell_status(), 1);
+        EXPECT_EQ(run.err(), std::string("korvel: ") + c.said + ": No such file or directory\n");
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// Row 12: the report on standard output, and an empty output name.
+TEST(FaultTable, ReportOnStandardOutputAndAnEmptyOutputName) {
+    test::TempDir dir;
+    fs::copy_file(KORVEL_EXAMPLES_DIR "/contest.DAT", "contest.DAT");
+    {
+        test::KorvelChild file({"-q", "--report=whole.txt", "-o", "one", "contest"},
+                               dir.path().string());
+        ASSERT_TRUE(file.wait_end());
+        EXPECT_EQ(file.shell_status(), 0);
+    }
+    const std::string whole = test::read_file("whole.txt");
+    ASSERT_GT(whole.size(), 500u);
+    for (bool quiet : {true, false}) {
+        std::vector<std::string> args = {"--report=-", "-o", "two", "contest"};
+        if (quiet) args.insert(args.begin(), "-q");
+        test::KorvelChild run(args, dir.path().string());
+        ASSERT_TRUE(run.wait_end());
+        EXPECT_EQ(run.shell_status(), 0) << run.err();
+        EXPECT_EQ(run.out(), whole) << "quiet " << quiet;  // the report, all of it, and only it
+        EXPECT_EQ(test::read_file("two.ADI"), test::read_file("one.ADI"));
+        if (!quiet) {
+            EXPECT_NE(run.err().find("Number of converted QSOs"), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(fs::exists("-"));
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    } usage[] = {
+        {{"-o", "", "contest"}, "korvel: empty output file name\n"},
+        {{"--output=", "contest"}, "korvel: empty output file name\n"},
+        {{"--report=-", "-o", "-", "contest"},
+         "korvel: --report=- and the ADIF on standard output cannot go together\n"},
+        {{"--report=-", "-"},
+         "korvel: --report=- and the ADIF on standard output cannot go together\n"},
+        {{"--report=-"}, "korvel: --report=- needs a BASE: the menu draws on standard output\n"},
+    };
+    const auto before = snapshot(dir.path());
+    for (const Case& c : usage) {
+        test::KorvelChild run(c.args, dir.path().string());
+        ASSERT_TRUE(run.wait_end());
+        EXPECT_EQ(run.shell_status(), 2) << c.said;
+        EXPECT_EQ(run.err(), std::string(c.said) + "Try 'korvel --help'.\n");
+    }
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// Row 13: standard output that cannot be written.
+TEST(FaultTable, AFailedStandardOutputIsAWriteError) {
+    test::TempDir dir;
+    fs::copy_file(KORVEL_EXAMPLES_DIR "/contest.DAT", "contest.DAT");
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0) << "no /dev/full";
+    struct Case {
+        std::vector<std::string> args;
+        int out;
+        const char* reason;
+    } cases[] = {
+        {{"contest"}, full, "No space left on device"},             // the screen's text
+        {{"-o", "-", "contest"}, full, "No space left on device"},  // the ADIF
+        {{"-q", "--report=-", "contest"}, full, "No space left on device"},
+        {{"contest"}, -2, "Bad file descriptor"},  // closed
+        {{"-o", "-", "contest"}, -2, "Bad file descriptor"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args[0] + (c.out == -2 ? " closed" : " full");
+        test::KorvelChild run(c.args, dir.path().string(), {-1, c.out});
+        ASSERT_TRUE(run.wait_end());
+        EXPECT_EQ(run.shell_status(), 1) << what;
+        const std::string line = std::string("korvel: write error: ") + c.reason + "\n";
+        EXPECT_NE(run.err().find(line), std::string::npos) << what << ": " << run.err();
+        EXPECT_EQ(run.err().find("korvel: -:"), std::string::npos) << what;
+    }
+    ::close(full);
+    // A disk without room, standard output a file on it.
+    test::ScratchMount small("tmpfs", 1, (dir.path() / "small").string());
+    if (!small.skip_reason().empty()) GTEST_SKIP() << small.skip_reason();
+    {
+        const int fill = ::open("small/fill", O_CREAT | O_WRONLY, 0644);
+        std::string block(4096, 'x');
+        while (::write(fill, block.data(), block.size()) > 0) {
+        }
+        ::close(fill);
+    }
+    for (const auto& args :
+         {std::vector<std::string>{"contest"}, std::vector<std::string>{"-o", "-", "contest"}}) {
+        const int out = ::open("small/out", O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        test::KorvelChild run(args, dir.path().string(), {-1, out});
+        ::close(out);
+        ASSERT_TRUE(run.wait_end());
+        EXPECT_EQ(run.shell_status(), 1) << args[0];
+        EXPECT_NE(run.err().find("korvel: write error: No space left on device\n"),
+                  std::string::npos)
+            << run.err();
+    }
+}
+
+// Row 14: an interrupted run says what its output holds, in one line: the
+// pipeline's (no screen to watch), and the loop's with its screen on a
+// terminal.
+TEST(FaultTable, AnInterruptedRunSaysHowManyRecordsItsOutputHolds) {
+    test::TempDir dir;
+    constexpr long kLines = 2000000;
+    test::write_repeated_log("big.DAT", test::kExampleLine, kLines);
+    auto records_written = [&](const std::string& what) {
+        const auto [agree, size] = prefix_of_records("big.ADI");
+        EXPECT_EQ(agree, size) << what;
+        const long records = whole_records(size);
+        EXPECT_EQ(size, static_cast<long>(kHeader.size() + records * kRecord.size()))
+            << what << ": the output ends inside a record";
+        EXPECT_LT(records, kLines) << what;
+        return records;
+    };
+    for (bool quiet : {true, false}) {
+        const std::string what = quiet ? "quiet" : "the screen as text";
+        std::vector<std::string> args = {"big"};
+        if (quiet) args.insert(args.begin(), "-q");
+        fs::remove("big.ADI");
+        test::KorvelChild run(args, dir.path().string());
+        ASSERT_TRUE(run.wait_file_above("big.ADI", 4 << 20)) << what << ": ended before the signal";
+        run.send(SIGINT);
+        ASSERT_TRUE(run.wait_end());
+        EXPECT_EQ(run.shell_status(), 130) << what;
+        const long records = records_written(what);
+        EXPECT_EQ(run.err(),
+                  "korvel: big.ADI: interrupted after " + std::to_string(records) + " records\n")
+            << what;
+        EXPECT_EQ(run.out().find("Number of converted"), std::string::npos) << what;
+    }
+    fs::remove("big.ADI");
+    test::PtyRun run({"big"}, dir.path().string(), 25, 80);
+    for (int i = 0; i < 20000 && test::file_size("big.ADI") <= (1 << 20) && !run.ended(); ++i)
+        run.pump(1);
+    ASSERT_FALSE(run.ended()) << "the conversion ended before the signal";
+    run.interrupt();
+    ASSERT_TRUE(run.wait_end());
+    EXPECT_EQ(run.shell_status(), 130);
+    const long records = records_written("at a terminal");
+    const std::string line =
+        "korvel: big.ADI: interrupted after " + std::to_string(records) + " records";
+    const std::string& out = run.output();
+    const std::size_t left = out.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_NE(out.find(line, left), std::string::npos)
+        << "no line after the terminal was given back";
+    expect_terminal_given_back(run, "at a terminal");
+}
+
+}  // namespace
+}  // namespace korvel
