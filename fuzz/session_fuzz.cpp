@@ -15,10 +15,10 @@
 #include <fstream>
 #include <string>
 
+#include "app/app.hpp"
 #include "console/console.hpp"
 #include "console/scripted_backend.hpp"
 #include "fuzz_support.hpp"
-#include "app/app.hpp"
 
 using namespace korvel;
 
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             backend.press_scan(kScans[b % sizeof kScans]);
         } else if (b < 0xA0) {
             static constexpr std::uint8_t kControl[] = {13, 27, 8, 9};
-            backend.press(Key{kControl[b % 4], 0});
+            backend.press(Key::character(kControl[b % 4]));
         } else if (b < 0xC0) {
             backend.type("log\r");  // a name that exists, to get past the questions
         } else {

@@ -126,7 +126,7 @@ TEST(MenuAndOptions, AnswersBeyondAsciiWriteTheSameCodePageBytes) {
         test::AppRun run;
         run.backend.press_f(2);
         run.backend.type("Pr");
-        run.backend.press(Key{0x81, 0, U'\u00fc'});  // what the terminal gives for the key
+        run.backend.press(Key::character(0x81, U'\u00fc'));  // what the terminal gives for the key
         run.backend.type("fung\r");
         run.backend.type("contest\rout\r");
         test::run_app_scripted(run, "");

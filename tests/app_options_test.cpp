@@ -27,7 +27,7 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
         const CommandLine cl = parse({"contest"});
         EXPECT_EQ(cl.action, A::convert);
         EXPECT_EQ(cl.bases, std::vector<std::string>{"contest"});
-        EXPECT_EQ(cl.settings.mode, "");
+        EXPECT_EQ(cl.settings.mode, Mode::automatic);
         EXPECT_EQ(cl.settings.output_name, "");
         EXPECT_FALSE(cl.quiet);
     }
@@ -39,7 +39,7 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
     }
     {
         const CommandLine cl = parse({"-c", "CQWW  ", "-o", "out", "contest"});
-        EXPECT_EQ(cl.settings.mode, "~");
+        EXPECT_EQ(cl.settings.mode, Mode::contest_id);
         EXPECT_EQ(cl.settings.contest_id, "CQWW  ");
         EXPECT_EQ(cl.settings.contest_id_length, 6);
         EXPECT_EQ(cl.settings.output_name, "out");
@@ -52,12 +52,12 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
     }
     {
         const CommandLine cl = parse({"--id-comment=", "x"});
-        EXPECT_EQ(cl.settings.mode, "\\");
+        EXPECT_EQ(cl.settings.mode, Mode::id_as_comment);
         EXPECT_EQ(cl.settings.contest_id, "");
     }
     {
         const CommandLine cl = parse({"-x", "54.6-60:State", "x"});
-        EXPECT_EQ(cl.settings.mode, "^");
+        EXPECT_EQ(cl.settings.mode, Mode::extra_column);
         EXPECT_EQ(cl.settings.column1.start.text(), "54.6");
         EXPECT_EQ(cl.settings.column1.length.text(), "6.4");
         EXPECT_EQ(cl.settings.column1.tag, "<state:");
@@ -84,7 +84,7 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
     }
     {
         const CommandLine cl = parse({"--comment", "TNX  ", "-x", "54-60:l", "x"});
-        EXPECT_EQ(cl.settings.mode, "=");
+        EXPECT_EQ(cl.settings.mode, Mode::extra_column_comment);
         EXPECT_EQ(cl.settings.additional_comment, "TNX");
         EXPECT_EQ(cl.settings.comment_column, Number(1));
     }

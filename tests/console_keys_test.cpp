@@ -23,19 +23,19 @@ namespace korvel {
 namespace {
 
 constexpr Key ext(std::uint8_t scan) {
-    return Key{0, scan};
+    return Key::extended(scan);
 }
 constexpr Key chr(std::uint8_t ch) {
-    return Key{ch, 0};
+    return Key::character(ch);
 }
 // A character typed as something other than its code-page code.
 constexpr Key typed(std::uint8_t ch, char32_t as) {
-    return Key{ch, 0, as};
+    return Key::character(ch, as);
 }
 
 std::string describe(const std::optional<Key>& k) {
     if (!k) return "nothing";
-    return "ch " + std::to_string(k->ch) + " scan " + std::to_string(k->scan);
+    return "ch " + std::to_string(k->ch()) + " scan " + std::to_string(k->scan());
 }
 
 TEST(DecodeCursesKey, CodesAndCharacters) {
@@ -120,7 +120,7 @@ TEST(DecodeCursesKey, KeypadCodesGiveTheirCharacters) {
         EXPECT_EQ(std::string(kKeypadSequences[i].sequence).substr(0, 2), "\x1bO");
         const auto k = decode_curses_key(true, KEY_MAX + 10 + static_cast<int>(i), dyn);
         ASSERT_TRUE(k) << i;
-        got += static_cast<char>(k->ch);
+        got += static_cast<char>(k->ch());
     }
     EXPECT_EQ(got, want);
 }
@@ -163,8 +163,8 @@ TEST(AltKey, PcScanCodesThatNothingActsOn) {
         {chr(13), ext(28)},
         {chr(' '), ext(57)},
         {chr(9), ext(165)},
-        {function_key(1), ext(104)},
-        {function_key(10), ext(113)},
+        {Key::function(1), ext(104)},
+        {Key::function(10), ext(113)},
         {ext(scan::kHome), ext(151)},
         {ext(scan::kUp), ext(152)},
         {ext(scan::kPgUp), ext(153)},
@@ -188,9 +188,9 @@ TEST(AltKey, PcScanCodesThatNothingActsOn) {
     for (int ch = 1; ch < 256; ++ch) {
         const auto k = alt_key(chr(static_cast<std::uint8_t>(ch)));
         if (!k) continue;
-        EXPECT_EQ(k->ch, 0) << ch;
-        EXPECT_FALSE(k->scan >= 59 && k->scan <= 83) << ch;
-        EXPECT_FALSE(k->scan == scan::kCtrlLeft || k->scan == scan::kCtrlRight) << ch;
+        EXPECT_EQ(k->ch(), 0) << ch;
+        EXPECT_FALSE(k->scan() >= 59 && k->scan() <= 83) << ch;
+        EXPECT_FALSE(k->scan() == scan::kCtrlLeft || k->scan() == scan::kCtrlRight) << ch;
     }
 }
 

@@ -130,8 +130,8 @@ TEST_F(PromptFixture, NumberPromptReadsNumber) {
 TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
     CtypeLocale utf8("C.UTF-8");
     if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale on this system";
-    const Key u_umlaut{129, 0, U'\u00FC'};  // ü: code 129, typed as U+00FC
-    const Key shade{176, 0, U'\u2591'};
+    const Key u_umlaut = Key::character(129, U'\u00FC');  // ü: code 129, typed as U+00FC
+    const Key shade = Key::character(176, U'\u2591');
     struct Case {
         std::vector<Key> keys;  // before Enter
         std::string cells, bytes;
@@ -139,7 +139,7 @@ TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
     };
     auto text = [](std::string_view t) {
         std::vector<Key> k;
-        for (char c : t) k.push_back(Key{static_cast<std::uint8_t>(c), 0});
+        for (char c : t) k.push_back(Key::character(static_cast<std::uint8_t>(c)));
         return k;
     };
     auto join = [](std::vector<Key> a, const std::vector<Key>& b) {
@@ -155,10 +155,10 @@ TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
         {join(join(text("\""), {u_umlaut}), text(",x\"y")), "\x81,x", "\xc3\xbc,x", "\"\x81,x\"y"},
         {join(join(text("a"), {u_umlaut}), text(",b")), "a\x81", "a\xc3\xbc", "a\x81,b"},
         // An erased character goes from both.
-        {join(join(text("ab"), {u_umlaut, Key{8, 0}}), text("c")), "abc", "abc", "abc"},
-        {join(join(text("ab"), {u_umlaut, Key{0, scan::kLeft}}), {u_umlaut}), "ab\x81",
+        {join(join(text("ab"), {u_umlaut, key::kBackspace}), text("c")), "abc", "abc", "abc"},
+        {join(join(text("ab"), {u_umlaut, Key::extended(scan::kLeft)}), {u_umlaut}), "ab\x81",
          "ab\xc3\xbc", "ab\x81"},
-        {join(join(text("x"), {u_umlaut, Key{27, 0}}), text("ok")), "ok", "ok", "ok"},
+        {join(join(text("x"), {u_umlaut, key::kEsc}), text("ok")), "ok", "ok", "ok"},
         {text("plain"), "plain", "plain", "plain"},
     };
     for (const Case& c : cases) {
@@ -178,20 +178,20 @@ TEST_F(PromptFixture, FunctionKeyDeliversStringOneCharacterPerRead) {
     backend.press_f(1);
     backend.press_f(3);  // no string: extended code
     EXPECT_TRUE(con.key_waiting());
-    EXPECT_EQ(con.read_key(), "a");
-    EXPECT_EQ(con.read_key(), "b");
-    EXPECT_EQ(con.read_key(), std::string("\0\x3d", 2));
-    EXPECT_EQ(con.read_key(), "");
+    EXPECT_EQ(con.read_key(), Key::character('a'));
+    EXPECT_EQ(con.read_key(), Key::character('b'));
+    EXPECT_EQ(con.read_key(), Key::extended(0x3d));
+    EXPECT_EQ(con.read_key(), std::nullopt);
     con.define_key(1, "");
     backend.press_f(1);
-    EXPECT_EQ(con.read_key(), std::string("\0\x3b", 2));
+    EXPECT_EQ(con.read_key(), Key::extended(0x3b));
 }
 
 TEST_F(PromptFixture, WaitSecondsKeepsKeysTypedMeanwhile) {
     backend.type("5");
     con.wait_seconds(5);
     EXPECT_EQ(backend.clock_ms, 5000);
-    EXPECT_EQ(con.read_key(), "5");
+    EXPECT_EQ(con.read_key(), Key::character('5'));
 }
 
 TEST_F(PromptFixture, BeepCountsTonesAndTakesTime) {

@@ -415,7 +415,7 @@ TEST(RunSetup, FileNamesAreTheTypedBytesIdentifiersTheCodePage) {
     // Typed on a UTF-8 terminal: ü arrives as U+00FC, code 129 on the screen.
     CtypeLocale utf8("C.UTF-8");
     if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale on this system";
-    const Key u{129, 0, U'\u00FC'};
+    const Key u = Key::character(129, U'\u00FC');
     test::TempDir dir;
     test::write_file("M\xc3\xbcller.DAT", small_log(120));  // large enough for the frame
     test::AppRun run;
@@ -468,7 +468,7 @@ TEST(RunSettings, AnswersSurviveARestartButTheModeDoesNot) {
              k.press_f(5);
              k.type("TNX\r1\rlog\rout\r54\r0\r");
              k.press_f(10);
-             k.press(Key{27, 0});
+             k.press(key::kEsc);
          },
          [](ScriptedBackend& k) {
              k.press_f(4);

@@ -257,12 +257,12 @@ void check_and_fill(Parse& p) {
 
     // What the menu's questions would have set for the same answers.
     if (!p.ids.empty()) {
-        s.mode = std::string(1, p.ids[0].first == "--contest-id" ? '~' : '\\');
+        s.mode = p.ids[0].first == "--contest-id" ? Mode::contest_id : Mode::id_as_comment;
         s.contest_id = p.ids[0].second;
         s.contest_id_length = static_cast<int>(s.contest_id.size());
     }
     if (!p.columns.empty()) {
-        s.mode = std::string(1, p.comment ? '=' : '^');
+        s.mode = p.comment ? Mode::extra_column_comment : Mode::extra_column;
         if (p.comment) {
             std::string comment = *p.comment;
             comment.erase(comment.find_last_not_of(' ') + 1);

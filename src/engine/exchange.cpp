@@ -13,14 +13,6 @@ namespace korvel {
 
 using namespace line_fields;
 
-Mode mode_from_token(std::string_view token) {
-    if (token == "~") return Mode::contest_id;
-    if (token == "\\") return Mode::id_as_comment;
-    if (token == "^") return Mode::extra_column;
-    if (token == "=") return Mode::extra_column_comment;
-    return Mode::automatic;
-}
-
 bool exchange_has_digit(std::string_view line) {
     for (char c : field_at(line, 54, 22)) {
         if (c >= '0' && c <= '9') return true;

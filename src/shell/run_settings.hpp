@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/number.hpp"
-#include "engine/write.hpp"
 #include "engine/settings.hpp"
+#include "engine/write.hpp"
 
 namespace korvel {
 
@@ -27,8 +27,8 @@ struct ChosenColumn {
 
 // Survives a restart except for the mode and the input base name.
 struct RunSettings {
-    std::string mode;        // the menu's token; "" in the plain command-line run
-    std::string input_base;  // bytes for the file system
+    Mode mode = Mode::automatic;  // the menu's choice, or what the options name
+    std::string input_base;       // bytes for the file system
     std::string output_base;
     std::string input_base_shown;  // the same names as the screen shows them
     std::string output_base_shown;
@@ -50,11 +50,11 @@ struct RunSettings {
 
     // What the options add to any run, the menu's too: the form of the
     // output, and what becomes of the conversion report.
-    WriterOptions form;           // --adif3, the station fields
-    bool check_only = false;      // --check: read the log and report, write nothing
-    bool strict = false;          // --strict: status 3 when a record would be refused
-    bool report_counts = false;   // -q: of the report only its counts
-    std::string report_file;      // --report: the whole report goes there
+    WriterOptions form;          // --adif3, the station fields
+    bool check_only = false;     // --check: read the log and report, write nothing
+    bool strict = false;         // --strict: status 3 when a record would be refused
+    bool report_counts = false;  // -q: of the report only its counts
+    std::string report_file;     // --report: the whole report goes there
 };
 
 }  // namespace korvel
