@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const std::optional<Key> k = decode_curses_key(is_code, value, dyn);
     if (!k) return 0;
-    if (!k->is_extended()) {
+    if (k->is_foreign()) {
+        fuzz::check(!is_code && k->ch() == kStandInGlyph && k->typed() == char32_t(value),
+                    "a key beyond the code page shows as the stand-in and keeps what was typed");
+    } else if (!k->is_extended()) {
         fuzz::check(k->scan() == 0, "an ordinary key has no scan code");
     } else {
         fuzz::check(k->ch() == 0 && known_scan(k->scan()), "an extended key of the table");

@@ -35,7 +35,8 @@ constexpr Key typed(std::uint8_t ch, char32_t as) {
 
 std::string describe(const std::optional<Key>& k) {
     if (!k) return "nothing";
-    return "ch " + std::to_string(k->ch()) + " scan " + std::to_string(k->scan());
+    return "ch " + std::to_string(k->ch()) + " scan " + std::to_string(k->scan()) +
+           (k->is_foreign() ? " foreign" : "");
 }
 
 TEST(DecodeCursesKey, CodesAndCharacters) {
@@ -99,8 +100,16 @@ TEST(DecodeCursesKey, CodesAndCharacters) {
         {false, 0x2591, typed(176, 0x2591)},  // light shade
         {false, 0x263A, typed(1, 0x263A)},    // the smiling face is code 1
         {false, 0x00A0, typed(255, 0xA0)},
-        {false, 0x20AC, std::nullopt},  // the euro sign has no CP437 code
-        {false, 0x4E00, std::nullopt},
+        // Beyond the code page: typed all the same, for the screens to judge.
+        {false, 0x20AC, Key::foreign(0x20AC)},  // the euro sign has no CP437 code
+        {false, 0x0141, Key::foreign(0x0141)},  // L with stroke
+        {false, 0x4E00, Key::foreign(0x4E00)},
+        {false, 0x1F600, Key::foreign(0x1F600)},
+        {false, 0x85, Key::foreign(0x85)},  // a byte outside a UTF-8 locale
+        // No character at all.
+        {false, 0xD800, std::nullopt},
+        {false, 0x110000, std::nullopt},
+        {false, -5, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode_curses_key(c.is_code, c.value, dyn), c.want)

@@ -132,6 +132,9 @@ TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
     if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale on this system";
     const Key u_umlaut = Key::character(129, U'\u00FC');  // ü: code 129, typed as U+00FC
     const Key shade = Key::character(176, U'\u2591');
+    const Key l_stroke = Key::foreign(U'\u0141');
+    const Key o_acute = Key::character(0xA2, U'\u00F3');
+    const Key z_acute = Key::foreign(U'\u017A');
     struct Case {
         std::vector<Key> keys;  // before Enter
         std::string cells, bytes;
@@ -160,6 +163,16 @@ TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
          "ab\xc3\xbc", "ab\x81"},
         {join(join(text("x"), {u_umlaut, key::kEsc}), text("ok")), "ok", "ok", "ok"},
         {text("plain"), "plain", "plain", "plain"},
+        // A character the code page lacks stays in the name and shows as the
+        // stand-in glyph: "Łódź" is found on the disk as typed.
+        {join(join({l_stroke, o_acute}, text("d")), {z_acute}),
+         "\xfe\xa2"
+         "d\xfe",
+         "\xc5\x81\xc3\xb3"
+         "d\xc5\xba",
+         "\xfe\xa2"
+         "d\xfe"},
+        {join(text("a"), {l_stroke, key::kBackspace, z_acute}), "a\xfe", "a\xc5\xba", "a\xfe"},
     };
     for (const Case& c : cases) {
         for (const Key& k : c.keys) backend.press(k);
@@ -171,6 +184,33 @@ TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
         // The echo is the code-page cells.
         EXPECT_EQ(row(con.screen(), 1), "Q: " + c.echo) << c.bytes;
     }
+}
+
+// An answer that goes into the records or is read as a number takes only
+// what a PC keyboard could have typed: a key the code page lacks is refused
+// with a beep, never left out unseen.
+TEST_F(PromptFixture, TextAndNumberPromptsRefuseKeysBeyondTheCodePage) {
+    const Key o_acute = Key::character(0xA2, U'\u00F3');
+    const Key u_umlaut = Key::character(0x81, U'\u00FC');
+    backend.type("SP-");
+    for (const Key& k :
+         {Key::foreign(U'\u0141'), o_acute, Key::character('d'), Key::foreign(U'\u017A'),
+          Key::foreign(U'\u20AC'), Key::character('-'), u_umlaut, key::kEnter})
+        backend.press(k);
+    EXPECT_EQ(con.prompt_text("Id: "),
+              "SP-\xa2"
+              "d-\x81");
+    EXPECT_EQ(backend.beeps, 3);
+    EXPECT_EQ(row(con.screen(), 1),
+              "Id: SP-\xa2"
+              "d-\x81");
+
+    backend.type("5");
+    backend.press(
+        Key::foreign(U'\u2153'));  // one third: the code page has only halves and quarters
+    backend.type("4\r");
+    EXPECT_EQ(con.prompt_number("N: ").text(), "54");
+    EXPECT_EQ(backend.beeps, 4);
 }
 
 TEST_F(PromptFixture, FunctionKeyDeliversStringOneCharacterPerRead) {

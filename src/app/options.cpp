@@ -8,8 +8,10 @@
 #include "app/options.hpp"
 
 #include <getopt.h>
+#include <langinfo.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <optional>
 #include <string_view>
@@ -56,11 +58,12 @@ std::string call_sign(const char* arg) {
 }
 
 // A text for the records, as the prompts would hold it when typed on the
-// terminal: each character of the locale's encoding becomes its code page
-// byte, one without a glyph there is left out, as the keyboard leaves it
-// out; a byte that is no character of the locale counts as Latin-1. So the
-// menu and the options write the same bytes for the same answer.
-std::string as_typed(std::string_view arg) {
+// terminal: each character of the locale's encoding becomes its code-page
+// byte, so the menu and the options write the same bytes for the same
+// answer. A character the code page lacks, or a byte that is no character
+// of the locale, cannot be written as meant: a usage error that names it,
+// where the prompt would refuse the key.
+std::string code_page_text(std::string_view arg, const char* what) {
     std::string out;
     std::mbstate_t state{};
     for (std::size_t i = 0; i < arg.size();) {
@@ -70,16 +73,23 @@ std::string as_typed(std::string_view arg) {
             ++i;
             continue;
         }
+        const std::string bad = std::string("invalid ") + what + " " + quote_value(arg) + ": ";
         wchar_t wc = 0;
-        std::size_t n = std::mbrtowc(&wc, arg.data() + i, arg.size() - i, &state);
-        char32_t cp = static_cast<char32_t>(wc);
+        const std::size_t n = std::mbrtowc(&wc, arg.data() + i, arg.size() - i, &state);
         if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
-            state = std::mbstate_t{};
-            n = 1;
-            cp = c;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", c);
+            usage_error(bad + "byte " + hex + " is not a character in the locale's encoding (" +
+                        nl_langinfo(CODESET) + ")");
         }
-        const int b = unicode_to_cp437(cp);
-        if (b > 0) out += static_cast<char>(b);
+        const int b = unicode_to_cp437(static_cast<char32_t>(wc));
+        if (b <= 0) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(wc));
+            usage_error(bad + quote_value(arg.substr(i, n)) + " (" + code +
+                        ") is not in the code page");
+        }
+        out += static_cast<char>(b);
         i += n;
     }
     return out;
@@ -144,9 +154,9 @@ struct Option {
 // clang-format off
 const Option kOptions[] = {
     {"contest-id", 'c', "ID", "the contest identifier as CONTEST_ID (the F2 mode)",
-     [](Parse& p, const char* a) { p.ids.emplace_back("--contest-id", as_typed(a)); }},
+     [](Parse& p, const char* a) { p.ids.emplace_back("--contest-id", code_page_text(a, "contest identifier")); }},
     {"id-comment", 'C', "ID", "the contest identifier as COMMENT (the F3 mode)",
-     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", as_typed(a)); }},
+     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", code_page_text(a, "contest identifier")); }},
     {"column", 'x', "START-END:FIELD",
      "copy positions START to END of the exchange\n"
      "into FIELD: a letter a-y of the selection screen\n"
@@ -154,7 +164,7 @@ const Option kOptions[] = {
      "twice (the F4 mode)",
      [](Parse& p, const char* a) { p.columns.push_back(parse_column(a)); }},
     {"comment", 0, "TEXT", "with --column: TEXT and a space before a\ncolumn (the F5 mode)",
-     [](Parse& p, const char* a) { p.comment = as_typed(a); }},
+     [](Parse& p, const char* a) { p.comment = code_page_text(a, "comment"); }},
     {"comment-column", 0, "N", "the column (1 or 2) that --comment goes\nbefore; 1 if not given",
      [](Parse& p, const char* a) {
          const std::string_view v = a;

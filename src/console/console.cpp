@@ -154,8 +154,11 @@ std::string Console::time_of_day() {
 }
 
 // Reads a line with echo. Erasing goes back over the cells where the
-// characters were echoed, wherever wrapping and scrolling put them.
-Console::TypedLine Console::read_line() {
+// characters were echoed, wherever wrapping and scrolling put them. A
+// character the code page lacks is kept (as the stand-in glyph) only where
+// the line is a name for the file system; elsewhere the keyboard refuses it
+// with a beep, so an answer never loses a character without a word.
+Console::TypedLine Console::read_line(bool keep_foreign) {
     struct Echo {
         int row, col;
         std::uint64_t scrolls;
@@ -179,6 +182,10 @@ Console::TypedLine Console::read_line() {
         const Key k = wait_key();
         if (k.is_extended()) {
             if (k == Key::extended(scan::kLeft)) erase_one();
+            continue;
+        }
+        if (k.is_foreign() && !keep_foreign) {
+            backend_.beep();
             continue;
         }
         const std::uint8_t c = k.ch();
@@ -209,13 +216,13 @@ Console::TypedLine Console::read_line() {
 std::string Console::prompt_text(std::string_view prompt, bool question) {
     screen_.write(prompt);
     if (question) screen_.write("? ");
-    return text_answer(read_line().cells);
+    return text_answer(read_line(false).cells);
 }
 
 Console::TypedAnswer Console::prompt_typed_text(std::string_view prompt, bool question) {
     screen_.write(prompt);
     if (question) screen_.write("? ");
-    const TypedLine line = read_line();
+    const TypedLine line = read_line(true);
     const auto [first, last] = text_answer_span(line.cells);
     TypedAnswer answer{line.cells.substr(first, last - first), {}};
     for (std::size_t i = first; i < last; ++i) answer.bytes += line.typed[i];
@@ -225,7 +232,7 @@ Console::TypedAnswer Console::prompt_typed_text(std::string_view prompt, bool qu
 Number Console::prompt_number(std::string_view prompt, bool question) {
     screen_.write(prompt);
     if (question) screen_.write("? ");
-    return number_answer(read_line().cells);
+    return number_answer(read_line(false).cells);
 }
 
 void Console::end_program() {

@@ -65,11 +65,14 @@ class Console {
     ScreenCopy save_screen() const { return screen_.save(); }
     void restore_screen(const ScreenCopy& copy) { screen_.restore(copy); }
 
-    // Reads a typed line and returns the answer by the console's rules.
+    // Reads a typed line and returns the answer by the console's rules. A
+    // key the code page has no character for is refused with a beep.
     std::string prompt_text(std::string_view prompt, bool question = false);
     // The same answer also as the terminal's bytes (in the locale's
     // encoding), for a name the file system is to find: the screen shows
     // code-page cells, but "Müller" must stay the bytes a shell would pass.
+    // Here every typed character is kept; one the code page lacks ("Łódź")
+    // shows as the stand-in glyph.
     struct TypedAnswer {
         std::string cells;  // as prompt_text gives it
         std::string bytes;
@@ -104,7 +107,7 @@ class Console {
         std::string cells;
         std::vector<std::string> typed;
     };
-    TypedLine read_line();
+    TypedLine read_line(bool keep_foreign);
     void draw_key_line();
 
     Backend& backend_;

@@ -35,9 +35,12 @@ std::optional<Key> decode_curses_key(bool is_code, int value, const DynamicKeyCo
         if (value == 127 || value == 8) return key::kBackspace;
         if (value == '\n' || value == '\r') return key::kEnter;
         if (value >= 0 && value < 0x80) return Key::character(static_cast<std::uint8_t>(value));
-        int b = unicode_to_cp437(static_cast<char32_t>(value));
-        if (b > 0)
-            return Key::character(static_cast<std::uint8_t>(b), static_cast<char32_t>(value));
+        if (value < 0) return std::nullopt;
+        const char32_t cp = static_cast<char32_t>(value);
+        const int b = unicode_to_cp437(cp);
+        if (b > 0) return Key::character(static_cast<std::uint8_t>(b), cp);
+        // Beyond the code page, but typed all the same: the screens decide.
+        if (value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) return Key::foreign(cp);
         return std::nullopt;
     }
     if (value >= KEY_F(1) && value <= KEY_F(10)) return Key::function(value - KEY_F(1) + 1);

@@ -1,0 +1,109 @@
+"""What a new user tried, one row each, with what must come of it: text the
+code page cannot hold, several logs at once, and outputs that are not
+regular files. Each row runs the real binary as a user would, on the
+command line or at the menu in a real terminal."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+import logs
+from harness import Session, check
+
+INPUT_Q = "Input filename [.dat will be added]: "
+OUTPUT_Q = "Output filename [.adi will be added]: "
+HINT = b"\nTry 'korvel --help'.\n"
+
+
+def example(ctx):
+    return (open(os.path.join(ctx.examples, "contest.DAT"), "rb").read(),
+            open(os.path.join(ctx.data, "contest.expected.adi"), "rb").read())
+
+
+def run(ctx, args, cwd, lang="C.UTF-8"):
+    env = dict(os.environ, LC_ALL=lang, LANG=lang)
+    return subprocess.run([ctx.korvel] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+
+def usage_error(message):
+    """A row whose run is a usage error: the message and the hint on stderr,
+    status 2, nothing on stdout, and no file created beside the log."""
+    def expect(ctx, d, r, before):
+        check(r.returncode == 2, "status %d, stderr %r" % (r.returncode, r.stderr))
+        check(r.stderr == b"korvel: " + message + HINT, "stderr %r" % r.stderr)
+        check(r.stdout == b"", "stdout %r" % r.stdout)
+        check(sorted(os.listdir(d)) == before, "files %r" % sorted(os.listdir(d)))
+    return expect
+
+
+# (what the user did, the words after "korvel", the locale, the expectation)
+COMMAND_LINE_ROWS = [
+    ("korvel -c '\u20acuro'", ["-c", "\u20acuro", "contest"], "C.UTF-8",
+     usage_error("invalid contest identifier '\u20acuro': '\u20ac' (U+20AC) is not in the code "
+                 "page".encode())),
+    ("korvel -c '\u00dcBER-TEST' under LC_ALL=C", ["-c", "\u00dcBER-TEST", "contest"], "C",
+     usage_error(b"invalid contest identifier ''$'\\303\\234''BER-TEST': byte 0xC3 is not a "
+                 b"character in the locale's encoding (ANSI_X3.4-1968)")),
+    ("korvel --comment='73 \u2764' -x 54-64:name", ["--comment=73 \u2764", "-x", "54-64:name",
+                                                   "contest"], "C.UTF-8",
+     usage_error("invalid comment '73 \u2764': '\u2764' (U+2764) is not in the code page".encode())),
+]
+
+
+def test_command_line_rows(ctx):
+    dat, _ = example(ctx)
+    for what, words, lang, expect in COMMAND_LINE_ROWS:
+        d = tempfile.mkdtemp(prefix="korvel-e2e-rows-")
+        try:
+            with open(os.path.join(d, "contest.DAT"), "wb") as f:
+                f.write(dat)
+            before = sorted(os.listdir(d))
+            r = run(ctx, words, d, lang)
+            try:
+                expect(ctx, d, r, before)
+            except Exception as e:
+                raise type(e)("%s: %s" % (what, e)) from None
+        finally:
+            shutil.rmtree(d, ignore_errors=True)
+
+
+def answer(s, row, prompt, typed, shown):
+    s.wait_row(row, prompt, prefix=True)
+    s.type(typed)
+    s.wait_row(row, prompt + shown, prefix=True)
+    s.send("Enter")
+
+
+def test_menu_rows(ctx):
+    dat, golden = example(ctx)
+    # At the menu, a log Łódź.DAT: F1, type Łódź. The letters the code page
+    # lacks show as a small square, and the file is found.
+    with Session(ctx.korvel, name="rows-lodz") as s:
+        shutil.copy(os.path.join(ctx.examples, "contest.DAT"), s.path("\u0141\u00f3d\u017a.DAT"))
+        s.clear()
+        s.start_korvel("2>report.txt")
+        s.wait_row(16, logs.MENU[15])
+        s.send("F1")
+        answer(s, 21, INPUT_Q, "\u0141\u00f3d\u017a", "\u25a0\u00f3d\u25a0")
+        answer(s, 22, OUTPUT_Q, "out", "out")
+        s.wait_prompt()
+        check(s.last_status() == 0, "\u0141\u00f3d\u017a.DAT: exit status 0")
+        check(s.read("out.ADI") == golden, "\u0141\u00f3d\u017a.DAT converted as the example")
+    # SP-Łódź€-ü as a contest identifier: the keys the code page lacks are
+    # refused (with a beep), so the echo and the records agree.
+    with Session(ctx.korvel, name="rows-identifier") as s:
+        shutil.copy(os.path.join(ctx.examples, "contest.DAT"), s.path("contest.DAT"))
+        s.clear()
+        s.start_korvel("2>report.txt")
+        s.wait_row(16, logs.MENU[15])
+        s.send("F2")
+        answer(s, 19, "Enter contest identifier: ", "SP-\u0141\u00f3d\u017a\u20ac-\u00fc",
+               "SP-\u00f3d-\u00fc")
+        answer(s, 22, INPUT_Q, "contest", "contest")
+        answer(s, 23, OUTPUT_Q, "out", "out")
+        s.wait_prompt()
+        check(s.last_status() == 0, "identifier run: exit status 0")
+        want = logs.contest_id_records(golden, "SP-\u00f3d-\u00fc".encode("cp437"))
+        check(s.read("out.ADI") == want, "the records hold SP-\u00f3d-\u00fc in code page 437")
