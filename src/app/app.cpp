@@ -184,6 +184,8 @@ AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run,
     backend.finish(con.screen());
     if (result.status != 0) result.failure = program.failure();
     result.report = program.report();
+    result.log = program.input_path();
+    result.report_file_written = program.report_file_written();
     return result;
 }
 

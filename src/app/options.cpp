@@ -188,7 +188,7 @@ const Option kOptions[] = {
          if (!is_locator(a)) usage_error("invalid locator " + quote_value(a) + " (such as JO62QM)");
          p.cl.settings.form.my_gridsquare = a;
      }},
-    {"report", 0, "FILE", "write the whole conversion report to FILE",
+    {"report", 0, "FILE", "write the whole conversion report to FILE;\nwith several BASEs, each under its log's name",
      [](Parse& p, const char* a) {
          if (!*a) usage_error("empty report file name");
          p.cl.settings.report_file = a;

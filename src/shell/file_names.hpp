@@ -30,4 +30,22 @@ std::string resolve_output_name(const std::string& base, bool input_lower_case);
 InputName resolve_input_file(const std::string& name);
 std::string resolve_output_file(const std::string& name, bool input_lower_case);
 
+// While one lives, each directory is read at most once for the lookups of
+// case variants above, however many names are looked up in it: a thousand
+// logs in one directory cost one reading, not a thousand. Files created
+// meanwhile are added as note_created_file() names them. One at a time.
+class DirectoryListingCache {
+  public:
+    DirectoryListingCache();
+    ~DirectoryListingCache();
+    DirectoryListingCache(const DirectoryListingCache&) = delete;
+    DirectoryListingCache& operator=(const DirectoryListingCache&) = delete;
+    // How many directories it has read so far.
+    int directories_read() const;
+};
+
+// A file this program has just created, so that a cached listing of its
+// directory holds it.
+void note_created_file(const std::string& path);
+
 }  // namespace korvel

@@ -1,6 +1,8 @@
 #include "shell/program.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -81,6 +83,7 @@ void Program::create_output() {
         in.st_ino == out.st_ino)
         throw IoError(kPathFileAccessError, output_path_, std::string("is the input file itself"));
     output_ = std::make_unique<OutputFile>(output_path_);
+    note_created_file(output_path_);
 }
 
 void Program::close_all() {
@@ -119,6 +122,30 @@ std::string utc_timestamp() {
     std::snprintf(text, sizeof text, "%04d%02d%02d %02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return text;
+}
+
+// Adds text at the end of a file that an earlier run of the same command
+// line began (created again if it has gone since).
+void append_to_file(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        throw IoError(error_code_from_errno(err), path, err);
+    }
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw IoError(error_code_from_errno(err), path, err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        throw IoError(error_code_from_errno(err), path, err);
+    }
 }
 
 // Below this a log converts in a few milliseconds on one thread.
@@ -192,10 +219,18 @@ void Program::keep_report(const ConversionReport& report) {
     constexpr std::size_t kLinesPerKind = 5;
     report_ = settings_.report_counts ? report.summary() + "\n" : report.text(kLinesPerKind);
     if (settings_.report_file.empty()) return;
-    OutputFile file(settings_.report_file);
-    const std::string whole = report.text();
-    file.write(whole.data(), whole.size());
-    file.close();
+    std::string whole = report.text();
+    // As head(1) heads each of several files.
+    if (settings_.report_names_log)
+        whole = (settings_.report_appends ? "\n==> " : "==> ") + input_path_ + " <==\n" + whole;
+    if (settings_.report_appends) {
+        append_to_file(settings_.report_file, whole);
+    } else {
+        OutputFile file(settings_.report_file);
+        file.write(whole.data(), whole.size());
+        file.close();
+    }
+    report_file_written_ = true;
 }
 
 int Program::file_not_found_report(Failure why) {

@@ -74,6 +74,8 @@ class Program {
     const std::optional<Failure>& failure() const { return failure_; }
     // The conversion report of the run, for stderr once the terminal is back.
     const std::string& report() const { return report_; }
+    // Whether this run wrote its report to the --report file.
+    bool report_file_written() const { return report_file_written_; }
 
   private:
     int file_not_found_report();
@@ -88,6 +90,7 @@ class Program {
     bool command_line_run_;
     std::optional<Failure> failure_;
     std::string report_;
+    bool report_file_written_ = false;
     bool input_lower_case_ = false;  // the input was found as ".dat"
     bool input_is_stdin_ = false;
     std::unique_ptr<InputFile> input_;

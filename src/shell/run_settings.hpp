@@ -55,6 +55,11 @@ struct RunSettings {
     bool strict = false;         // --strict: status 3 when a record would be refused
     bool report_counts = false;  // -q: of the report only its counts
     std::string report_file;     // --report: the whole report goes there
+    // Several logs on one command line share the report file: each log's
+    // report stands under its name, and the logs after the first that
+    // wrote one add theirs at its end.
+    bool report_names_log = false;
+    bool report_appends = false;
 };
 
 }  // namespace korvel

@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 
 import logs
-from harness import Session, check
+from harness import Session, check, skip
 
 INPUT_Q = "Input filename [.dat will be added]: "
 OUTPUT_Q = "Output filename [.adi will be added]: "
@@ -38,6 +38,30 @@ def usage_error(message):
     return expect
 
 
+COUNTS = (b": 290 QSOs converted, 7 lines skipped, 0 records ADIF readers will refuse, "
+          b"0 records some readers alter\n")
+
+
+def several_logs_named(ctx, d, r, before):
+    """korvel -q a b c: a line per log, each naming it, and every output."""
+    check(r.returncode == 0, "status %d, stderr %r" % (r.returncode, r.stderr))
+    want = b"".join(b"korvel: " + n + COUNTS for n in (b"a.DAT", b"b.dat", b"c.DAT"))
+    check(r.stderr == want, "stderr %r" % r.stderr)
+    for name in ("a.ADI", "b.adi", "c.ADI"):
+        check(os.path.isfile(os.path.join(d, name)), "%s written: %r" % (name, os.listdir(d)))
+
+
+def report_file_holds_every_log(ctx, d, r, before):
+    """--report=r.txt a b: both reports in the file, each under its name."""
+    check(r.returncode == 0, "status %d, stderr %r" % (r.returncode, r.stderr))
+    text = open(os.path.join(d, "r.txt"), "rb").read()
+    a_at, b_at = text.find(b"==> a.DAT <==\n290 QSOs"), text.find(b"\n==> b.dat <==\n290 QSOs")
+    check(a_at == 0 and b_at > 0, "headings: %r" % text[:200])
+    # Each section is that log's whole report.
+    check(text[:b_at].count(b"QSOs by band and mode:") == 1
+          and text[b_at:].count(b"QSOs by band and mode:") == 1, "two whole reports")
+
+
 # (what the user did, the words after "korvel", the locale, the expectation)
 COMMAND_LINE_ROWS = [
     ("korvel -c '\u20acuro'", ["-c", "\u20acuro", "contest"], "C.UTF-8",
@@ -49,6 +73,9 @@ COMMAND_LINE_ROWS = [
     ("korvel --comment='73 \u2764' -x 54-64:name", ["--comment=73 \u2764", "-x", "54-64:name",
                                                    "contest"], "C.UTF-8",
      usage_error("invalid comment '73 \u2764': '\u2764' (U+2764) is not in the code page".encode())),
+    ("korvel -q a b c", ["-q", "a", "b", "c"], "C.UTF-8", several_logs_named),
+    ("korvel --report=r.txt a b", ["-q", "--report=r.txt", "a", "b"], "C.UTF-8",
+     report_file_holds_every_log),
 ]
 
 
@@ -57,8 +84,9 @@ def test_command_line_rows(ctx):
     for what, words, lang, expect in COMMAND_LINE_ROWS:
         d = tempfile.mkdtemp(prefix="korvel-e2e-rows-")
         try:
-            with open(os.path.join(d, "contest.DAT"), "wb") as f:
-                f.write(dat)
+            for name in ("contest.DAT", "a.DAT", "b.dat", "c.DAT"):
+                with open(os.path.join(d, name), "wb") as f:
+                    f.write(dat)
             before = sorted(os.listdir(d))
             r = run(ctx, words, d, lang)
             try:
@@ -67,6 +95,39 @@ def test_command_line_rows(ctx):
                 raise type(e)("%s: %s" % (what, e)) from None
         finally:
             shutil.rmtree(d, ignore_errors=True)
+
+
+def test_many_logs_in_one_directory(ctx):
+    """1000 logs in one directory, korvel -q *.DAT: every log converted,
+    under its name, and the directory read once for all their names (as
+    strace sees the program open it), not once per log."""
+    strace = shutil.which("strace")
+    if not strace:
+        skip("no strace to watch the directory being read")
+    dat, golden = example(ctx)
+    d = tempfile.mkdtemp(prefix="korvel-e2e-many-")
+    try:
+        names = ["log%04d.DAT" % i for i in range(1000)]
+        for name in names:
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(dat)
+        trace = os.path.join(d, "trace.txt")
+        r = subprocess.run([strace, "-f", "-e", "trace=openat", "-o", trace, ctx.korvel, "-q"]
+                           + names, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=120)
+        if r.returncode != 0 and b"PTRACE" in r.stderr.upper():
+            skip("strace cannot trace here: %r" % r.stderr[:200])
+        check(r.returncode == 0, "status %d, stderr %r" % (r.returncode, r.stderr[-300:]))
+        lines = r.stderr.split(b"\n")[:-1]
+        check(lines == [b"korvel: " + n.encode() + COUNTS[:-1] for n in names],
+              "a line per log, naming it: %r" % lines[:3])
+        for name in names:
+            out = os.path.join(d, name[:-4] + ".ADI")
+            check(open(out, "rb").read() == golden, "%s converted" % name)
+        opened = [l for l in open(trace, errors="replace") if "O_DIRECTORY" in l]
+        check(len(opened) == 1, "the directory read %d times: %r" % (len(opened), opened[:3]))
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
 
 
 def answer(s, row, prompt, typed, shown):
