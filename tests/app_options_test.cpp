@@ -122,6 +122,13 @@ TEST(CommandLineOptions, ContradictionsAndMistakesAreUsageErrors) {
         {{"-qz", "x"}, "invalid option -- 'z'"},
         {{"--comm=x", "x"}, "option '--comm' is ambiguous"},
         {{"--quiet=1", "x"}, "option '--quiet' doesn't allow an argument"},
+        // Long options without a letter of their own say the same.
+        {{"--adif3=yes", "x"}, "option '--adif3' doesn't allow an argument"},
+        {{"--check=", "x"}, "option '--check' doesn't allow an argument"},
+        {{"--strict=0", "x"}, "option '--strict' doesn't allow an argument"},
+        {{"--adif=yes", "x"}, "option '--adif3' doesn't allow an argument"},
+        {{"--output=", "x"}, "empty output file name"},
+        {{"-o", "", "x"}, "empty output file name"},
         {{"x", "-c"}, "option requires an argument -- 'c'"},
         {{"x", "--output"}, "option '--output' requires an argument"},
         {{"-c", "A", "-C", "B", "x"}, "--contest-id and --id-comment cannot go together"},

@@ -1,6 +1,7 @@
 // Base names to file names while a directory listing cache lives: the same
 // names as without it, with each directory read once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -75,6 +76,29 @@ TEST(DirectoryListingCache, HoldsTheFilesTheProgramCreates) {
     note_created_file("sub/c.aDi");
     EXPECT_EQ(resolve_output_name("sub/c", false), "sub/c.aDi");
     EXPECT_EQ(cache.directories_read(), 2);
+}
+
+// -o names a device or a FIFO as it is: /dev/null stays /dev/null. Any
+// other name, a directory's too, is a base name as before.
+TEST(OutputFileNames, SpecialFilesAreTakenAsNamed) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    fs::create_directory("folder");
+    test::write_file("plain", "x");
+    const struct {
+        const char* name;
+        const char* want;
+    } cases[] = {
+        {"pipe", "pipe"},
+        {"./pipe", "./pipe"},
+        {"/dev/null", "/dev/null"},
+        {"folder", "folder.ADI"},
+        {"plain", "plain.ADI"},
+        {"absent", "absent.ADI"},
+        {"-", "-"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolve_output_file(c.name, false), c.want) << c.name;
+    EXPECT_EQ(resolve_output_file("pipe", true), "pipe");
 }
 
 }  // namespace

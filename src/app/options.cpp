@@ -172,8 +172,13 @@ const Option kOptions[] = {
              usage_error("invalid comment column " + quote_value(v) + " (1 or 2)");
          p.comment_column = v == "1" ? 1 : 2;
      }},
-    {"output", 'o', "BASE", "write BASE.ADI (a typed .adi is kept);\n- is standard output",
-     [](Parse& p, const char* a) { p.output = a; }},
+    {"output", 'o', "BASE",
+     "write BASE.ADI (a typed .adi is kept);\n- is standard output, and a device or FIFO\nis "
+     "written as named",
+     [](Parse& p, const char* a) {
+         if (!*a) usage_error("empty output file name");
+         p.output = a;
+     }},
     {"adif3", 0, nullptr,
      "write ADIF 3: version 3.1.4 header, modes and\n"
      "bands as listed (RTT as RTTY), values in ASCII,\n"
@@ -311,9 +316,10 @@ CommandLine parse_command_line(int argc, char** argv) {
         const int c = getopt_long(argc, argv, short_options.c_str(), long_options.data(), &index);
         if (c == -1) break;
         if (c == '?') {
-            // A known letter here is a long option given an argument it
-            // does not take; an unknown one is a short option.
-            if (optopt != 0 && !find_short(optopt))
+            // A known letter, or the value of a long-only option, here is a
+            // long option given an argument it does not take; an unknown
+            // letter is a short option.
+            if (optopt != 0 && optopt < 256 && !find_short(optopt))
                 usage_error("invalid option -- " +
                             quote_value(std::string(1, static_cast<char>(optopt))));
             usage_error(long_option_fault(argv[optind - 1]));

@@ -148,8 +148,14 @@ InputName resolve_input_file(const std::string& name) {
     return resolve_input_name(name);
 }
 
+bool names_special_file(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 std::string resolve_output_file(const std::string& name, bool input_lower_case) {
-    if (names_standard_stream(name) || has_extension(name, ".adi")) return name;
+    if (names_standard_stream(name) || has_extension(name, ".adi") || names_special_file(name))
+        return name;
     return resolve_output_name(name, input_lower_case);
 }
 

@@ -26,7 +26,12 @@ InputName resolve_input_name(const std::string& base);
 // when the input was ".dat", else base + ".ADI".
 std::string resolve_output_name(const std::string& base, bool input_lower_case);
 
-// The same for names from the command line.
+// An existing name that is neither a regular file nor a directory: a
+// device, a FIFO, a socket.
+bool names_special_file(const std::string& name);
+
+// The same for names from the command line, where a special file (such as
+// /dev/null or a FIFO) is also taken as it is named.
 InputName resolve_input_file(const std::string& name);
 std::string resolve_output_file(const std::string& name, bool input_lower_case);
 

@@ -62,6 +62,16 @@ def report_file_holds_every_log(ctx, d, r, before):
           and text[b_at:].count(b"QSOs by band and mode:") == 1, "two whole reports")
 
 
+def written_to_dev_null(ctx, d, r, before):
+    """korvel -o /dev/null contest: the ADIF goes to the device; no regular
+    file /dev/null.ADI appears."""
+    check(r.returncode == 0, "status %d, stderr %r" % (r.returncode, r.stderr))
+    check(r.stderr.startswith(b"korvel: 290 QSOs converted"), "stderr %r" % r.stderr)
+    check(not os.path.exists("/dev/null.ADI") or DEV_NULL_ADI_BEFORE,
+          "/dev/null.ADI created")
+    check(sorted(os.listdir(d)) == before, "files %r" % sorted(os.listdir(d)))
+
+
 # (what the user did, the words after "korvel", the locale, the expectation)
 COMMAND_LINE_ROWS = [
     ("korvel -c '\u20acuro'", ["-c", "\u20acuro", "contest"], "C.UTF-8",
@@ -76,7 +86,18 @@ COMMAND_LINE_ROWS = [
     ("korvel -q a b c", ["-q", "a", "b", "c"], "C.UTF-8", several_logs_named),
     ("korvel --report=r.txt a b", ["-q", "--report=r.txt", "a", "b"], "C.UTF-8",
      report_file_holds_every_log),
+    ("korvel -o /dev/null contest", ["-q", "-o", "/dev/null", "contest"], "C.UTF-8",
+     written_to_dev_null),
+    ("korvel --output= contest", ["--output=", "contest"], "C.UTF-8",
+     usage_error(b"empty output file name")),
+    ("korvel --adif3=yes contest", ["--adif3=yes", "contest"], "C.UTF-8",
+     usage_error(b"option '--adif3' doesn't allow an argument")),
+    ("korvel --check=1 contest", ["--check=1", "contest"], "C.UTF-8",
+     usage_error(b"option '--check' doesn't allow an argument")),
 ]
+
+# A /dev/null.ADI left by something else before is not this run's doing.
+DEV_NULL_ADI_BEFORE = os.path.exists("/dev/null.ADI")
 
 
 def test_command_line_rows(ctx):
@@ -126,6 +147,34 @@ def test_many_logs_in_one_directory(ctx):
             check(open(out, "rb").read() == golden, "%s converted" % name)
         opened = [l for l in open(trace, errors="replace") if "O_DIRECTORY" in l]
         check(len(opened) == 1, "the directory read %d times: %r" % (len(opened), opened[:3]))
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def test_output_to_a_fifo(ctx):
+    """korvel -o FIFO contest: the ADIF goes into the FIFO as it is named,
+    for the reader at its other end; no FIFO.ADI appears."""
+    dat, golden = example(ctx)
+    d = tempfile.mkdtemp(prefix="korvel-e2e-fifo-")
+    try:
+        with open(os.path.join(d, "contest.DAT"), "wb") as f:
+            f.write(dat)
+        os.mkfifo(os.path.join(d, "pipe"))
+        reader = subprocess.Popen(["cat", "pipe"], cwd=d, stdout=subprocess.PIPE)
+        try:
+            r = run(ctx, ["-q", "-o", "pipe", "contest"], d)
+            try:
+                got = reader.communicate(timeout=10)[0]
+            except subprocess.TimeoutExpired:
+                got = None
+        finally:
+            if reader.poll() is None:
+                reader.kill()
+                reader.wait()
+        check(got is not None, "nothing was written into the FIFO: %r" % os.listdir(d))
+        check(r.returncode == 0, "status %d, stderr %r" % (r.returncode, r.stderr))
+        check(got == golden, "the FIFO's reader got the ADIF (%d bytes)" % len(got))
+        check(sorted(os.listdir(d)) == ["contest.DAT", "pipe"], "files %r" % os.listdir(d))
     finally:
         shutil.rmtree(d, ignore_errors=True)
 
