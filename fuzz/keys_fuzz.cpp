@@ -51,21 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const std::optional<Key> k = decode_curses_key(is_code, value, dyn);
     if (!k) return 0;
-    if (k->ch != 0) {
-        fuzz::check(k->scan == 0, "an ordinary key has no scan code");
+    if (k->is_foreign()) {
+        fuzz::check(!is_code && k->ch() == kStandInGlyph && k->typed() == char32_t(value),
+                    "a key beyond the code page shows as the stand-in and keeps what was typed");
+    } else if (!k->is_extended()) {
+        fuzz::check(k->scan() == 0, "an ordinary key has no scan code");
     } else {
-        fuzz::check(known_scan(k->scan), "an extended key of the table");
+        fuzz::check(k->ch() == 0 && known_scan(k->scan()), "an extended key of the table");
     }
     // The same code decodes the same way every time.
     const std::optional<Key> again = decode_curses_key(is_code, value, dyn);
     fuzz::check(again && *again == *k, "decoding is a function of the code");
     if (!is_code && value >= 0x20 && value < 0x7F)
-        fuzz::check(k->ch == value, "ASCII stays itself");
+        fuzz::check(k->ch() == value, "ASCII stays itself");
     // The same key right behind an ESC is an Alt key: extended, and none
     // of the keys the screens act on.
     if (const std::optional<Key> alt = alt_key(*k)) {
-        fuzz::check(alt->ch == 0 && alt->scan != 0, "an Alt key is extended");
-        fuzz::check(!known_scan(alt->scan), "no screen acts on an Alt key");
+        fuzz::check(alt->is_extended() && alt->ch() == 0, "an Alt key is extended");
+        fuzz::check(!known_scan(alt->scan()), "no screen acts on an Alt key");
     }
     return 0;
 }

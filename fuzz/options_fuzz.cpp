@@ -1,6 +1,7 @@
 // Any command line: the words are the input split at NUL bytes. It is
 // either a usage error whose message holds no raw control byte, or settings
-// a run can take: a known mode and columns that passed the position rules.
+// a run can take: a mode that agrees with what was given, and columns that
+// passed the position rules.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,15 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     fuzz::check(!cl.bases.empty(), "a conversion has a name");
     const RunSettings& s = cl.settings;
-    fuzz::check(s.mode.empty() || s.mode == "~" || s.mode == "\\" || s.mode == "^" || s.mode == "=",
-                "a mode of the menu");
     fuzz::check(s.contest_id_length == static_cast<int>(s.contest_id.size()), "identifier length");
-    if (s.mode == "^" || s.mode == "=") {
+    const bool columns = s.mode == Mode::extra_column || s.mode == Mode::extra_column_comment;
+    fuzz::check(columns == !s.column1.tag.empty(), "columns exactly in the column modes");
+    fuzz::check(s.contest_id.empty() || s.mode == Mode::contest_id || s.mode == Mode::id_as_comment,
+                "an identifier only in the identifier modes");
+    if (columns) {
         check_column(s.column1);
         if (s.second_column) check_column(s.column2);
     }
-    if (s.mode == "=")
-        fuzz::check(s.comment_column == Number(1) || s.comment_column == Number(2), "comment column");
+    if (s.mode == Mode::extra_column_comment)
+        fuzz::check(s.comment_column == Number(1) || s.comment_column == Number(2),
+                    "comment column");
     fuzz::check(s.output_name.empty() || cl.bases.size() == 1, "one output for one input");
     for (const std::string& b : cl.bases)
         fuzz::check(printable_ascii(quote_name(b)), "a name quoted without raw bytes");

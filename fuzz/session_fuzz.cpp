@@ -1,7 +1,7 @@
 // Whole sessions on the scripted backend: the bytes are the keys an
-// operator presses (function keys, cursor keys, Esc, Enter, Backspace and
-// typed text) at the menu, the questions, the selection screen, the
-// position dialogue and the help viewer. Whatever the keys, the program
+// operator presses (function keys, cursor keys, Esc, Enter, Backspace,
+// typed text and letters the code page lacks) at the menu, the questions,
+// the selection screen, the position dialogue and the help viewer. Whatever the keys, the program
 // ends with status 0 or 1 or waits for more keys, and the cursor stays on
 // the screen. Typed names cannot hold "/", so every file it creates is in
 // the fuzzer's own scratch directory.
@@ -15,10 +15,10 @@
 #include <fstream>
 #include <string>
 
+#include "app/app.hpp"
 #include "console/console.hpp"
 #include "console/scripted_backend.hpp"
 #include "fuzz_support.hpp"
-#include "app/app.hpp"
 
 using namespace korvel;
 
@@ -94,11 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             backend.press_scan(kScans[b % sizeof kScans]);
         } else if (b < 0xA0) {
             static constexpr std::uint8_t kControl[] = {13, 27, 8, 9};
-            backend.press(Key{kControl[b % 4], 0});
+            backend.press(Key::character(kControl[b % 4]));
         } else if (b < 0xC0) {
             backend.type("log\r");  // a name that exists, to get past the questions
-        } else {
+        } else if (b < 0xF8) {
             backend.type(std::string(1, static_cast<char>(b)));  // 8-bit text
+        } else {
+            backend.press(Key::foreign(U'\u0141' + (b & 7)));  // letters the code page lacks
         }
     }
     try {

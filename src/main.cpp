@@ -48,7 +48,7 @@ std::unique_ptr<korvel::Backend> conversion_backend(bool quiet, bool adif_on_std
 // way, once the terminal is given back.
 korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
                       std::optional<korvel::RunSettings> settings,
-                      korvel::RunSettings menu_settings = {}) {
+                      korvel::RunSettings menu_settings = {}, bool name_the_log = false) {
     korvel::AppResult r;
     try {
         r = korvel::run_app(*backend, std::move(settings), std::move(menu_settings));
@@ -70,7 +70,9 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
     // The terminal is back: now what the run wants the user to know. The
     // report is plain ASCII, whatever the log held.
     if (!r.report.empty()) {
-        std::fputs(("korvel: " + r.report).c_str(), stderr);
+        // Among several logs, each report's first line says whose it is.
+        const std::string whose = name_the_log ? korvel::quote_name(r.log) + ": " : "";
+        std::fputs(("korvel: " + whose + r.report).c_str(), stderr);
         std::fflush(stderr);
     }
     if (r.failure) {
@@ -132,13 +134,20 @@ int main(int argc, char** argv) {
         say(korvel::failure_text(clash->file(), clash->reason(), clash->other_file()));
         return 1;
     }
+    // However many logs share a directory, it is read once for their names.
+    korvel::DirectoryListingCache listings;
+    const bool several = cl.bases.size() > 1;
+    bool report_file_begun = false;
     int worst = 0;
     for (const std::string& base : cl.bases) {
         korvel::RunSettings settings = cl.settings;
         settings.input_name = base;
+        settings.report_names_log = several;
+        settings.report_appends = report_file_begun;
         const bool stdout_taken = korvel::writes_standard_output(settings, base);
-        const korvel::AppResult r =
-            run(conversion_backend(cl.quiet, stdout_taken, base == "-"), std::move(settings));
+        const korvel::AppResult r = run(conversion_backend(cl.quiet, stdout_taken, base == "-"),
+                                        std::move(settings), {}, several);
+        report_file_begun = report_file_begun || r.report_file_written;
         if (r.status > worst) worst = r.status;
     }
     if (const std::string why = korvel::finish_standard_output(); !why.empty()) {

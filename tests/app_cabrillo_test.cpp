@@ -42,12 +42,12 @@ TEST(CabrilloCommandLine, FillTheCabrilloSettings) {
     EXPECT_EQ(s.cabrillo->exchange_sent, "599 #");
     EXPECT_EQ(s.cabrillo->version, KORVEL_VERSION);
     // -c names the contest and chooses no mode: the exchange comes from the log.
-    EXPECT_EQ(s.mode, "");
+    EXPECT_EQ(s.mode, Mode::automatic);
     EXPECT_EQ(s.contest_id, "");
 
     // So it goes with the column modes, and with the menu.
     const CommandLine columns = parse(with_needed({"-x", "54-57:srx", "log"}));
-    EXPECT_EQ(columns.settings.mode, "^");
+    EXPECT_EQ(columns.settings.mode, Mode::extra_column);
     ASSERT_TRUE(columns.settings.cabrillo);
     const CommandLine menu = parse(kNeeded);
     EXPECT_EQ(menu.action, CommandLine::Action::menu);

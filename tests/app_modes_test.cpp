@@ -115,7 +115,8 @@ TEST(MenuAndOptions, EveryModeWritesTheSameBytesBothWays) {
 
 // A letter beyond ASCII is the code page byte the terminal's key gives at
 // the prompt, and the same byte from the option's text in the locale's
-// encoding; a character the code page lacks is left out both ways.
+// encoding. A character the code page lacks is refused both ways, never
+// left out without a word: the prompt beeps, the option is a usage error.
 TEST(MenuAndOptions, AnswersBeyondAsciiWriteTheSameCodePageBytes) {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
     const std::string log = example_log();
@@ -126,25 +127,30 @@ TEST(MenuAndOptions, AnswersBeyondAsciiWriteTheSameCodePageBytes) {
         test::AppRun run;
         run.backend.press_f(2);
         run.backend.type("Pr");
-        run.backend.press(Key{0x81, 0, U'\u00fc'});  // what the terminal gives for the key
+        run.backend.press(Key::character(0x81, U'\u00fc'));  // what the terminal gives for the key
+        run.backend.press(Key::foreign(U'\u20ac'));          // no code page glyph
         run.backend.type("fung\r");
         run.backend.type("contest\rout\r");
         test::run_app_scripted(run, "");
         ASSERT_EQ(run.result.status, 0);
+        EXPECT_EQ(run.backend.beeps, 1) << "the euro sign is refused with a beep";
         menu_bytes = test::read_file("out.ADI");
     }
     {
         test::TempDir dir;
         test::write_file("contest.DAT", log);
-        // "\u20ac" has no code page glyph: the keyboard gives nothing for it.
-        const CommandLine cl =
-            parse({"korvel", "-c", "Pr\u00fc\u20acfung", "-o", "out", "contest"});
+        const CommandLine cl = parse({"korvel", "-c",
+                                      "Pr\u00fc"
+                                      "fung",
+                                      "-o", "out", "contest"});
         RunSettings settings = cl.settings;
         settings.input_name = "contest";
         test::AppRun run;
         test::run_app_scripted(run, settings);
         ASSERT_EQ(run.result.status, 0);
         option_bytes = test::read_file("out.ADI");
+        EXPECT_THROW(parse({"korvel", "-c", "Pr\u00fc\u20acfung", "-o", "out", "contest"}),
+                     UsageError);
     }
     std::setlocale(LC_CTYPE, "C");
     EXPECT_NE(menu_bytes.find("<contest_id:7>Pr\x81"

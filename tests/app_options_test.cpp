@@ -6,6 +6,7 @@
 
 #include "app/options.hpp"
 #include "command_line_util.hpp"
+#include "ctype_locale.hpp"
 
 namespace korvel {
 namespace {
@@ -27,7 +28,7 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
         const CommandLine cl = parse({"contest"});
         EXPECT_EQ(cl.action, A::convert);
         EXPECT_EQ(cl.bases, std::vector<std::string>{"contest"});
-        EXPECT_EQ(cl.settings.mode, "");
+        EXPECT_EQ(cl.settings.mode, Mode::automatic);
         EXPECT_EQ(cl.settings.output_name, "");
         EXPECT_FALSE(cl.quiet);
     }
@@ -39,7 +40,7 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
     }
     {
         const CommandLine cl = parse({"-c", "CQWW  ", "-o", "out", "contest"});
-        EXPECT_EQ(cl.settings.mode, "~");
+        EXPECT_EQ(cl.settings.mode, Mode::contest_id);
         EXPECT_EQ(cl.settings.contest_id, "CQWW  ");
         EXPECT_EQ(cl.settings.contest_id_length, 6);
         EXPECT_EQ(cl.settings.output_name, "out");
@@ -52,12 +53,12 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
     }
     {
         const CommandLine cl = parse({"--id-comment=", "x"});
-        EXPECT_EQ(cl.settings.mode, "\\");
+        EXPECT_EQ(cl.settings.mode, Mode::id_as_comment);
         EXPECT_EQ(cl.settings.contest_id, "");
     }
     {
         const CommandLine cl = parse({"-x", "54.6-60:State", "x"});
-        EXPECT_EQ(cl.settings.mode, "^");
+        EXPECT_EQ(cl.settings.mode, Mode::extra_column);
         EXPECT_EQ(cl.settings.column1.start.text(), "54.6");
         EXPECT_EQ(cl.settings.column1.length.text(), "6.4");
         EXPECT_EQ(cl.settings.column1.tag, "<state:");
@@ -84,7 +85,7 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
     }
     {
         const CommandLine cl = parse({"--comment", "TNX  ", "-x", "54-60:l", "x"});
-        EXPECT_EQ(cl.settings.mode, "=");
+        EXPECT_EQ(cl.settings.mode, Mode::extra_column_comment);
         EXPECT_EQ(cl.settings.additional_comment, "TNX");
         EXPECT_EQ(cl.settings.comment_column, Number(1));
     }
@@ -95,9 +96,11 @@ TEST(CommandLineOptions, FillTheRunSettingsAsTheQuestionsWould) {
         EXPECT_EQ(cl.settings.column2.tag, "<ten_ten:");
     }
     {
-        // Outside a UTF-8 locale a byte is its Latin-1 letter, held as the
-        // code page byte the keyboard would give: u-umlaut is 0x81.
-        const CommandLine cl = parse({"--comment=Gr\xfc\xdf", "-x", "54-60:l", "x"});
+        // A letter of the locale's encoding is held as the code page byte the
+        // keyboard would give: u-umlaut is 0x81, sharp s 0xE1.
+        CtypeLocale utf8("C.UTF-8");
+        ASSERT_TRUE(utf8.ok()) << "no C.UTF-8 locale";
+        const CommandLine cl = parse({"--comment=Gr\xc3\xbc\xc3\x9f", "-x", "54-60:l", "x"});
         EXPECT_EQ(cl.settings.additional_comment, "Gr\x81\xe1");
     }
     {
@@ -119,6 +122,13 @@ TEST(CommandLineOptions, ContradictionsAndMistakesAreUsageErrors) {
         {{"-qz", "x"}, "invalid option -- 'z'"},
         {{"--comm=x", "x"}, "option '--comm' is ambiguous"},
         {{"--quiet=1", "x"}, "option '--quiet' doesn't allow an argument"},
+        // Long options without a letter of their own say the same.
+        {{"--adif3=yes", "x"}, "option '--adif3' doesn't allow an argument"},
+        {{"--check=", "x"}, "option '--check' doesn't allow an argument"},
+        {{"--strict=0", "x"}, "option '--strict' doesn't allow an argument"},
+        {{"--adif=yes", "x"}, "option '--adif3' doesn't allow an argument"},
+        {{"--output=", "x"}, "empty output file name"},
+        {{"-o", "", "x"}, "empty output file name"},
         {{"x", "-c"}, "option requires an argument -- 'c'"},
         {{"x", "--output"}, "option '--output' requires an argument"},
         {{"-c", "A", "-C", "B", "x"}, "--contest-id and --id-comment cannot go together"},
@@ -164,6 +174,51 @@ TEST(CommandLineOptions, ContradictionsAndMistakesAreUsageErrors) {
         EXPECT_NE(got.find(c.message), std::string::npos)
             << "words[0]=" << c.words[0] << "\n got: " << got << "\n want: " << c.message;
     }
+}
+
+// A text the records would hold must reach them whole: a character the code
+// page lacks, or a byte that is no character of the locale, is named in a
+// usage error instead of being left out.
+TEST(CommandLineOptions, TextTheCodePageCannotHoldIsAUsageError) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> words;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"C.UTF-8",
+         {"-c", "\u20acuro", "x"},
+         "invalid contest identifier '\u20acuro': '\u20ac' (U+20AC) is not in the code page"},
+        {"C.UTF-8",
+         {"-C", "SP-\u0141\u00f3d\u017a", "x"},
+         "invalid contest identifier 'SP-\u0141\u00f3d\u017a': '\u0141' (U+0141) is not in the "
+         "code page"},
+        {"C.UTF-8",
+         {"--comment=73 \u2764", "-x", "54-60:a", "x"},
+         "invalid comment '73 \u2764': '\u2764' (U+2764) is not in the code page"},
+        // Not UTF-8 at all under a UTF-8 locale: the byte is named.
+        {"C.UTF-8",
+         {"-c", "Gr\xfc\xdf", "x"},
+         "invalid contest identifier 'Gr'$'\\374\\337': byte 0xFC is not a character in the "
+         "locale's encoding (UTF-8)"},
+        {"C",
+         {"-c", "\u00dcBER-TEST", "x"},
+         "invalid contest identifier ''$'\\303\\234''BER-TEST': byte 0xC3 is not a character in "
+         "the locale's encoding (ANSI_X3.4-1968)"},
+        // What the code page holds passes, in either locale.
+        {"C.UTF-8", {"-c", "\u00dcBER-TEST\u00b1\u2591", "x"}, "(accepted)"},
+        {"C", {"-c", "UBER-TEST\t~", "x"}, "(accepted)"},
+    };
+    for (const Case& c : cases) {
+        CtypeLocale locale(c.locale);
+        ASSERT_TRUE(locale.ok()) << c.locale;
+        EXPECT_EQ(usage_error_of(c.words), c.message) << c.locale << " " << c.words[1];
+    }
+    // The text that passes is the code page's bytes.
+    CtypeLocale utf8("C.UTF-8");
+    EXPECT_EQ(parse({"-c", "\u00dcBER-TEST\u00b1\u2591", "x"}).settings.contest_id,
+              "\x9a"
+              "BER-TEST\xf1\xb0");
 }
 
 TEST(CommandLineOptions, HelpNamesEveryOptionAndVersionIsGnuForm) {

@@ -21,7 +21,7 @@ TEST(ExtraColumnRun, RecordsCarryTheChosenColumns) {
     };
     auto keys = [](std::string text) {
         std::vector<Key> k;
-        for (char c : text) k.push_back(Key{static_cast<std::uint8_t>(c), 0});
+        for (char c : text) k.push_back(Key::character(static_cast<std::uint8_t>(c)));
         return k;
     };
     auto then = [](std::vector<Key> a, const std::vector<Key>& b) {
@@ -30,8 +30,8 @@ TEST(ExtraColumnRun, RecordsCarryTheChosenColumns) {
     };
     // Refused letters, then keys the question ignores: x, Enter, F1 (its
     // string "@"), F7 (extended, no string).
-    const std::vector<Key> fussy =
-        then(keys("54\r57\rz\r\rab\rL\rx\r"), {function_key(1), function_key(7), Key{'n', 0}});
+    const std::vector<Key> fussy = then(keys("54\r57\rz\r\rab\rL\rx\r"),
+                                        {Key::function(1), Key::function(7), Key::character('n')});
     const Case cases[] = {
         {"worked example, one column", "", keys("54\r57\rl\rn"),
          "<rst_sent:3>599<rst_rcvd:3>599<name:4>ANNA<eor>"},

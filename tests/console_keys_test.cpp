@@ -23,19 +23,20 @@ namespace korvel {
 namespace {
 
 constexpr Key ext(std::uint8_t scan) {
-    return Key{0, scan};
+    return Key::extended(scan);
 }
 constexpr Key chr(std::uint8_t ch) {
-    return Key{ch, 0};
+    return Key::character(ch);
 }
 // A character typed as something other than its code-page code.
 constexpr Key typed(std::uint8_t ch, char32_t as) {
-    return Key{ch, 0, as};
+    return Key::character(ch, as);
 }
 
 std::string describe(const std::optional<Key>& k) {
     if (!k) return "nothing";
-    return "ch " + std::to_string(k->ch) + " scan " + std::to_string(k->scan);
+    return "ch " + std::to_string(k->ch()) + " scan " + std::to_string(k->scan()) +
+           (k->is_foreign() ? " foreign" : "");
 }
 
 TEST(DecodeCursesKey, CodesAndCharacters) {
@@ -99,8 +100,16 @@ TEST(DecodeCursesKey, CodesAndCharacters) {
         {false, 0x2591, typed(176, 0x2591)},  // light shade
         {false, 0x263A, typed(1, 0x263A)},    // the smiling face is code 1
         {false, 0x00A0, typed(255, 0xA0)},
-        {false, 0x20AC, std::nullopt},  // the euro sign has no CP437 code
-        {false, 0x4E00, std::nullopt},
+        // Beyond the code page: typed all the same, for the screens to judge.
+        {false, 0x20AC, Key::foreign(0x20AC)},  // the euro sign has no CP437 code
+        {false, 0x0141, Key::foreign(0x0141)},  // L with stroke
+        {false, 0x4E00, Key::foreign(0x4E00)},
+        {false, 0x1F600, Key::foreign(0x1F600)},
+        {false, 0x85, Key::foreign(0x85)},  // a byte outside a UTF-8 locale
+        // No character at all.
+        {false, 0xD800, std::nullopt},
+        {false, 0x110000, std::nullopt},
+        {false, -5, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode_curses_key(c.is_code, c.value, dyn), c.want)
@@ -120,7 +129,7 @@ TEST(DecodeCursesKey, KeypadCodesGiveTheirCharacters) {
         EXPECT_EQ(std::string(kKeypadSequences[i].sequence).substr(0, 2), "\x1bO");
         const auto k = decode_curses_key(true, KEY_MAX + 10 + static_cast<int>(i), dyn);
         ASSERT_TRUE(k) << i;
-        got += static_cast<char>(k->ch);
+        got += static_cast<char>(k->ch());
     }
     EXPECT_EQ(got, want);
 }
@@ -163,8 +172,8 @@ TEST(AltKey, PcScanCodesThatNothingActsOn) {
         {chr(13), ext(28)},
         {chr(' '), ext(57)},
         {chr(9), ext(165)},
-        {function_key(1), ext(104)},
-        {function_key(10), ext(113)},
+        {Key::function(1), ext(104)},
+        {Key::function(10), ext(113)},
         {ext(scan::kHome), ext(151)},
         {ext(scan::kUp), ext(152)},
         {ext(scan::kPgUp), ext(153)},
@@ -188,9 +197,9 @@ TEST(AltKey, PcScanCodesThatNothingActsOn) {
     for (int ch = 1; ch < 256; ++ch) {
         const auto k = alt_key(chr(static_cast<std::uint8_t>(ch)));
         if (!k) continue;
-        EXPECT_EQ(k->ch, 0) << ch;
-        EXPECT_FALSE(k->scan >= 59 && k->scan <= 83) << ch;
-        EXPECT_FALSE(k->scan == scan::kCtrlLeft || k->scan == scan::kCtrlRight) << ch;
+        EXPECT_EQ(k->ch(), 0) << ch;
+        EXPECT_FALSE(k->scan() >= 59 && k->scan() <= 83) << ch;
+        EXPECT_FALSE(k->scan() == scan::kCtrlLeft || k->scan() == scan::kCtrlRight) << ch;
     }
 }
 

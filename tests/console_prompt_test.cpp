@@ -130,8 +130,11 @@ TEST_F(PromptFixture, NumberPromptReadsNumber) {
 TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
     CtypeLocale utf8("C.UTF-8");
     if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale on this system";
-    const Key u_umlaut{129, 0, U'\u00FC'};  // ü: code 129, typed as U+00FC
-    const Key shade{176, 0, U'\u2591'};
+    const Key u_umlaut = Key::character(129, U'\u00FC');  // ü: code 129, typed as U+00FC
+    const Key shade = Key::character(176, U'\u2591');
+    const Key l_stroke = Key::foreign(U'\u0141');
+    const Key o_acute = Key::character(0xA2, U'\u00F3');
+    const Key z_acute = Key::foreign(U'\u017A');
     struct Case {
         std::vector<Key> keys;  // before Enter
         std::string cells, bytes;
@@ -139,7 +142,7 @@ TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
     };
     auto text = [](std::string_view t) {
         std::vector<Key> k;
-        for (char c : t) k.push_back(Key{static_cast<std::uint8_t>(c), 0});
+        for (char c : t) k.push_back(Key::character(static_cast<std::uint8_t>(c)));
         return k;
     };
     auto join = [](std::vector<Key> a, const std::vector<Key>& b) {
@@ -155,11 +158,21 @@ TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
         {join(join(text("\""), {u_umlaut}), text(",x\"y")), "\x81,x", "\xc3\xbc,x", "\"\x81,x\"y"},
         {join(join(text("a"), {u_umlaut}), text(",b")), "a\x81", "a\xc3\xbc", "a\x81,b"},
         // An erased character goes from both.
-        {join(join(text("ab"), {u_umlaut, Key{8, 0}}), text("c")), "abc", "abc", "abc"},
-        {join(join(text("ab"), {u_umlaut, Key{0, scan::kLeft}}), {u_umlaut}), "ab\x81",
+        {join(join(text("ab"), {u_umlaut, key::kBackspace}), text("c")), "abc", "abc", "abc"},
+        {join(join(text("ab"), {u_umlaut, Key::extended(scan::kLeft)}), {u_umlaut}), "ab\x81",
          "ab\xc3\xbc", "ab\x81"},
-        {join(join(text("x"), {u_umlaut, Key{27, 0}}), text("ok")), "ok", "ok", "ok"},
+        {join(join(text("x"), {u_umlaut, key::kEsc}), text("ok")), "ok", "ok", "ok"},
         {text("plain"), "plain", "plain", "plain"},
+        // A character the code page lacks stays in the name and shows as the
+        // stand-in glyph: "Łódź" is found on the disk as typed.
+        {join(join({l_stroke, o_acute}, text("d")), {z_acute}),
+         "\xfe\xa2"
+         "d\xfe",
+         "\xc5\x81\xc3\xb3"
+         "d\xc5\xba",
+         "\xfe\xa2"
+         "d\xfe"},
+        {join(text("a"), {l_stroke, key::kBackspace, z_acute}), "a\xfe", "a\xc5\xba", "a\xfe"},
     };
     for (const Case& c : cases) {
         for (const Key& k : c.keys) backend.press(k);
@@ -173,25 +186,52 @@ TEST_F(PromptFixture, TypedTextKeepsTheTerminalBytesBesideTheCells) {
     }
 }
 
+// An answer that goes into the records or is read as a number takes only
+// what a PC keyboard could have typed: a key the code page lacks is refused
+// with a beep, never left out unseen.
+TEST_F(PromptFixture, TextAndNumberPromptsRefuseKeysBeyondTheCodePage) {
+    const Key o_acute = Key::character(0xA2, U'\u00F3');
+    const Key u_umlaut = Key::character(0x81, U'\u00FC');
+    backend.type("SP-");
+    for (const Key& k :
+         {Key::foreign(U'\u0141'), o_acute, Key::character('d'), Key::foreign(U'\u017A'),
+          Key::foreign(U'\u20AC'), Key::character('-'), u_umlaut, key::kEnter})
+        backend.press(k);
+    EXPECT_EQ(con.prompt_text("Id: "),
+              "SP-\xa2"
+              "d-\x81");
+    EXPECT_EQ(backend.beeps, 3);
+    EXPECT_EQ(row(con.screen(), 1),
+              "Id: SP-\xa2"
+              "d-\x81");
+
+    backend.type("5");
+    backend.press(
+        Key::foreign(U'\u2153'));  // one third: the code page has only halves and quarters
+    backend.type("4\r");
+    EXPECT_EQ(con.prompt_number("N: ").text(), "54");
+    EXPECT_EQ(backend.beeps, 4);
+}
+
 TEST_F(PromptFixture, FunctionKeyDeliversStringOneCharacterPerRead) {
     con.define_key(1, "ab");
     backend.press_f(1);
     backend.press_f(3);  // no string: extended code
     EXPECT_TRUE(con.key_waiting());
-    EXPECT_EQ(con.read_key(), "a");
-    EXPECT_EQ(con.read_key(), "b");
-    EXPECT_EQ(con.read_key(), std::string("\0\x3d", 2));
-    EXPECT_EQ(con.read_key(), "");
+    EXPECT_EQ(con.read_key(), Key::character('a'));
+    EXPECT_EQ(con.read_key(), Key::character('b'));
+    EXPECT_EQ(con.read_key(), Key::extended(0x3d));
+    EXPECT_EQ(con.read_key(), std::nullopt);
     con.define_key(1, "");
     backend.press_f(1);
-    EXPECT_EQ(con.read_key(), std::string("\0\x3b", 2));
+    EXPECT_EQ(con.read_key(), Key::extended(0x3b));
 }
 
 TEST_F(PromptFixture, WaitSecondsKeepsKeysTypedMeanwhile) {
     backend.type("5");
     con.wait_seconds(5);
     EXPECT_EQ(backend.clock_ms, 5000);
-    EXPECT_EQ(con.read_key(), "5");
+    EXPECT_EQ(con.read_key(), Key::character('5'));
 }
 
 TEST_F(PromptFixture, BeepCountsTonesAndTakesTime) {

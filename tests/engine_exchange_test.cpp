@@ -70,18 +70,6 @@ TEST(NormaliseComment, RecordsCarryTheNormalisedText) {
     }
 }
 
-TEST(ModeToken, MapsTheFunctionKeyTokens) {
-    EXPECT_EQ(mode_from_token("@"), Mode::automatic);
-    EXPECT_EQ(mode_from_token("*"), Mode::automatic);
-    EXPECT_EQ(mode_from_token(""), Mode::automatic);
-    EXPECT_EQ(mode_from_token("!"), Mode::automatic);
-    EXPECT_EQ(mode_from_token("~"), Mode::contest_id);
-    EXPECT_EQ(mode_from_token("\\"), Mode::id_as_comment);
-    EXPECT_EQ(mode_from_token("^"), Mode::extra_column);
-    EXPECT_EQ(mode_from_token("="), Mode::extra_column_comment);
-    EXPECT_EQ(mode_from_token("=="), Mode::automatic);
-}
-
 TEST(CutColumn, CutsTrimsAndClampsTheStart) {
     const std::string line = std::string(53, ' ') + " AB  CD";  // A at 55, D at 60
     EXPECT_EQ(cut_column(line, 54, 4), "AB");

@@ -104,7 +104,7 @@ void press_viewer_keys(ScriptedBackend& b) {
     b.press_f(2);
     b.press_f(1);
     b.type("x");
-    b.press(Key{27, 0});
+    b.press(key::kEsc);
     b.press_f(6);
 }
 

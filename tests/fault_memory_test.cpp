@@ -143,13 +143,13 @@ TEST(FaultMemory, TenThousandRestartsLeaveNothingBehind) {
     } backend;
     const std::size_t before = backend.keys.keys_left();
     backend.keys.press_f(10);
-    backend.keys.press(Key{27, 0});
+    backend.keys.press(key::kEsc);
     backend.keys.press_f(4);
     backend.keys.type("log\rout\r0\r");
     backend.round_keys = static_cast<int>(backend.keys.keys_left() - before);
     for (int i = 1; i < kRounds; ++i) {
         backend.keys.press_f(10);
-        backend.keys.press(Key{27, 0});
+        backend.keys.press(key::kEsc);
         backend.keys.press_f(4);
         backend.keys.type("log\rout\r0\r");
     }

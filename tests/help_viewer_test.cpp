@@ -374,14 +374,7 @@ TEST(HelpViewer, OtherFailuresShowTheirErrorNumber) {
         Console con(backend);
         con.set_colour(14, 1);
         con.move_cursor(18, 1);
-        bool ended = false;
-        try {
-            help_error_report(con, c.code);
-        } catch (const ProgramEnd& end) {
-            ended = true;
-            EXPECT_EQ(end.status, 1) << c.code;
-        }
-        EXPECT_TRUE(ended) << c.code << ": the report ends the program";
+        write_help_error_report(con, c.code);
         EXPECT_EQ(test::row(con.screen(), 18), c.text) << c.code;
         EXPECT_TRUE(test::row_attr_is(con.screen(), 18, 0x07, 1, 30)) << c.code;
     }

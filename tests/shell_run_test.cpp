@@ -415,7 +415,7 @@ TEST(RunSetup, FileNamesAreTheTypedBytesIdentifiersTheCodePage) {
     // Typed on a UTF-8 terminal: ü arrives as U+00FC, code 129 on the screen.
     CtypeLocale utf8("C.UTF-8");
     if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale on this system";
-    const Key u{129, 0, U'\u00FC'};
+    const Key u = Key::character(129, U'\u00FC');
     test::TempDir dir;
     test::write_file("M\xc3\xbcller.DAT", small_log(120));  // large enough for the frame
     test::AppRun run;
@@ -438,6 +438,47 @@ TEST(RunSetup, FileNamesAreTheTypedBytesIdentifiersTheCodePage) {
     // The screen names the files in code-page cells, as they were echoed.
     EXPECT_EQ(row(run.screen, 9),
               std::string(9, ' ') + "Converting M\x81ller.dat to Ausgabe-\x81.adi");
+}
+
+// Letters the code page lacks stay in a typed file name, so a log named on
+// Linux is found; the screen shows the stand-in glyph for each, and in an
+// identifier the same keys are refused with a beep.
+TEST(RunSetup, FileNamesKeepLettersBeyondTheCodePage) {
+    CtypeLocale utf8("C.UTF-8");
+    if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale on this system";
+    test::TempDir dir;
+    const std::string lodz =
+        "\xc5\x81\xc3\xb3"
+        "d\xc5\xba";  // Łódź
+    test::write_file(lodz + ".DAT", small_log(120));
+    test::AppRun run;
+    run.backend.press_f(2);
+    auto type_lodz = [&] {
+        run.backend.press(Key::foreign(U'\u0141'));
+        run.backend.press(Key::character(0xA2, U'\u00F3'));
+        run.backend.type("d");
+        run.backend.press(Key::foreign(U'\u017A'));
+    };
+    run.backend.type("SP-");
+    type_lodz();
+    run.backend.type("\r");  // the contest identifier
+    type_lodz();
+    run.backend.type("\r");  // input
+    type_lodz();
+    run.backend.type("-out\r");  // output
+    test::run_app_scripted(run, "");
+    ASSERT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.backend.beeps, 2) << "the identifier refuses the two letters";
+    ASSERT_TRUE(fs::exists(lodz + "-out.ADI"));
+    const std::string out = test::read_file(lodz + "-out.ADI");
+    EXPECT_NE(out.find("<contest_id:5>SP-\xa2"
+                       "d<eor>"),
+              std::string::npos);
+    EXPECT_EQ(row(run.screen, 9), std::string(9, ' ') +
+                                      "Converting \xfe\xa2"
+                                      "d\xfe.dat to \xfe\xa2"
+                                      "d\xfe-out.adi");
+    EXPECT_EQ(row(run.screen, 15), "Number of converted QSOs  120");
 }
 
 // A restart keeps the answers of an earlier set-up and resets the mode. The
@@ -468,7 +509,7 @@ TEST(RunSettings, AnswersSurviveARestartButTheModeDoesNot) {
              k.press_f(5);
              k.type("TNX\r1\rlog\rout\r54\r0\r");
              k.press_f(10);
-             k.press(Key{27, 0});
+             k.press(key::kEsc);
          },
          [](ScriptedBackend& k) {
              k.press_f(4);

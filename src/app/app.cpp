@@ -1,8 +1,14 @@
-// The top of the program: it picks the screens of the chosen mode, so that
-// the shell knows none of them.
+// The top of the program: a small state machine whose steps return where the
+// program goes next. It picks the screens of the chosen mode, so that the
+// shell knows none of them, and puts the screens' answers into the run
+// settings. Only failures travel as exceptions.
 #include "app/app.hpp"
 
+#include <cerrno>
 #include <exception>
+#include <new>
+#include <utility>
+#include <variant>
 
 #include "columns/column_selection.hpp"
 #include "help/help_viewer.hpp"
@@ -13,33 +19,144 @@ namespace korvel {
 
 namespace {
 
-void menu_pass(Program& program) {
-    const std::string key = show_main_menu(program.console());
-    program.settings().mode = key;
-    if (key == "|") {
-        program.close_all();
-        const HelpEnd end = show_help(program.console(), "korvel.hlp", 1);
-        if (end.failed) program.end_after_report(Failure{end.file, end.reason});
-        program.restart();
+// Where the program is. Each step acts and returns the next state.
+struct Top {};             // the start, and the start over after a restart
+struct CommandLineRun {};  // the files the command line names, then the run
+struct Menu {};
+struct Help {};
+struct Questions {  // the mode's questions and the file questions
+    Mode mode;
+};
+struct Columns {};  // the selection screen of the extra-column modes
+struct Run {};      // the input read again, then the run
+struct Restart {};  // every file closed, then the top
+struct Quit {       // the program ends with this status
+    int status;
+};
+using State = std::variant<Top, CommandLineRun, Menu, Help, Questions, Columns, Run, Restart, Quit>;
+
+bool has_columns(Mode mode) {
+    return mode == Mode::extra_column || mode == Mode::extra_column_comment;
+}
+
+State step(Program& p, Top) {
+    p.top();
+    if (p.command_line_run()) return CommandLineRun{};
+    return Menu{};
+}
+
+State step(Program& p, CommandLineRun) {
+    // The input is opened first, so that a missing log leaves no output.
+    p.open_input();
+    p.create_output();
+    p.console().clear_screen();
+    return Quit{p.run()};
+}
+
+State step(Program& p, Menu) {
+    const MenuChoice choice = show_main_menu(p.console());
+    switch (choice.action) {
+        case MenuChoice::Action::quit:
+            return Quit{0};
+        case MenuChoice::Action::help:
+            return Help{};
+        case MenuChoice::Action::convert:
+            break;
     }
-    if (key != "^") mode_questions(program);
-    file_questions(program);
-    if (key == "^" || key == "=") {
-        program.close_input();
-        const std::string log = program.input_path();
-        switch (column_selection(program.console(), log, program.settings(),
-                                 [&program] { program.set_guard(false); })) {
-            case SelectionEnd::chosen:
-                break;
-            case SelectionEnd::restart:
-                program.restart();
-            case SelectionEnd::log_too_short:
-                // Running out of lines is a read failure, and the guard is still on.
-                program.file_not_found_report(Failure{log, "fewer than 14 lines"});
+    p.settings().mode = choice.mode;
+    return Questions{choice.mode};
+}
+
+State step(Program& p, Help) {
+    p.close_all();
+    const HelpEnd end = show_help(p.console(), "korvel.hlp", 1);
+    if (end.failed) return Quit{p.end_after_report(Failure{end.file, end.reason})};
+    return Restart{};
+}
+
+void put_answers(RunSettings& s, ModeAnswers answers) {
+    if (answers.contest_id) {
+        s.contest_id = std::move(*answers.contest_id);
+        s.contest_id_length = static_cast<int>(s.contest_id.size());
+    }
+    if (answers.additional_comment) s.additional_comment = std::move(*answers.additional_comment);
+    if (answers.comment_column) s.comment_column = *answers.comment_column;
+}
+
+State step(Program& p, Questions q) {
+    Console& con = p.console();
+    RunSettings& s = p.settings();
+    put_answers(s, mode_questions(con, q.mode));
+
+    con.end_line();
+    p.set_guard(true);
+    Console::TypedAnswer input = input_name_question(con);
+    // An empty name means quit; no file is opened for it.
+    if (input.bytes.empty()) return Quit{p.file_not_found_report({"", "no input file name given"})};
+    s.input_base = std::move(input.bytes);
+    s.input_base_shown = std::move(input.cells);
+    p.open_input();
+    Console::TypedAnswer output = output_name_question(con);
+    s.output_base = std::move(output.bytes);
+    s.output_base_shown = std::move(output.cells);
+    p.create_output();
+    con.clear_screen();
+    if (has_columns(q.mode)) return Columns{};
+    return Run{};
+}
+
+State step(Program& p, Columns) {
+    p.close_input();
+    const std::string log = p.input_path();
+    RunSettings& s = p.settings();
+    const ColumnSelection selection = column_selection(
+        p.console(), log, {s.additional_comment, s.comment_column}, [&p] { p.set_guard(false); });
+    switch (selection.end) {
+        case SelectionEnd::chosen:
+            break;
+        case SelectionEnd::restart:
+            return Restart{};
+        case SelectionEnd::log_too_short:
+            // Running out of lines is a read failure, and the guard is still on.
+            return Quit{p.file_not_found_report(Failure{log, "fewer than 14 lines"})};
+    }
+    s.column1 = selection.columns.first;
+    s.second_column = selection.columns.second.has_value();
+    if (s.second_column) s.column2 = *selection.columns.second;
+    return Run{};
+}
+
+State step(Program& p, Run) {
+    p.reopen_input();
+    return Quit{p.run()};
+}
+
+State step(Program& p, Restart) {
+    p.close_all();
+    return Top{};
+}
+
+State step(Program&, Quit q) {
+    return q;
+}
+
+// Runs the steps until one quits; returns the exit status. A failure of a
+// file ends in its report, which a step of its own would only repeat.
+int run_steps(Program& p) {
+    State state = Top{};
+    for (;;) {
+        if (const Quit* quit = std::get_if<Quit>(&state)) {
+            p.console().end_program();
+            return quit->status;
+        }
+        try {
+            state = std::visit([&p](auto s) { return step(p, s); }, state);
+        } catch (const IoError& e) {
+            state = Quit{p.report(e)};
+        } catch (const std::bad_alloc&) {
+            state = Quit{p.report(IoError(kOutOfMemory, "", ENOMEM))};
         }
     }
-    program.reopen_input();
-    program.run();
 }
 
 }  // namespace
@@ -47,13 +164,13 @@ void menu_pass(Program& program) {
 AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run,
                   RunSettings menu_settings) {
     Console con(backend);
-    Program program(con, menu_pass, std::move(command_line_run), std::move(menu_settings));
+    Program program(con, std::move(command_line_run), std::move(menu_settings));
     AppResult result;
     try {
-        program.run_top_loop();
-    } catch (const ProgramEnd& end) {
-        result.status = end.status;
-        result.signal = end.signal;
+        result.status = run_steps(program);
+    } catch (const Interrupted& i) {
+        result.status = 128 + i.signal;
+        result.signal = i.signal;
     } catch (const ScriptExhausted&) {
         throw;  // a test's script ended: the screen stays as last presented
     } catch (...) {
@@ -67,6 +184,8 @@ AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run,
     backend.finish(con.screen());
     if (result.status != 0) result.failure = program.failure();
     result.report = program.report();
+    result.log = program.input_path();
+    result.report_file_written = program.report_file_written();
     return result;
 }
 

@@ -19,6 +19,9 @@ struct AppResult {
     std::optional<Failure> failure;
     // The conversion report of a run that converted, for stderr as well.
     std::string report;
+    // The log as last opened ("-" for standard input; empty if none was).
+    std::string log;
+    bool report_file_written = false;  // the run wrote its report to --report's file
 };
 
 // Without settings: the menu, starting from `menu_settings` (what options

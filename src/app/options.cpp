@@ -8,8 +8,10 @@
 #include "app/options.hpp"
 
 #include <getopt.h>
+#include <langinfo.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <optional>
 #include <string_view>
@@ -61,11 +63,12 @@ std::string call_sign(const char* arg) {
 }
 
 // A text for the records, as the prompts would hold it when typed on the
-// terminal: each character of the locale's encoding becomes its code page
-// byte, one without a glyph there is left out, as the keyboard leaves it
-// out; a byte that is no character of the locale counts as Latin-1. So the
-// menu and the options write the same bytes for the same answer.
-std::string as_typed(std::string_view arg) {
+// terminal: each character of the locale's encoding becomes its code-page
+// byte, so the menu and the options write the same bytes for the same
+// answer. A character the code page lacks, or a byte that is no character
+// of the locale, cannot be written as meant: a usage error that names it,
+// where the prompt would refuse the key.
+std::string code_page_text(std::string_view arg, const char* what) {
     std::string out;
     std::mbstate_t state{};
     for (std::size_t i = 0; i < arg.size();) {
@@ -75,16 +78,23 @@ std::string as_typed(std::string_view arg) {
             ++i;
             continue;
         }
+        const std::string bad = std::string("invalid ") + what + " " + quote_value(arg) + ": ";
         wchar_t wc = 0;
-        std::size_t n = std::mbrtowc(&wc, arg.data() + i, arg.size() - i, &state);
-        char32_t cp = static_cast<char32_t>(wc);
+        const std::size_t n = std::mbrtowc(&wc, arg.data() + i, arg.size() - i, &state);
         if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
-            state = std::mbstate_t{};
-            n = 1;
-            cp = c;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", c);
+            usage_error(bad + "byte " + hex + " is not a character in the locale's encoding (" +
+                        nl_langinfo(CODESET) + ")");
         }
-        const int b = unicode_to_cp437(cp);
-        if (b > 0) out += static_cast<char>(b);
+        const int b = unicode_to_cp437(static_cast<char32_t>(wc));
+        if (b <= 0) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(wc));
+            usage_error(bad + quote_value(arg.substr(i, n)) + " (" + code +
+                        ") is not in the code page");
+        }
+        out += static_cast<char>(b);
         i += n;
     }
     return out;
@@ -151,9 +161,11 @@ const Option kOptions[] = {
     {"contest-id", 'c', "ID",
      "the contest identifier as CONTEST_ID (the F2\n"
      "mode); with --cabrillo the log's CONTEST:",
-     [](Parse& p, const char* a) { p.ids.emplace_back("--contest-id", as_typed(a)); }},
+     [](Parse& p, const char* a) {
+         p.ids.emplace_back("--contest-id", code_page_text(a, "contest identifier"));
+     }},
     {"id-comment", 'C', "ID", "the contest identifier as COMMENT (the F3 mode)",
-     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", as_typed(a)); }},
+     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", code_page_text(a, "contest identifier")); }},
     {"column", 'x', "START-END:FIELD",
      "copy positions START to END of the exchange\n"
      "into FIELD: a letter a-y of the selection screen\n"
@@ -161,7 +173,7 @@ const Option kOptions[] = {
      "twice (the F4 mode)",
      [](Parse& p, const char* a) { p.columns.push_back(parse_column(a)); }},
     {"comment", 0, "TEXT", "with --column: TEXT and a space before a\ncolumn (the F5 mode)",
-     [](Parse& p, const char* a) { p.comment = as_typed(a); }},
+     [](Parse& p, const char* a) { p.comment = code_page_text(a, "comment"); }},
     {"comment-column", 0, "N", "the column (1 or 2) that --comment goes\nbefore; 1 if not given",
      [](Parse& p, const char* a) {
          const std::string_view v = a;
@@ -169,7 +181,9 @@ const Option kOptions[] = {
              usage_error("invalid comment column " + quote_value(v) + " (1 or 2)");
          p.comment_column = v == "1" ? 1 : 2;
      }},
-    {"output", 'o', "BASE", "write BASE.ADI (a typed .adi is kept);\n- is standard output",
+    {"output", 'o', "BASE",
+     "write BASE.ADI (a typed .adi is kept);\n- is standard output, and a device or FIFO\nis "
+     "written as named",
      [](Parse& p, const char* a) {
          if (!*a) usage_error("empty output file name");
          p.output = a;
@@ -211,7 +225,9 @@ const Option kOptions[] = {
          if (!is_locator(a)) usage_error("invalid locator " + quote_value(a) + " (such as JO62QM)");
          p.cl.settings.form.my_gridsquare = a;
      }},
-    {"report", 0, "FILE", "write the whole conversion report to FILE;\n- is standard output",
+    {"report", 0, "FILE",
+     "write the whole conversion report to FILE;\n- is standard output; with several\n"
+     "BASEs, each under its log's name",
      [](Parse& p, const char* a) {
          if (!*a) usage_error("empty report file name");
          p.cl.settings.report_file = a;
@@ -330,12 +346,12 @@ void check_and_fill(Parse& p) {
 
     // What the menu's questions would have set for the same answers.
     if (!p.ids.empty()) {
-        s.mode = std::string(1, p.ids[0].first == "--contest-id" ? '~' : '\\');
+        s.mode = p.ids[0].first == "--contest-id" ? Mode::contest_id : Mode::id_as_comment;
         s.contest_id = p.ids[0].second;
         s.contest_id_length = static_cast<int>(s.contest_id.size());
     }
     if (!p.columns.empty()) {
-        s.mode = std::string(1, p.comment ? '=' : '^');
+        s.mode = p.comment ? Mode::extra_column_comment : Mode::extra_column;
         if (p.comment) {
             std::string comment = *p.comment;
             comment.erase(comment.find_last_not_of(' ') + 1);
@@ -374,9 +390,10 @@ CommandLine parse_command_line(int argc, char** argv) {
         const int c = getopt_long(argc, argv, short_options.c_str(), long_options.data(), &index);
         if (c == -1) break;
         if (c == '?') {
-            // A known letter here is a long option given an argument it
-            // does not take; an unknown one is a short option.
-            if (optopt != 0 && !find_short(optopt))
+            // A known letter, or the value of a long-only option, here is a
+            // long option given an argument it does not take; an unknown
+            // letter is a short option.
+            if (optopt != 0 && optopt < 256 && !find_short(optopt))
                 usage_error("invalid option -- " +
                             quote_value(std::string(1, static_cast<char>(optopt))));
             usage_error(long_option_fault(argv[optind - 1]));

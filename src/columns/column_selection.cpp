@@ -5,12 +5,13 @@
 
 namespace korvel {
 
-SelectionEnd column_selection(Console& con, const std::string& log_path, RunSettings& settings,
-                              const std::function<void()>& log_read) {
-    if (!show_selection_screen(con, log_path, settings, log_read))
-        return SelectionEnd::log_too_short;
-    return run_column_dialogue(con, log_path, settings) ? SelectionEnd::chosen
-                                                        : SelectionEnd::restart;
+ColumnSelection column_selection(Console& con, const std::string& log_path,
+                                 const ExampleComment& comment,
+                                 const std::function<void()>& log_read) {
+    if (!show_selection_screen(con, log_path, log_read)) return {SelectionEnd::log_too_short, {}};
+    if (std::optional<ColumnChoice> chosen = run_column_dialogue(con, log_path, comment))
+        return {SelectionEnd::chosen, std::move(*chosen)};
+    return {SelectionEnd::restart, {}};
 }
 
 }  // namespace korvel

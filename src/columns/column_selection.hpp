@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "console/console.hpp"
@@ -9,16 +10,35 @@
 
 namespace korvel {
 
+// The columns the operator chose.
+struct ColumnChoice {
+    ChosenColumn first;
+    std::optional<ChosenColumn> second;
+};
+
+// The additional comment, which the examples show before the column it
+// belongs to (a comment column other than 1 or 2 puts it before none).
+struct ExampleComment {
+    std::string text;
+    Number column;
+};
+
 enum class SelectionEnd {
-    chosen,         // both extra columns are chosen, the screen cleared
+    chosen,         // the columns are chosen, the screen cleared
     restart,        // answer 0 at a first-column prompt
     log_too_short,  // fewer than 14 lines: the file-not-found report is due
 };
 
+struct ColumnSelection {
+    SelectionEnd end = SelectionEnd::restart;
+    ColumnChoice columns;  // when chosen
+};
+
 // Reads the contest log at `log_path` for the preview and the examples;
 // `log_read` is called once the preview has been read, where the
-// file-not-found guard ends. Fills the columns of `settings`.
-SelectionEnd column_selection(Console& con, const std::string& log_path, RunSettings& settings,
-                              const std::function<void()>& log_read);
+// file-not-found guard ends.
+ColumnSelection column_selection(Console& con, const std::string& log_path,
+                                 const ExampleComment& comment,
+                                 const std::function<void()>& log_read);
 
 }  // namespace korvel

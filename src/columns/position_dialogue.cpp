@@ -9,8 +9,8 @@
 #include "columns/positions.hpp"
 #include "columns/selection_screen.hpp"
 #include "engine/exchange.hpp"
-#include "engine/run/files.hpp"
 #include "engine/lines.hpp"
+#include "engine/run/files.hpp"
 
 namespace korvel {
 
@@ -86,7 +86,7 @@ void order_warning(Console& con, const ColumnRows& rows) {
 struct Dialogue {
     Console& con;
     const std::string& log_path;
-    const RunSettings& settings;
+    const ExampleComment& comment;
 };
 
 // The 7th line of the log cut as the records will be, with the additional
@@ -98,9 +98,7 @@ void show_example(const Dialogue& d, const ColumnRows& rows, const ChosenColumn&
     std::string_view line;
     for (int i = 0; i < kExampleLineNumber; ++i) line = reader.next();
     std::string value;
-    if (d.settings.comment_column == rows.number) {
-        value = d.settings.additional_comment + " ";
-    }
+    if (d.comment.column == rows.number) value = d.comment.text + " ";
     value += cut_column(line, column.rounded());
     con.move_cursor(rows.example, 1);
     con.write_text(kExampleLabel);
@@ -108,9 +106,9 @@ void show_example(const Dialogue& d, const ColumnRows& rows, const ChosenColumn&
     con.end_line();
 }
 
-// One column's positions, example and letter. False when the operator
+// One column's positions, example and letter. Nothing when the operator
 // answered 0 at a position prompt (the caller decides what that means).
-bool enter_column(const Dialogue& d, int number, ChosenColumn& column) {
+std::optional<ChosenColumn> enter_column(const Dialogue& d, int number) {
     Console& con = d.con;
     const ColumnRows rows = rows_of(number);
     Number start;
@@ -119,14 +117,14 @@ bool enter_column(const Dialogue& d, int number, ChosenColumn& column) {
         con.move_cursor(rows.start, 1);
         if (number == 2) con.set_colour(7, 0);
         start = con.prompt_number(kStartPrompt);
-        if (start.is_zero()) return false;
+        if (start.is_zero()) return std::nullopt;
         if (start_fault(start) == PositionFault::none) break;
         range_warning(con, rows, start, end);
     }
     for (;;) {
         con.move_cursor(rows.end, 1);
         end = con.prompt_number(kEndPrompt);
-        if (end.is_zero()) return false;
+        if (end.is_zero()) return std::nullopt;
         const PositionFault fault = end_fault(start, end);
         if (fault == PositionFault::none) break;
         if (fault == PositionFault::order)
@@ -134,6 +132,7 @@ bool enter_column(const Dialogue& d, int number, ChosenColumn& column) {
         else
             range_warning(con, rows, start, end);
     }
+    ChosenColumn column;
     column.start = start;
     column.length = column_length(start, end);
 
@@ -146,7 +145,7 @@ bool enter_column(const Dialogue& d, int number, ChosenColumn& column) {
             break;
         }
     }
-    return true;
+    return column;
 }
 
 bool wants_second_column(Console& con) {
@@ -155,9 +154,9 @@ bool wants_second_column(Console& con) {
     con.write_text(kMoreColumnsQuestion);
     con.end_line();
     for (;;) {
-        const std::string key = con.wait_key();
-        if (key == "N" || key == "n") return false;
-        if (key == "Y" || key == "y") return true;
+        const Key key = con.wait_key();
+        if (key == Key::character('N') || key == Key::character('n')) return false;
+        if (key == Key::character('Y') || key == Key::character('y')) return true;
     }
 }
 
@@ -169,18 +168,22 @@ void finish(Console& con) {
 
 }  // namespace
 
-bool run_column_dialogue(Console& con, const std::string& log_path, RunSettings& s) {
-    const Dialogue d{con, log_path, s};
-    if (!enter_column(d, 1, s.column1)) return false;
-    s.second_column = false;
+std::optional<ColumnChoice> run_column_dialogue(Console& con, const std::string& log_path,
+                                                const ExampleComment& comment) {
+    const Dialogue d{con, log_path, comment};
+    ColumnChoice chosen;
+    if (std::optional<ChosenColumn> first = enter_column(d, 1))
+        chosen.first = std::move(*first);
+    else
+        return std::nullopt;
     if (wants_second_column(con)) {
         con.move_cursor(11, 1);
         con.set_colour(1, 7);
         con.write_text(kSecondPositionBar);
-        s.second_column = enter_column(d, 2, s.column2);
+        chosen.second = enter_column(d, 2);
     }
     finish(con);
-    return true;
+    return chosen;
 }
 
 }  // namespace korvel

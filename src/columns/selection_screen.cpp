@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "columns/letter_table.hpp"
-#include "engine/run/files.hpp"
-#include "engine/lines.hpp"
 #include "engine/cut.hpp"
+#include "engine/lines.hpp"
+#include "engine/run/files.hpp"
 
 namespace korvel {
 
@@ -72,13 +72,9 @@ void draw_field_menu(Console& con) {
 
 }  // namespace
 
-bool show_selection_screen(Console& con, const std::string& log_path, RunSettings& s,
+bool show_selection_screen(Console& con, const std::string& log_path,
                            const std::function<void()>& log_read) {
     con.clear_screen();
-    s.column1.start = Number(54);
-    s.column1.length = Number(23);
-    s.column2.start = Number(54);
-    s.column2.length = Number(23);
 
     auto log = std::make_unique<InputFile>(log_path);
     LineReader reader(*log, 1 << 16, kKeptPositions);

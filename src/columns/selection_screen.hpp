@@ -5,7 +5,6 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "shell/run_settings.hpp"
 
 namespace korvel {
 
@@ -14,11 +13,11 @@ namespace korvel {
 inline constexpr const char* kStandingWarning =
     "      WARNING! Check position of the exchange to be converted CAREFULLY !       ";
 
-// Draws the screen and sets both columns to positions 54-76. The contest log
-// is read from its first line and left closed; `log_read` runs after it,
-// where the file-not-found guard ends. False, with the screen half drawn,
-// for a log of fewer than 14 lines.
-bool show_selection_screen(Console& con, const std::string& log_path, RunSettings& s,
+// Draws the screen, whose preview shows positions 54-76. The contest log is
+// read from its first line and left closed; `log_read` runs after it, where
+// the file-not-found guard ends. False, with the screen half drawn, for a
+// log of fewer than 14 lines.
+bool show_selection_screen(Console& con, const std::string& log_path,
                            const std::function<void()>& log_read);
 
 }  // namespace korvel

@@ -6,41 +6,10 @@
 #include <ctime>
 #include <optional>
 
+#include "console/keys.hpp"
 #include "console/screen.hpp"
 
 namespace korvel {
-
-// A key as the PC keyboard gives it: an ordinary key is its character
-// (Enter 13, Esc 27, Backspace 8); an extended key has ch 0 and a scan code.
-// typed is the character as the terminal sent it when that is not ch itself
-// (é arrives as U+00E9 and is code 130): a file name is made of what was typed.
-struct Key {
-    std::uint8_t ch = 0;
-    std::uint8_t scan = 0;
-    char32_t typed = 0;
-    bool operator==(const Key&) const = default;
-};
-
-// Scan codes of the extended keys we use.
-namespace scan {
-inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
-inline constexpr std::uint8_t kHome = 71;
-inline constexpr std::uint8_t kUp = 72;
-inline constexpr std::uint8_t kPgUp = 73;
-inline constexpr std::uint8_t kLeft = 75;
-inline constexpr std::uint8_t kRight = 77;
-inline constexpr std::uint8_t kEnd = 79;
-inline constexpr std::uint8_t kDown = 80;
-inline constexpr std::uint8_t kPgDn = 81;
-inline constexpr std::uint8_t kIns = 82;
-inline constexpr std::uint8_t kDel = 83;
-inline constexpr std::uint8_t kCtrlLeft = 115;
-inline constexpr std::uint8_t kCtrlRight = 116;
-}  // namespace scan
-
-inline Key function_key(int n) {
-    return Key{0, static_cast<std::uint8_t>(scan::kF1 + n - 1)};
-}
 
 class Backend {
   public:

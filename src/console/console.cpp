@@ -13,22 +13,17 @@ namespace {
 constexpr int kMaxAnswer = 255;
 constexpr int kFrameMs = 30;
 
-std::string key_unit(const Key& k) {
-    if (k.ch != 0) return std::string(1, static_cast<char>(k.ch));
-    return std::string{'\0', static_cast<char>(k.scan)};
-}
-
 // A character's bytes as the terminal sent them: curses decoded them by the
 // locale, so the locale encodes them again. A byte curses passed on as it
 // came (no multibyte locale) goes back as that byte.
 std::string typed_bytes(const Key& k) {
-    if (k.typed == 0) return std::string(1, static_cast<char>(k.ch));
+    if (k.typed() == 0) return std::string(1, static_cast<char>(k.ch()));
     char buf[MB_LEN_MAX];
     std::mbstate_t state{};
-    const std::size_t n = std::wcrtomb(buf, static_cast<wchar_t>(k.typed), &state);
+    const std::size_t n = std::wcrtomb(buf, static_cast<wchar_t>(k.typed()), &state);
     if (n != static_cast<std::size_t>(-1)) return std::string(buf, n);
-    if (k.typed < 0x100) return std::string(1, static_cast<char>(k.typed));
-    return std::string(1, static_cast<char>(k.ch));
+    if (k.typed() < 0x100) return std::string(1, static_cast<char>(k.typed()));
+    return std::string(1, static_cast<char>(k.ch()));
 }
 }  // namespace
 
@@ -38,7 +33,7 @@ void Console::clear_screen() {
 }
 
 void Console::check_signal() {
-    if (int sig = pending_signal()) throw ProgramEnd{128 + sig, sig};
+    if (int sig = pending_signal()) throw Interrupted{sig};
 }
 
 void Console::present() {
@@ -55,10 +50,10 @@ void Console::slow_tick() {
 }
 
 void Console::queue_key(const Key& k) {
-    if (k.ch == 0 && k.scan >= scan::kF1 && k.scan < scan::kF1 + 10) {
-        const std::string& s = key_strings_[k.scan - scan::kF1];
+    if (const int n = k.function_number()) {
+        const std::string& s = key_strings_[n - 1];
         if (!s.empty()) {
-            for (char c : s) pending_.push_back(Key{static_cast<std::uint8_t>(c), 0});
+            for (char c : s) pending_.push_back(Key::character(static_cast<std::uint8_t>(c)));
             return;
         }
     }
@@ -70,12 +65,12 @@ void Console::poll_backend(int timeout_ms) {
     check_signal();
 }
 
-std::string Console::read_key() {
+std::optional<Key> Console::read_key() {
     if (pending_.empty()) poll_backend(0);
-    if (pending_.empty()) return {};
+    if (pending_.empty()) return std::nullopt;
     const Key k = pending_.front();
     pending_.pop_front();
-    return key_unit(k);
+    return k;
 }
 
 bool Console::key_waiting() {
@@ -89,11 +84,7 @@ void Console::wait_for_input(int timeout_ms) {
     poll_backend(timeout_ms);
 }
 
-std::string Console::wait_key() {
-    return key_unit(next_key());
-}
-
-Key Console::next_key() {
+Key Console::wait_key() {
     while (pending_.empty()) {
         present();
         poll_backend(-1);
@@ -163,8 +154,11 @@ std::string Console::time_of_day() {
 }
 
 // Reads a line with echo. Erasing goes back over the cells where the
-// characters were echoed, wherever wrapping and scrolling put them.
-Console::TypedLine Console::read_line() {
+// characters were echoed, wherever wrapping and scrolling put them. A
+// character the code page lacks is kept (as the stand-in glyph) only where
+// the line is a name for the file system; elsewhere the keyboard refuses it
+// with a beep, so an answer never loses a character without a word.
+Console::TypedLine Console::read_line(bool keep_foreign) {
     struct Echo {
         int row, col;
         std::uint64_t scrolls;
@@ -185,12 +179,16 @@ Console::TypedLine Console::read_line() {
         screen_.move(static_cast<int>(row), e.col);
     };
     for (;;) {
-        const Key k = next_key();
-        if (k.ch == 0) {
-            if (k.scan == scan::kLeft) erase_one();
+        const Key k = wait_key();
+        if (k.is_extended()) {
+            if (k == Key::extended(scan::kLeft)) erase_one();
             continue;
         }
-        const std::uint8_t c = k.ch;
+        if (k.is_foreign() && !keep_foreign) {
+            backend_.beep();
+            continue;
+        }
+        const std::uint8_t c = k.ch();
         if (c == 13) break;
         if (c == 8) {
             erase_one();
@@ -218,13 +216,13 @@ Console::TypedLine Console::read_line() {
 std::string Console::prompt_text(std::string_view prompt, bool question) {
     screen_.write(prompt);
     if (question) screen_.write("? ");
-    return text_answer(read_line().cells);
+    return text_answer(read_line(false).cells);
 }
 
 Console::TypedAnswer Console::prompt_typed_text(std::string_view prompt, bool question) {
     screen_.write(prompt);
     if (question) screen_.write("? ");
-    const TypedLine line = read_line();
+    const TypedLine line = read_line(true);
     const auto [first, last] = text_answer_span(line.cells);
     TypedAnswer answer{line.cells.substr(first, last - first), {}};
     for (std::size_t i = first; i < last; ++i) answer.bytes += line.typed[i];
@@ -234,16 +232,14 @@ Console::TypedAnswer Console::prompt_typed_text(std::string_view prompt, bool qu
 Number Console::prompt_number(std::string_view prompt, bool question) {
     screen_.write(prompt);
     if (question) screen_.write("? ");
-    return number_answer(read_line().cells);
+    return number_answer(read_line(false).cells);
 }
 
-void Console::end_program(int status) {
-    if (key_line_on_) {
-        for (int c = 1; c <= kCols; ++c) screen_.at(kRows, c) = Cell{' ', 0x07};
-        screen_.touch();
-        key_line_on_ = false;
-    }
-    throw ProgramEnd{status, 0};
+void Console::end_program() {
+    if (!key_line_on_) return;
+    for (int c = 1; c <= kCols; ++c) screen_.at(kRows, c) = Cell{' ', 0x07};
+    screen_.touch();
+    key_line_on_ = false;
 }
 
 void Console::runtime_error_report(int code, std::string_view what) {
@@ -252,7 +248,6 @@ void Console::runtime_error_report(int code, std::string_view what) {
     msg += what;
     screen_.write(msg);
     screen_.end_line();
-    end_program(1);
 }
 
 std::pair<std::size_t, std::size_t> text_answer_span(std::string_view line) {

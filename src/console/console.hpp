@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,10 +16,10 @@
 
 namespace korvel {
 
-// Thrown to end the program; unwinding closes every file on the way out.
-struct ProgramEnd {
-    int status = 0;
-    int signal = 0;  // non-zero when a signal ended the program
+// Thrown when a signal (SIGINT, SIGTERM, SIGHUP) asks the program to stop
+// wherever it is; unwinding closes every file on the way out.
+struct Interrupted {
+    int signal = 0;
 };
 
 // Thrown when a scripted session runs out of keys (tests only).
@@ -44,11 +45,12 @@ class Console {
     void write_number(long long n) { screen_.write_number(n); }
     void tab_to(int col) { screen_.tab_to(col); }
 
-    // "" when no key waits; else one character, or "\0" and the scan code.
-    std::string read_key();
+    // Nothing when no key waits. A function key with a string delivers the
+    // string's characters, one per read.
+    std::optional<Key> read_key();
     bool key_waiting();
     // Sleeps until a key arrives and returns it.
-    std::string wait_key();
+    Key wait_key();
     // Sleeps until a key waits or timeout_ms have passed; consumes nothing.
     void wait_for_input(int timeout_ms);
 
@@ -63,11 +65,14 @@ class Console {
     ScreenCopy save_screen() const { return screen_.save(); }
     void restore_screen(const ScreenCopy& copy) { screen_.restore(copy); }
 
-    // Reads a typed line and returns the answer by the console's rules.
+    // Reads a typed line and returns the answer by the console's rules. A
+    // key the code page has no character for is refused with a beep.
     std::string prompt_text(std::string_view prompt, bool question = false);
     // The same answer also as the terminal's bytes (in the locale's
     // encoding), for a name the file system is to find: the screen shows
     // code-page cells, but "Müller" must stay the bytes a shell would pass.
+    // Here every typed character is kept; one the code page lacks ("Łódź")
+    // shows as the stand-in glyph.
     struct TypedAnswer {
         std::string cells;  // as prompt_text gives it
         std::string bytes;
@@ -75,10 +80,12 @@ class Console {
     TypedAnswer prompt_typed_text(std::string_view prompt, bool question = false);
     Number prompt_number(std::string_view prompt, bool question = false);
 
-    [[noreturn]] void end_program(int status = 0);
+    // The screen as the program leaves it: the function-key line, if on,
+    // blanked. The caller then ends the program.
+    void end_program();
     // A failure no guard catches: the error number and what failed, at the
-    // cursor; the program stops with status 1.
-    [[noreturn]] void runtime_error_report(int code, std::string_view what);
+    // cursor. The program then ends with status 1.
+    void runtime_error_report(int code, std::string_view what);
 
     // Shows the model now.
     void present();
@@ -88,7 +95,7 @@ class Console {
     void tick() {
         if ((++ticks_ & 0xFF) == 0) slow_tick();
     }
-    // Throws ProgramEnd when a signal asked us to stop.
+    // Throws Interrupted when a signal asked us to stop.
     void check_signal();
 
   private:
@@ -100,8 +107,7 @@ class Console {
         std::string cells;
         std::vector<std::string> typed;
     };
-    TypedLine read_line();
-    Key next_key();
+    TypedLine read_line(bool keep_foreign);
     void draw_key_line();
 
     Backend& backend_;

@@ -32,53 +32,56 @@ std::optional<Key> decode_curses_key(bool is_code, int value, const DynamicKeyCo
     if (!is_code) {
         // NUL (Ctrl+Space) is no PC key code: an extended key needs its scan code.
         if (value == 0) return std::nullopt;
-        if (value == 127 || value == 8) return Key{8, 0};
-        if (value == '\n' || value == '\r') return Key{13, 0};
-        if (value >= 0 && value < 0x80) return Key{static_cast<std::uint8_t>(value), 0};
-        int b = unicode_to_cp437(static_cast<char32_t>(value));
-        if (b > 0) return Key{static_cast<std::uint8_t>(b), 0, static_cast<char32_t>(value)};
+        if (value == 127 || value == 8) return key::kBackspace;
+        if (value == '\n' || value == '\r') return key::kEnter;
+        if (value >= 0 && value < 0x80) return Key::character(static_cast<std::uint8_t>(value));
+        if (value < 0) return std::nullopt;
+        const char32_t cp = static_cast<char32_t>(value);
+        const int b = unicode_to_cp437(cp);
+        if (b > 0) return Key::character(static_cast<std::uint8_t>(b), cp);
+        // Beyond the code page, but typed all the same: the screens decide.
+        if (value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) return Key::foreign(cp);
         return std::nullopt;
     }
-    if (value >= KEY_F(1) && value <= KEY_F(10))
-        return Key{0, static_cast<std::uint8_t>(scan::kF1 + (value - KEY_F(1)))};
+    if (value >= KEY_F(1) && value <= KEY_F(10)) return Key::function(value - KEY_F(1) + 1);
     for (const DynamicKeyCodes::Keypad& k : dyn.keypad)
-        if (k.code >= 0 && value == k.code) return Key{k.ch, 0};
-    if (dyn.ctrl_left >= 0 && value == dyn.ctrl_left) return Key{0, scan::kCtrlLeft};
-    if (dyn.ctrl_right >= 0 && value == dyn.ctrl_right) return Key{0, scan::kCtrlRight};
+        if (k.code >= 0 && value == k.code) return Key::character(k.ch);
+    if (dyn.ctrl_left >= 0 && value == dyn.ctrl_left) return Key::extended(scan::kCtrlLeft);
+    if (dyn.ctrl_right >= 0 && value == dyn.ctrl_right) return Key::extended(scan::kCtrlRight);
     switch (value) {
         // Find and Select sit where Home and End are on a VT220 keyboard, and
         // some descriptions give those names to the Home and End sequences.
         case KEY_HOME:
         case KEY_A1:
         case KEY_FIND:
-            return Key{0, scan::kHome};
+            return Key::extended(scan::kHome);
         case KEY_END:
         case KEY_C1:
         case KEY_LL:
         case KEY_SELECT:
-            return Key{0, scan::kEnd};
+            return Key::extended(scan::kEnd);
         case KEY_PPAGE:
         case KEY_A3:
-            return Key{0, scan::kPgUp};
+            return Key::extended(scan::kPgUp);
         case KEY_NPAGE:
         case KEY_C3:
-            return Key{0, scan::kPgDn};
+            return Key::extended(scan::kPgDn);
         case KEY_UP:
-            return Key{0, scan::kUp};
+            return Key::extended(scan::kUp);
         case KEY_DOWN:
-            return Key{0, scan::kDown};
+            return Key::extended(scan::kDown);
         case KEY_LEFT:
-            return Key{0, scan::kLeft};
+            return Key::extended(scan::kLeft);
         case KEY_RIGHT:
-            return Key{0, scan::kRight};
+            return Key::extended(scan::kRight);
         case KEY_IC:
-            return Key{0, scan::kIns};
+            return Key::extended(scan::kIns);
         case KEY_DC:
-            return Key{0, scan::kDel};
+            return Key::extended(scan::kDel);
         case KEY_BACKSPACE:
-            return Key{8, 0};
+            return key::kBackspace;
         case KEY_ENTER:
-            return Key{13, 0};
+            return key::kEnter;
         default:
             return std::nullopt;
     }
@@ -124,34 +127,34 @@ std::uint8_t alt_scan_of(std::uint8_t ch) {
 }  // namespace
 
 std::optional<Key> alt_key(const Key& key) {
-    if (key.ch != 0) {
-        const std::uint8_t s = alt_scan_of(key.ch);
+    if (!key.is_extended()) {
+        const std::uint8_t s = alt_scan_of(key.ch());
         if (s == 0) return std::nullopt;
-        return Key{0, s};
+        return Key::extended(s);
     }
-    if (key.scan >= scan::kF1 && key.scan < scan::kF1 + 10)
-        return Key{0, static_cast<std::uint8_t>(104 + key.scan - scan::kF1)};
-    switch (key.scan) {
+    if (const int n = key.function_number())
+        return Key::extended(static_cast<std::uint8_t>(104 + n - 1));
+    switch (key.scan()) {
         case scan::kHome:
-            return Key{0, 151};
+            return Key::extended(151);
         case scan::kUp:
-            return Key{0, 152};
+            return Key::extended(152);
         case scan::kPgUp:
-            return Key{0, 153};
+            return Key::extended(153);
         case scan::kLeft:
-            return Key{0, 155};
+            return Key::extended(155);
         case scan::kRight:
-            return Key{0, 157};
+            return Key::extended(157);
         case scan::kEnd:
-            return Key{0, 159};
+            return Key::extended(159);
         case scan::kDown:
-            return Key{0, 160};
+            return Key::extended(160);
         case scan::kPgDn:
-            return Key{0, 161};
+            return Key::extended(161);
         case scan::kIns:
-            return Key{0, 162};
+            return Key::extended(162);
         case scan::kDel:
-            return Key{0, 163};
+            return Key::extended(163);
         default:
             return std::nullopt;
     }

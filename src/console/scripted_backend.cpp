@@ -5,7 +5,7 @@
 namespace korvel {
 
 void ScriptedBackend::type(std::string_view text) {
-    for (char c : text) keys_.push_back(Key{static_cast<std::uint8_t>(c), 0});
+    for (char c : text) keys_.push_back(Key::character(static_cast<std::uint8_t>(c)));
 }
 
 std::optional<Key> ScriptedBackend::read_key(int timeout_ms) {

@@ -13,8 +13,8 @@ class ScriptedBackend : public Backend {
     // Queues each byte as an ordinary key.
     void type(std::string_view text);
     void press(Key k) { keys_.push_back(k); }
-    void press_f(int n) { press(function_key(n)); }
-    void press_scan(std::uint8_t s) { press(Key{0, s}); }
+    void press_f(int n) { press(Key::function(n)); }
+    void press_scan(std::uint8_t s) { press(Key::extended(s)); }
 
     void present(const Screen&) override { ++presents; }
     std::optional<Key> read_key(int timeout_ms) override;

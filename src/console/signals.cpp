@@ -30,7 +30,7 @@ int pending_signal() {
 }
 
 void end_on_signal() {
-    if (int sig = pending_signal()) throw ProgramEnd{128 + sig, sig};
+    if (int sig = pending_signal()) throw Interrupted{sig};
 }
 
 bool take_continued() {

@@ -13,12 +13,12 @@ namespace korvel {
 // then have to be put back.
 bool take_continued();
 
-// Throws ProgramEnd (128 + n) once one of the signals that end the program
+// Throws Interrupted once one of the signals that end the program
 // has come; what the waits on files call, so that they end the program too.
 void end_on_signal();
 
 // Calls `noted` when the scope is left by an exception while one of those
-// signals has come (the ProgramEnd it causes), unless dismissed before:
+// signals has come (the Interrupted it causes), unless dismissed before:
 // what an interrupted step has to say, said where the step is.
 template <class F>
 class WhenSignalled {

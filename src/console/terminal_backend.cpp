@@ -173,7 +173,7 @@ class TerminalBackend : public Backend {
             if (r != ERR) {
                 std::optional<Key> k =
                     decode_curses_key(r == KEY_CODE_YES, static_cast<int>(wch), dyn_);
-                if (k && *k == Key{27, 0}) k = esc_or_alt_key();
+                if (k && *k == key::kEsc) k = esc_or_alt_key();
                 if (k) return k;
                 continue;
             }
@@ -214,10 +214,10 @@ class TerminalBackend : public Backend {
         wtimeout(stdscr, 0);
         wint_t wch = 0;
         const int r = wget_wch(stdscr, &wch);
-        if (r == ERR) return Key{27, 0};
+        if (r == ERR) return key::kEsc;
         if (r == KEY_CODE_YES && wch == KEY_RESIZE) {
             redraw();
-            return Key{27, 0};
+            return key::kEsc;
         }
         const std::optional<Key> next =
             decode_curses_key(r == KEY_CODE_YES, static_cast<int>(wch), dyn_);

@@ -6,14 +6,6 @@
 
 namespace korvel {
 
-Mode mode_from_token(std::string_view token) {
-    if (token == "~") return Mode::contest_id;
-    if (token == "\\") return Mode::id_as_comment;
-    if (token == "^") return Mode::extra_column;
-    if (token == "=") return Mode::extra_column_comment;
-    return Mode::automatic;
-}
-
 bool exchange_has_digit(std::string_view line) {
     for (char c : take(line, layout::exchange_text))
         if (c >= '0' && c <= '9') return true;

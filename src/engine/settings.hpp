@@ -6,15 +6,14 @@
 
 namespace korvel {
 
-// The conversion mode as the menu's function-key token gives it.
+// The conversion mode: the menu's F1 (and "*") to F5.
 enum class Mode {
-    automatic,             // "@", "*", "" and anything else
-    contest_id,            // "~"
-    id_as_comment,         // "\"
-    extra_column,          // "^"
-    extra_column_comment,  // "="
+    automatic,
+    contest_id,
+    id_as_comment,
+    extra_column,
+    extra_column_comment,
 };
-Mode mode_from_token(std::string_view token);
 
 // One chosen column of the exchange area, as the cut takes it: the typed
 // start position and length rounded to whole numbers (within 10^15).

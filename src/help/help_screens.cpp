@@ -66,9 +66,4 @@ void write_help_error_report(Console& con, int code) {
     }
 }
 
-void help_error_report(Console& con, int code) {
-    write_help_error_report(con, code);
-    con.end_program(1);
-}
-
 }  // namespace korvel

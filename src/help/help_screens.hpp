@@ -18,9 +18,7 @@ void look_up_scheme(int index, SchemeColours& colours);
 // bar colours, which the viewer has left set.
 void show_help_for_help(Console& con, const SchemeColours& colours);
 
-// At column 5 of the cursor's row.
+// At column 5 of the cursor's row; the program then ends with status 1.
 void write_help_error_report(Console& con, int code);
-// The same, then the program ends with status 1.
-[[noreturn]] void help_error_report(Console& con, int code);
 
 }  // namespace korvel

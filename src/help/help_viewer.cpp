@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,12 +93,12 @@ void draw(Console& con, const Viewer& v) {
 
 // Sleeps until a key arrives; with the watch on, the time is rewritten each
 // time the second changes.
-std::string next_key(Console& con, const Viewer& v) {
+Key next_key(Console& con, const Viewer& v) {
     if (!v.watch) return con.wait_key();
     for (;;) {
         con.move_cursor(v.rows, kWatchColumn);
         con.write_text(con.time_of_day());
-        if (con.key_waiting()) return con.read_key();
+        if (std::optional<Key> key = con.read_key()) return *key;
         con.wait_for_input(1000 - con.backend().ms_into_second());
     }
 }
@@ -156,14 +157,13 @@ void run_viewer(Console& con, const std::string& file_name, int scheme) {
     load(con, v);
     for (;;) {
         draw(con, v);
-        const std::string key = next_key(con, v);
+        const Key key = next_key(con, v);
         const int page = v.rows - 3;
-        if (key == "\x1b") {
+        if (key == key::kEsc) {
             leave(con, copy, recorded_row);
             return;
         }
-        if (key.size() != 2 || key[0] != '\0') continue;
-        switch (static_cast<std::uint8_t>(key[1])) {
+        switch (key.scan()) {
             case scan::kPgDn:
                 move_window(v, page);
                 break;

@@ -36,7 +36,12 @@ InputName resolve_input_name(const std::string& base);
 std::string resolve_output_name(const std::string& base, bool input_lower_case,
                                 const char* ext = ".ADI");
 
-// The same for names from the command line.
+// An existing name that is neither a regular file nor a directory: a
+// device, a FIFO, a socket.
+bool names_special_file(const std::string& name);
+
+// The same for names from the command line, where a special file (such as
+// /dev/null or a FIFO) is also taken as it is named.
 InputName resolve_input_file(const std::string& name);
 std::string resolve_output_file(const std::string& name, bool input_lower_case,
                                 const char* ext = ".ADI");
@@ -81,5 +86,23 @@ void refuse_clashes(const std::string& input, const std::string& output, const s
 // which would otherwise overwrite a later BASE's log.
 std::optional<IoError> command_line_clash(const std::vector<std::string>& bases,
                                           const RunSettings& settings);
+
+// While one lives, each directory is read at most once for the lookups of
+// case variants above, however many names are looked up in it: a thousand
+// logs in one directory cost one reading, not a thousand. Files created
+// meanwhile are added as note_created_file() names them. One at a time.
+class DirectoryListingCache {
+  public:
+    DirectoryListingCache();
+    ~DirectoryListingCache();
+    DirectoryListingCache(const DirectoryListingCache&) = delete;
+    DirectoryListingCache& operator=(const DirectoryListingCache&) = delete;
+    // How many directories it has read so far.
+    int directories_read() const;
+};
+
+// A file this program has just created, so that a cached listing of its
+// directory holds it.
+void note_created_file(const std::string& path);
 
 }  // namespace korvel

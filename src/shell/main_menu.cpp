@@ -1,6 +1,6 @@
 #include "shell/main_menu.hpp"
 
-#include <string>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "shell/program.hpp"
@@ -8,6 +8,27 @@
 namespace korvel {
 
 namespace {
+
+using Action = MenuChoice::Action;
+
+// The menu's keys: the character each types, and the function key that
+// types it (0: none, the key itself).
+struct MenuKey {
+    int function_key;
+    char token;
+    MenuChoice choice;
+};
+constexpr MenuKey kMenuKeys[] = {
+    {1, '@', {Action::convert, Mode::automatic}},
+    {2, '~', {Action::convert, Mode::contest_id}},
+    {3, '\\', {Action::convert, Mode::id_as_comment}},
+    {4, '^', {Action::convert, Mode::extra_column}},
+    {5, '=', {Action::convert, Mode::extra_column_comment}},
+    {6, '!', {Action::quit}},
+    {10, '|', {Action::help}},
+    {0, '*', {Action::convert, Mode::automatic}},
+};
+
 void line(Console& con, int colour, const char* text) {
     con.set_colour(colour);
     con.write_text(text);
@@ -38,15 +59,25 @@ void draw_main_menu(Console& con) {
     con.set_colour(7);
 }
 
-std::string show_main_menu(Console& con) {
-    draw_main_menu(con);
-    for (;;) {
-        std::string key = con.wait_key();
-        if (key == "|" || key == "~" || key == "\\" || key == "@" || key == "^" || key == "*" ||
-            key == "=")
-            return key;
-        if (key == "!") con.end_program(0);
+void define_menu_keys(Console& con) {
+    for (int n = 1; n <= 10; ++n) {
+        std::string_view text;
+        for (const MenuKey& k : kMenuKeys)
+            if (k.function_key == n) text = std::string_view(&k.token, 1);
+        con.define_key(n, text);
     }
+}
+
+std::optional<MenuChoice> menu_choice(const Key& key) {
+    for (const MenuKey& k : kMenuKeys)
+        if (key == Key::character(static_cast<std::uint8_t>(k.token))) return k.choice;
+    return std::nullopt;
+}
+
+MenuChoice show_main_menu(Console& con) {
+    draw_main_menu(con);
+    for (;;)
+        if (const std::optional<MenuChoice> choice = menu_choice(con.wait_key())) return *choice;
 }
 
 }  // namespace korvel

@@ -1,12 +1,13 @@
 #include "shell/program.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <new>
 #include <utility>
 
 #include "console/signals.hpp"
@@ -14,53 +15,28 @@
 #include "engine/report.hpp"
 #include "engine/run/pipeline.hpp"
 #include "shell/file_names.hpp"
+#include "shell/main_menu.hpp"
 #include "shell/progress.hpp"
 
 namespace korvel {
 
-Program::Program(Console& console, MenuPass menu_pass, std::optional<RunSettings> command_line_run,
+Program::Program(Console& console, std::optional<RunSettings> command_line_run,
                  RunSettings menu_settings)
     : con_(console),
       settings_(command_line_run ? std::move(*command_line_run) : std::move(menu_settings)),
-      menu_pass_(std::move(menu_pass)),
       command_line_run_(command_line_run.has_value()) {}
-
-void Program::run_top_loop() {
-    for (;;) {
-        try {
-            top();
-        } catch (const RestartRequest&) {
-            close_all();
-        } catch (const IoError& e) {
-            report(e);
-        } catch (const std::bad_alloc&) {
-            report(IoError(kOutOfMemory, "", ENOMEM));
-        }
-    }
-}
 
 void Program::top() {
     con_.show_key_line();
     qso_counter_ = 1;
-    static constexpr const char* kKeys[10] = {"@", "~", "\\", "^", "=", "!", "", "", "", "|"};
-    for (int n = 1; n <= 10; ++n) con_.define_key(n, kKeys[n - 1]);
-    if (command_line_run_) {
-        // The command line chose the mode and named the files.
-        con_.set_text_mode();
-        command_line_run();
+    define_menu_keys(con_);
+    // The command line chose the mode and named the files.
+    if (!command_line_run_) {
+        settings_.input_base.clear();
+        settings_.input_base_shown.clear();
+        settings_.mode = Mode::automatic;
     }
-    settings_.input_base.clear();
-    settings_.input_base_shown.clear();
-    settings_.mode.clear();
     con_.set_text_mode();
-    menu_pass_(*this);
-}
-
-void Program::command_line_run() {
-    open_input();
-    create_output();
-    con_.clear_screen();
-    run();
 }
 
 void Program::open_input() {
@@ -99,6 +75,7 @@ void Program::create_output() {
     refuse_clashes(input_path_, settings_.check_only ? "" : output_path_, settings_.report_file);
     if (settings_.check_only) return;  // the names are shown, nothing is written
     output_ = open_named_output(output_path_);
+    note_created_file(output_path_);
 }
 
 void Program::close_all() {
@@ -139,6 +116,30 @@ std::string utc_timestamp() {
     return text;
 }
 
+// Adds text at the end of a file that an earlier run of the same command
+// line began (created again if it has gone since).
+void append_to_file(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        throw IoError(error_code_from_errno(err), path, err);
+    }
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw IoError(error_code_from_errno(err), path, err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        throw IoError(error_code_from_errno(err), path, err);
+    }
+}
+
 // Below this a log converts in a few milliseconds on one thread.
 constexpr std::uint64_t kPipelineThreshold = 1 << 20;
 
@@ -160,7 +161,7 @@ class ProgressOnScreen : public ProgressSink {
 };
 }  // namespace
 
-void Program::run() {
+int Program::run() {
     con_.write_text(kProgramTitle);
     con_.end_line();
     con_.write_text(kProgramPurpose);
@@ -174,7 +175,7 @@ void Program::run() {
     con_.present();
 
     ProgressOnScreen progress(con_, settings_.input_size);
-    const Mode mode = mode_from_token(settings_.mode);
+    const Mode mode = settings_.mode;
     ConversionReport report(settings_.form.adif3, mode);
     WriterOptions form = settings_.form;
     if (form.adif3) form.created_timestamp = utc_timestamp();
@@ -220,7 +221,7 @@ void Program::run() {
     con_.write_text("Number of converted QSOs ");
     con_.write_number(qso_counter_ - 1);
     con_.end_line();
-    con_.end_program(settings_.strict && report.records_with(Verdict::refused) > 0 ? 3 : 0);
+    return settings_.strict && report.records_with(Verdict::refused) > 0 ? 3 : 0;
 }
 
 // What the run tells on stderr, and the whole report in its file.
@@ -228,23 +229,31 @@ void Program::keep_report(const ConversionReport& report) {
     constexpr std::size_t kLinesPerKind = 5;
     report_ = settings_.report_counts ? report.summary() + "\n" : report.text(kLinesPerKind);
     if (settings_.report_file.empty()) return;
-    const auto file = open_named_output(settings_.report_file);
-    const std::string whole = report.text();
-    file->write(whole.data(), whole.size());
-    file->close();
+    std::string whole = report.text();
+    // As head(1) heads each of several files.
+    if (settings_.report_names_log)
+        whole = (settings_.report_appends ? "\n==> " : "==> ") + input_path_ + " <==\n" + whole;
+    if (settings_.report_appends) {
+        append_to_file(settings_.report_file, whole);
+    } else {
+        const auto file = open_named_output(settings_.report_file);
+        file->write(whole.data(), whole.size());
+        file->close();
+    }
+    report_file_written_ = true;
 }
 
-void Program::file_not_found_report(Failure why) {
+int Program::file_not_found_report(Failure why) {
     failure_ = std::move(why);
-    file_not_found_report();
+    return file_not_found_report();
 }
 
-void Program::end_after_report(Failure why) {
+int Program::end_after_report(Failure why) {
     failure_ = std::move(why);
-    con_.end_program(1);
+    return 1;
 }
 
-void Program::file_not_found_report() {
+int Program::file_not_found_report() {
     con_.clear_screen();
     con_.write_text("File not found!");
     con_.end_line();
@@ -252,15 +261,16 @@ void Program::file_not_found_report() {
     con_.end_line();
     con_.write_text("Check file name and start KORVEL again!");
     con_.end_line();
-    con_.end_program(1);
+    return 1;
 }
 
-void Program::report(const IoError& e) {
+int Program::report(const IoError& e) {
     failure_ = Failure{e.file(), e.reason(), e.other_file()};
-    if (guard_) file_not_found_report();
+    if (guard_) return file_not_found_report();
     std::string what = error_text(e.code());
     if (!e.file().empty()) what += " (" + e.file() + ")";
     con_.runtime_error_report(e.code(), what);
+    return 1;
 }
 
 }  // namespace korvel

@@ -1,16 +1,15 @@
-// The program's state across a run and the operations of the control flow:
-// the top, the command-line run, the run, the restart.
+// The program's state across a run and the operations the top of the
+// program is made of: the top's resets, the files, the run, the reports.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "console/console.hpp"
-#include "engine/run/loop.hpp"
 #include "engine/run/files.hpp"
+#include "engine/run/loop.hpp"
 #include "shell/run_settings.hpp"
 
 namespace korvel {
@@ -21,10 +20,6 @@ inline constexpr const char* kCopyrightLine = "Copyright (C) 2026 The KORVEL dev
 
 class ConversionReport;
 
-// Thrown to go back to the top; caught by the top loop, so a restart never
-// grows the stack.
-struct RestartRequest {};
-
 // What ended a run with a report: the file and the system's reason, for the
 // line that tells a script after the screen is given back. An empty file: a
 // failure that names none.
@@ -34,36 +29,41 @@ struct Failure {
     std::string other = {};  // a second file the failure names, after the reason
 };
 
+// The program's files, QSO counter and run settings, and the operations of
+// the control flow that act on them. The top of the program (app/) decides
+// which come when. Each returns; a file that fails throws its IoError.
 class Program {
   public:
-    // One pass through the menu and the screens the chosen mode needs; the
-    // top of the program supplies it, so that this layer knows no screen.
-    using MenuPass = std::function<void(Program&)>;
-
     // Without settings the top shows the menu, which starts from
     // `menu_settings` (the options given with it); with them it converts at
     // once (the command-line run).
-    Program(Console& console, MenuPass menu_pass, std::optional<RunSettings> command_line_run,
+    Program(Console& console, std::optional<RunSettings> command_line_run,
             RunSettings menu_settings = {});
 
-    // The top loop: runs until the program ends (by ProgramEnd).
-    [[noreturn]] void run_top_loop();
+    bool command_line_run() const { return command_line_run_; }
 
-    // Operations the screens use.
+    // The top: the function-key line and strings, the QSO counter, the
+    // colours, and (for the menu) the mode and input base name reset.
+    void top();
+
     void open_input();
     void create_output();
     void reopen_input() { open_input(); }
     void close_input() { input_.reset(); }
     void close_all();
-    [[noreturn]] void run();
-    [[noreturn]] void restart() { throw RestartRequest{}; }
-    [[noreturn]] void file_not_found_report();
-    // The same report, remembering why for the line on stderr.
-    [[noreturn]] void file_not_found_report(Failure why);
-    // After a screen's own report: the program ends with status 1.
-    [[noreturn]] void end_after_report(Failure why);
+    // Converts the open input into the open output and writes the summary
+    // line; returns the exit status.
+    int run();
 
-    InputFile* input() { return input_.get(); }
+    // The reports that end the program; each returns the exit status.
+    // The file-not-found report, remembering why for the line on stderr.
+    int file_not_found_report(Failure why);
+    // After a screen's own report.
+    int end_after_report(Failure why);
+    // A failure's report: the file-not-found report while the guard is on,
+    // else the console's run-time error report.
+    int report(const IoError& e);
+
     ExchangeSettings exchange_settings() const;
 
     Console& console() { return con_; }
@@ -75,11 +75,11 @@ class Program {
     const std::optional<Failure>& failure() const { return failure_; }
     // The conversion report of the run, for stderr once the terminal is back.
     const std::string& report() const { return report_; }
+    // Whether this run wrote its report to the --report file.
+    bool report_file_written() const { return report_file_written_; }
 
   private:
-    void top();
-    void command_line_run();
-    [[noreturn]] void report(const IoError& e);
+    int file_not_found_report();
     void keep_report(const ConversionReport& report);
 
     Console& con_;
@@ -88,10 +88,10 @@ class Program {
     bool guard_ = false;
     std::string input_path_;
     std::string output_path_;
-    MenuPass menu_pass_;
     bool command_line_run_;
     std::optional<Failure> failure_;
     std::string report_;
+    bool report_file_written_ = false;
     bool input_lower_case_ = false;  // the input was found as ".dat"
     bool input_is_stdin_ = false;
     std::unique_ptr<InputFile> input_;

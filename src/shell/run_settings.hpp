@@ -29,8 +29,8 @@ struct ChosenColumn {
 
 // Survives a restart except for the mode and the input base name.
 struct RunSettings {
-    std::string mode;        // the menu's token; "" in the plain command-line run
-    std::string input_base;  // bytes for the file system
+    Mode mode = Mode::automatic;  // the menu's choice, or what the options name
+    std::string input_base;       // bytes for the file system
     std::string output_base;
     std::string input_base_shown;  // the same names as the screen shows them
     std::string output_base_shown;
@@ -59,6 +59,11 @@ struct RunSettings {
     bool strict = false;         // --strict: status 3 when a record would be refused
     bool report_counts = false;  // -q: of the report only its counts
     std::string report_file;     // --report: the whole report goes there
+    // Several logs on one command line share the report file: each log's
+    // report stands under its name, and the logs after the first that
+    // wrote one add theirs at its end.
+    bool report_names_log = false;
+    bool report_appends = false;
 };
 
 }  // namespace korvel

@@ -74,9 +74,9 @@ int keys() {
             if (korvel::pending_signal()) break;
             continue;
         }
-        if (k->ch == 'q') break;
-        std::string line = std::to_string(++count) + ": ch=" + std::to_string(k->ch) +
-                           " scan=" + std::to_string(k->scan);
+        if (k->ch() == 'q') break;
+        std::string line = std::to_string(++count) + ": ch=" + std::to_string(k->ch()) +
+                           " scan=" + std::to_string(k->scan());
         line.resize(korvel::kCols, ' ');
         s.move(2, 1);
         s.write(line);

@@ -156,7 +156,10 @@ def test_scripting(ctx):
         failures = [l for l in r.stderr.split(b"\n") if b"No such file" in l]
         check(failures == [b"korvel: 'a b'$'\\033''[31m.DAT': No such file or directory"],
               "quoted name: %r" % r.stderr)
-        check(r.stderr.count(b"korvel: 290 QSOs converted") == 2, "a report per converted log")
+        # Among several logs each report names its log.
+        check(r.stderr.count(b"korvel: b.dat: 290 QSOs converted") == 1
+              and r.stderr.count(b"korvel: -odd.DAT: 290 QSOs converted") == 1,
+              "a report per converted log, under its name: %r" % r.stderr)
         check(b"\x1b" not in r.stdout + r.stderr, "no raw escape anywhere")
         check(os.path.isfile(os.path.join(d, "b.adi")) and os.path.isfile(os.path.join(d, "-odd.ADI")),
               "both logs converted: %r" % os.listdir(d))
