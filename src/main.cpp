@@ -129,13 +129,13 @@ int main(int argc, char** argv) {
         return run(std::move(backend), std::nullopt, cl.settings).status;
     }
 
+    // However many logs share a directory, it is read once for their names.
+    korvel::DirectoryListingCache listings;
     // Nothing is touched when a file that one of the runs writes is read by one.
     if (const auto clash = korvel::command_line_clash(cl.bases, cl.settings)) {
         say(korvel::failure_text(clash->file(), clash->reason(), clash->other_file()));
         return 1;
     }
-    // However many logs share a directory, it is read once for their names.
-    korvel::DirectoryListingCache listings;
     const bool several = cl.bases.size() > 1;
     bool report_file_begun = false;
     int worst = 0;
