@@ -362,6 +362,33 @@ TEST(Pipeline, InterruptWriteErrorAndReadErrorKeepWholeRecords) {
     }
 }
 
+// A read error inside a chunk: the records of the lines read whole before
+// it are written, as the loop writes them, whatever the chunk's size.
+TEST(Pipeline, ReadErrorKeepsTheRecordsTheLoopKeeps) {
+    std::mt19937 rng(11);
+    const std::string log = random_log(rng, 600);
+    for (std::size_t fail_at : {0u, 1u, 69u, 500u, 4099u, 12345u, 20000u, 33333u}) {
+        std::string loop_out;
+        std::int64_t loop_counter = 1;
+        {
+            FailingSource in(log, fail_at);
+            StringSink out;
+            EXPECT_THROW(convert(in, out, Mode::automatic, {}, loop_counter, nullptr), IoError);
+            loop_out = out.text;
+        }
+        for (std::size_t chunk : {64u, 997u, 4096u, 100000u}) {
+            FailingSource in(log, fail_at);
+            StringSink out;
+            std::int64_t counter = 1;
+            EXPECT_THROW(convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr,
+                                             nullptr, {chunk, 2}),
+                         IoError);
+            EXPECT_EQ(out.text, loop_out) << fail_at << " " << chunk;
+            EXPECT_EQ(counter, loop_counter) << fail_at << " " << chunk;
+        }
+    }
+}
+
 // Keeps what it is handed and where each write ended; the write with the
 // number `fail_at` (from 1; never when 0) fails.
 class GatherSink : public ByteSink {

@@ -4,8 +4,8 @@
 // the machine cannot give (root to mount a file system, a loop device)
 // says so in its skip.
 //
-// Not here: the pipeline's fallback when threads or memory are refused and
-// its read errors, which are tested with the pipeline.
+// Not here: the pipeline's fallback when threads or memory are refused
+// (fault_resources_test.cpp) and its read errors (with the pipeline).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

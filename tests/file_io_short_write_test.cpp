@@ -1,9 +1,8 @@
 // Gathered writes that the kernel takes only in part: a signal without
 // SA_RESTART ends a blocked writev(2) after some bytes went out, and the
 // rest must follow from where it stopped, not again from a range's start.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>

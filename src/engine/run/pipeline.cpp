@@ -18,6 +18,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -143,15 +146,26 @@ std::size_t ChunkReader::read_some(char* dst, std::size_t cap) {
 }
 
 void ChunkReader::fill(Chunk& c) {
+    c.size = 0;
     if (c.bytes.size() < cap_ + kLinePad) c.bytes.resize(cap_ + kLinePad);
     char* b = c.bytes.data();
     std::size_t n = carry_size_;
     std::memcpy(b, carry_.data(), n);
     carry_size_ = 0;
-    while (n < cap_) {
-        const std::size_t got = read_some(b + n, cap_ - n);
-        if (got == 0) break;
-        n += got;
+    try {
+        while (n < cap_) {
+            const std::size_t got = read_some(b + n, cap_ - n);
+            if (got == 0) break;
+            n += got;
+        }
+    } catch (...) {
+        // The lines read whole before the failure are converted, as the
+        // loop converts them; the line the failure cut is not.
+        const char* found = rule_.find_last(b, b + n);
+        c.ends = rule_.ends();
+        c.size = found ? static_cast<std::size_t>(found - b) + 1 : 0;
+        c.last = true;
+        throw;
     }
     c.last = false;
     if (n < cap_) {            // the end of the log
@@ -364,15 +378,21 @@ class Pipeline {
           keep_(keep),
           room_(3 * std::max<std::size_t>(shape.chunk, 1)),
           slots_(std::max(shape.workers, 1u) + 3 + kHeldChunks) {
+        // Every buffer and thread is had before the first byte is read, so
+        // that a run which cannot have them still has its whole log.
         const std::size_t out = room_ + 4096;
         for (Chunk& c : slots_) {
             c.writer = std::make_unique<AdifWriter>(c.overflow, form, out);
+            c.bytes.resize(std::max<std::size_t>(shape.chunk, 1) + kLinePad);
             if (observer) c.observer = observer->fresh();
         }
+        // The threads start with the ending signals blocked, so that the
+        // kernel always interrupts the writing thread's waits.
+        SignalsStayWithThisThread signals_here;
         try {
-            threads_.emplace_back([this] { read_all(); });
             for (unsigned w = 0; w < std::max(shape.workers, 1u); ++w)
                 threads_.emplace_back([this] { work(); });
+            threads_.emplace_back([this] { read_all(); });  // the reading starts last
         } catch (...) {
             stop_and_join();
             throw;
@@ -425,8 +445,7 @@ class Pipeline {
             try {
                 reader_.fill(c);
             } catch (...) {
-                c.read_error = std::current_exception();
-                c.size = 0;
+                c.read_error = std::current_exception();  // fill() kept the whole lines
                 c.last = true;
             }
             {
@@ -498,6 +517,19 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
                          std::int64_t& qso_counter, ProgressSink* progress,
                          ConversionObserver* observer, const PipelineShape& shape,
                          const WriterOptions& form) {
+    // Without the threads or the memory of a pipeline, the loop converts
+    // the log: nothing of it has been read yet.
+    std::optional<Pipeline> pipeline;
+    {
+        LineConverter probe(mode, settings, cut_rules_for(form));
+        try {
+            pipeline.emplace(in, mode, settings, probe.last_position(), shape, observer, form);
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!pipeline)
+        return convert(in, out, mode, settings, qso_counter, progress, observer, {}, form);
     out.expect(expected_output_size(in.size_hint(), form));
     // The writing thread's own converter, for the chunks' prefixes and tails;
     // its records go out only when nothing gathered waits before them.
@@ -512,14 +544,13 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
     try {
         writer.write_header();
         writer.flush();
-        Pipeline pipeline(in, mode, settings, keep, shape, observer, form);
         // Chunks whose records are gathered, with the output's size once
         // they are written, oldest first.
         std::vector<std::pair<Chunk*, std::uint64_t>> held;
         auto release_written = [&] {
             std::size_t n = 0;
             while (n < held.size() && held[n].second <= gathered.written()) {
-                pipeline.release(*held[n].first, observer);
+                pipeline->release(*held[n].first, observer);
                 ++n;
             }
             held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(n));
@@ -543,7 +574,7 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
         };
         try {
             for (;;) {
-                Chunk& c = pipeline.next_converted();
+                Chunk& c = pipeline->next_converted();
                 if (c.convert_error) std::rethrow_exception(c.convert_error);
                 if (c.lines > 0 && progress) {
                     const std::int64_t last = qso_counter + static_cast<std::int64_t>(c.records) -
