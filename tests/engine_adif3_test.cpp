@@ -287,3 +287,35 @@ TEST(WriterForms, Adif3LeavesOutEmptyValuesOfEveryShape) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// Code-page text grows when spelled out (one byte, three letters): a
+// record's room is counted from what is written, however long the values.
+TEST(WriterForms, SpelledOutTextGetsTheRoomItTakes) {
+    ExchangeSettings s;
+    s.additional_comment = std::string(2500, '\xab');  // "1/2" each
+    s.comment_column = 1;
+    s.column1 = {54, 11, "<name:"};
+    std::string log;
+    for (int i = 0; i < 3000; ++i) log += testing::kExampleLine + "\r\n";
+    MemorySource in(log);
+    StringSink out;
+    std::int64_t counter = 1;
+    WriterOptions form;
+    form.adif3 = true;
+    convert(in, out, Mode::extra_column_comment, s, counter, nullptr, nullptr, {4096, 4096}, form);
+    EXPECT_EQ(counter, 3001);
+    std::string name;
+    for (int i = 0; i < 2500; ++i) name += "1/2";
+    name += " ANNA";
+    const std::string field = "<name:" + std::to_string(name.size()) + ">" + name + "<eor>\r\n";
+    std::size_t found = 0;
+    for (std::size_t p = 0; (p = out.text.find(field, p)) != std::string::npos; p += field.size())
+        ++found;
+    EXPECT_EQ(found, 3000u);
+}
+
+}  // namespace
+}  // namespace korvel

@@ -5,6 +5,8 @@
 // for newer processors against its build for any.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -237,6 +239,47 @@ TEST(Pipeline, MonthCarriedIntoTheNextChunk) {
     EXPECT_EQ(got.observer.events[2].first, 3u);
     EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n') - 2, 3);
     EXPECT_NE(got.out.find("<qso_date:8:d>20030106"), std::string::npos);
+}
+
+// Short lines give records five times their size, so a chunk's later lines
+// are its tail, which the writing thread converts: a month that changes in a
+// tail is the carry of the chunk after it, whose first lines name no month.
+TEST(Pipeline, MonthChangedInATailCarriesIntoTheNextChunk) {
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr"};
+    std::string log;
+    for (int i = 0; i < 600; ++i) {
+        const char* month = i % 5 == 4 ? "XXX" : kMonths[(i / 9) % 4];
+        char line[40];
+        std::snprintf(line, sizeof line, " 20CW  %02d-%s-03 12:%02d\r\n", 1 + i % 28, month,
+                      i % 60);
+        log += line;
+    }
+    Outcome want;
+    run_loop(log, Mode::automatic, {}, want);
+    ASSERT_NE(want.out.find("<qso_date:8:d>20030402"), std::string::npos);
+    for (std::size_t chunk = 40; chunk < 440; chunk += 2) {
+        Outcome got;
+        run_pipeline(log, Mode::automatic, {}, got, {chunk, 2});
+        expect_same(want, got, "chunk " + std::to_string(chunk));
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// The counts of a report go on past its lists, through every chunk.
+TEST(Pipeline, ReportCountsEveryFindingPastItsLists) {
+    std::string log;
+    for (int i = 0; i < 20000; ++i)
+        log += " 20RTT 05-Jan-03 12:34   42  Q1ABC          599  599 ANNA\r\n";
+    for (std::size_t chunk : {997u, 65536u}) {
+        ConversionReport report;
+        MemorySource in(log);
+        StringSink out;
+        std::int64_t counter = 1;
+        convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr, &report, {chunk, 3});
+        EXPECT_EQ(report.records_with(Verdict::refused), 20000u) << chunk;
+        EXPECT_EQ(report.finding_count(FindingKind::mode_not_listed), 20000u) << chunk;
+        EXPECT_EQ(report.findings(FindingKind::mode_not_listed).size(), ConversionReport::kKeep);
+    }
 }
 
 // More findings than a report keeps, spread over many chunks: the chunks'

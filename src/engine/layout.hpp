@@ -184,9 +184,15 @@ constexpr bool slots_unique(const std::array<std::string_view, N>& codes, std::u
 template <std::size_t Slots = 64, std::size_t N>
 constexpr CodeTable<N, Slots> make_code_table(const std::array<std::string_view, N>& codes) {
     CodeTable<N, Slots> t{codes};
-    for (std::string_view c : codes)
-        if (c.size() != 3) return t;  // multiplier 0: refused below
-    for (std::uint32_t m = 0x9E3779B1u; m < 0x9E3779B1u + 2000000u; m += 2) {
+    // Multiplier 0, refused by table_is_sound: a code that is not three
+    // bytes, a code twice, more codes than slots.
+    if (N > Slots) return t;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (codes[i].size() != 3) return t;
+        for (std::size_t j = 0; j < i; ++j)
+            if (codes[j] == codes[i]) return t;
+    }
+    for (std::uint32_t m = 0x9E3779B1u; m < 0x9E3779B1u + 200000u; m += 2) {
         if (!slots_unique<N, Slots>(codes, m)) continue;
         t.multiplier = m;
         for (std::size_t i = 0; i < N; ++i) {
