@@ -26,9 +26,12 @@ int strict_status(const std::string& log, std::vector<std::string> options = {})
 }
 
 TEST(Strict, OneRefusedRecordIsEnough) {
-    const std::string good = " 20CW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA        TX\r\n";
-    const std::string rtt = " 20RTT 05-Jan-03 12:35   43  Q1ABD          599  599 ANNA        TX\r\n";
-    const std::string no_rst = " 20CW  05-Jan-03 12:36   44  Q1ABE               599 ANNA        TX\r\n";
+    const std::string good =
+        " 20CW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA        TX\r\n";
+    const std::string rtt =
+        " 20RTT 05-Jan-03 12:35   43  Q1ABD          599  599 ANNA        TX\r\n";
+    const std::string no_rst =
+        " 20CW  05-Jan-03 12:36   44  Q1ABE               599 ANNA        TX\r\n";
     const struct {
         const char* what;
         std::string log;

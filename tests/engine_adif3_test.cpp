@@ -319,3 +319,46 @@ TEST(WriterForms, SpelledOutTextGetsTheRoomItTakes) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// A value whose bytes above 127 are valid UTF-8 is spelled from its
+// characters; any other is code-page text, spelled byte by byte.
+TEST(Adif3Form, Utf8TextIsSpelledFromItsCharacters) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"J\xc3\x9cRGEN", "JURGEN"},
+        {"ZO\xc3\x8b", "ZOE"},
+        {"\xc5\x81\xc3\xb3"
+         "d\xc5\xba",
+         "Lodz"},
+        {"Stra\xc3\x9f"
+         "e",
+         "Strasse"},
+        {"\xe2\x82\xacuro", "EURuro"},
+        {"\xc2\xab"
+         "ANNA\xc2\xbb",
+         "\"ANNA\""},
+        {"a\xe2\x89\xa4"
+         "b",
+         "aleb"},
+        {"\xe6\x9d\xb1\xe4\xba\xac", "??"},  // no spelling: one stand-in per character
+        {"J\x81RGEN", "JuRGEN"},             // not UTF-8: the code page's letter
+        {"\xc3\x9c\x81", "+Lu"},             // one byte that is no UTF-8 makes it all code page
+        {"\xc3", "+"},
+        {"\xed\xa0\x80", "faC"},  // a surrogate is no UTF-8
+    };
+    for (const auto& c : cases) {
+        std::string scratch;
+        EXPECT_EQ(adif3_text(c.in, scratch), c.out) << c.in;
+    }
+    EXPECT_TRUE(is_utf8_text("J\xc3\x9cRGEN"));
+    EXPECT_FALSE(is_utf8_text("JURGEN"));            // no byte above 127: no UTF-8 to speak of
+    EXPECT_FALSE(is_utf8_text("\xc0\x80"));          // overlong
+    EXPECT_FALSE(is_utf8_text("\xf4\x90\x80\x80"));  // past U+10FFFF
+}
+
+}  // namespace
+}  // namespace korvel

@@ -44,10 +44,10 @@ TEST(BandTable, EveryCodeGivesItsBandInItsPlanAndNoOtherCodeDoes) {
         const char* classic;  // "" for none
         const char* today;
     } cases[] = {
-        {"160", "160m", "160m"}, {"  2", "2m", "2m"},  {"70C", "70Cm", "70Cm"},
-        {"70c", "", "70cm"},     {"  6", "", "6m"},    {" 60", "", "60m"},
-        {"23C", "", "23cm"},     {"23c", "", "23cm"},  {" 6C", "", "6cm"},
-        {" 6m", "", ""},         {"6  ", "", ""},      {"20 ", "", ""},
+        {"160", "160m", "160m"}, {"  2", "2m", "2m"},      {"70C", "70Cm", "70Cm"},
+        {"70c", "", "70cm"},     {"  6", "", "6m"},        {" 60", "", "60m"},
+        {"23C", "", "23cm"},     {"23c", "", "23cm"},      {" 6C", "", "6cm"},
+        {" 6m", "", ""},         {"6  ", "", ""},          {"20 ", "", ""},
         {"  1", "", ""},         {"160m", "160m", "160m"},  // only positions 1-3 count
     };
     for (const auto& c : cases) {
@@ -67,7 +67,7 @@ TEST(MonthTable, ExactNamesAlwaysAndAnyCaseWhenAsked) {
         const char* any;
     } cases[] = {
         {"Jan", "01", "01"}, {"Dec", "12", "12"}, {"mar", "", "03"}, {"MAR", "", "03"},
-        {"sEP", "", "09"},   {"Xyz", "", ""},     {"Ja", "", ""},     {"Janu", "", ""},
+        {"sEP", "", "09"},   {"Xyz", "", ""},     {"Ja", "", ""},    {"Janu", "", ""},
         {"J\xe1n", "", ""},  {"-Ja", "", ""},
     };
     for (const auto& c : cases) {
@@ -81,9 +81,8 @@ TEST(CenturyRule, YearsCompareWithEightyAsText) {
         std::string_view year;
         const char* century;
     } cases[] = {
-        {"00", "20"}, {"79", "20"}, {"80", "19"},          {"99", "19"},
-        {"8", "20"},  {"9", "19"},  {"", "20"},            {"7x", "20"},
-        {"8 ", "20"}, {"8/", "20"}, {"\xff\x30", "19"}, {"0", "20"},
+        {"00", "20"}, {"79", "20"}, {"80", "19"}, {"99", "19"}, {"8", "20"},        {"9", "19"},
+        {"", "20"},   {"7x", "20"}, {"8 ", "20"}, {"8/", "20"}, {"\xff\x30", "19"}, {"0", "20"},
     };
     for (const auto& c : cases) EXPECT_EQ(century(c.year), std::string_view(c.century)) << c.year;
 }

@@ -52,6 +52,64 @@ static_assert(fits(kSpelling),
               "every spelling: 1 to kLongestSpelling plain ASCII, no angle bracket");
 
 // Kept as it is: printable ASCII but the angle brackets.
+// Unicode letters and signs in ASCII, for UTF-8 text: U+00A0 to U+017F
+// (Latin-1 and Latin Extended-A), then a few signs from further on.
+constexpr std::array<std::string_view, 96> kLatin1 = {
+    " ", "!",  "c", "L", "?", "Y", "|",  "S", "\"", "(c)", "a", "\"", "-",   "-",   "(R)", "-",
+    "o", "+-", "2", "3", "'", "u", "P",  ".", ",",  "1",   "o", "\"", "1/4", "1/2", "3/4", "?",
+    "A", "A",  "A", "A", "A", "A", "AE", "C", "E",  "E",   "E", "E",  "I",   "I",   "I",   "I",
+    "D", "N",  "O", "O", "O", "O", "O",  "x", "O",  "U",   "U", "U",  "U",   "Y",   "Th",  "ss",
+    "a", "a",  "a", "a", "a", "a", "ae", "c", "e",  "e",   "e", "e",  "i",   "i",   "i",   "i",
+    "d", "n",  "o", "o", "o", "o", "o",  "/", "o",  "u",   "u", "u",  "u",   "y",   "th",  "y",
+};
+constexpr std::array<std::string_view, 128> kLatinExtendedA = {
+    "A", "a", "A",  "a",  "A", "a", "C", "c", "C", "c", "C", "c", "C", "c", "D", "d",
+    "D", "d", "E",  "e",  "E", "e", "E", "e", "E", "e", "E", "e", "G", "g", "G", "g",
+    "G", "g", "G",  "g",  "H", "h", "H", "h", "I", "i", "I", "i", "I", "i", "I", "i",
+    "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L", "l", "L", "l", "L", "l", "L",
+    "l", "L", "l",  "N",  "n", "N", "n", "N", "n", "n", "N", "n", "O", "o", "O", "o",
+    "O", "o", "OE", "oe", "R", "r", "R", "r", "R", "r", "S", "s", "S", "s", "S", "s",
+    "S", "s", "T",  "t",  "T", "t", "T", "t", "U", "u", "U", "u", "U", "u", "U", "u",
+    "U", "u", "U",  "u",  "W", "w", "Y", "y", "Y", "Z", "z", "Z", "z", "Z", "z", "s",
+};
+struct OtherSpelling {
+    char32_t code;
+    std::string_view spelling;
+};
+constexpr std::array<OtherSpelling, 12> kOtherSpellings = {{
+    {0x2013, "-"},
+    {0x2014, "-"},
+    {0x2018, "'"},
+    {0x2019, "'"},
+    {0x201C, "\""},
+    {0x201D, "\""},
+    {0x2022, "*"},
+    {0x2026, "..."},
+    {0x20AC, "EUR"},
+    {0x2122, "TM"},
+    {0x2264, "le"},
+    {0x2265, "ge"},
+}};
+
+std::string_view unicode_spelling(char32_t c) {
+    if (c >= 0xA0 && c < 0x100) return kLatin1[c - 0xA0];
+    if (c >= 0x100 && c < 0x180) return kLatinExtendedA[c - 0x100];
+    for (const OtherSpelling& o : kOtherSpellings)
+        if (o.code == c) return o.spelling;
+    return "?";
+}
+
+// One character of valid UTF-8 at s[i], its code point; i moves past it.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t n = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    char32_t c = b & (0x3F >> n);
+    for (std::size_t k = 1; k <= n; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += n + 1;
+    return c;
+}
+
 bool plain(unsigned char b) {
     return b >= 32 && b <= 126 && b != '<' && b != '>';
 }
@@ -77,6 +135,28 @@ std::string adif3_header(std::string_view created_timestamp) {
     return h;
 }
 
+bool is_utf8_text(std::string_view s) {
+    bool high = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        high = true;
+        const std::size_t n = b >= 0xF5 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : 0;
+        if (n == 0 || i + n >= s.size()) return false;
+        for (std::size_t k = 1; k <= n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        const auto b1 = static_cast<unsigned char>(s[i + 1]);
+        if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0) || (b == 0xF0 && b1 < 0x90) ||
+            (b == 0xF4 && b1 >= 0x90))
+            return false;  // overlong, surrogate or beyond U+10FFFF
+        i += n + 1;
+    }
+    return high;
+}
+
 std::string_view ascii_spelling(unsigned char byte) {
     return byte >= 128 ? kSpelling[byte - 128] : std::string_view();
 }
@@ -90,10 +170,18 @@ std::string_view adif3_text(std::string_view value, std::string& scratch) {
         return trim_spaces(value);
     }
     scratch.assign(value.substr(0, i));
-    for (; i < value.size(); ++i) {
+    // Text of today's systems is spelled from its characters, the code
+    // page's from its bytes.
+    const bool utf8 = is_utf8_text(value);
+    while (i < value.size()) {
         const auto b = static_cast<unsigned char>(value[i]);
+        if (utf8 && b >= 128) {
+            scratch += unicode_spelling(next_code_point(value, i));
+            continue;
+        }
+        ++i;
         if (plain(b))
-            scratch += value[i];
+            scratch += static_cast<char>(b);
         else if (b >= 128)
             scratch += kSpelling[b - 128];
         else if (b == '<')

@@ -26,6 +26,11 @@ std::string adif3_header(std::string_view created_timestamp);
 // nothing changes, else a view of `scratch`.
 std::string_view adif3_text(std::string_view value, std::string& scratch);
 
+// The bytes above 127 form valid UTF-8 sequences: text of today's systems,
+// which code-page text practically never is. adif3_text then spells the
+// value's characters ("\xc3\x9c" -> "U"), not its bytes.
+bool is_utf8_text(std::string_view s);
+
 // The ASCII spelling of one byte above 127 ("?" for a sign with none): 1 to
 // kLongestSpelling characters, never "<" or ">".
 std::string_view ascii_spelling(unsigned char byte);

@@ -21,28 +21,6 @@ Verdict verdict_of(FindingKind kind) {
     }
 }
 
-bool is_utf8_text(std::string_view s) {
-    bool high = false;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        high = true;
-        const std::size_t n = b >= 0xF5 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : 0;
-        if (n == 0 || i + n >= s.size()) return false;
-        for (std::size_t k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        const auto b1 = static_cast<unsigned char>(s[i + 1]);
-        if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0) || (b == 0xF0 && b1 < 0x90) ||
-            (b == 0xF4 && b1 >= 0x90))
-            return false;  // overlong, surrogate or beyond U+10FFFF
-        i += n + 1;
-    }
-    return high;
-}
-
 namespace {
 
 // Every byte from 32 to 126, eight at a time: a byte below 32 borrows in

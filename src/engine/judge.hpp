@@ -94,8 +94,5 @@ class RecordJudge {
     std::size_t modes_seen_ = 0;
 };
 
-// The bytes above 127 form UTF-8 sequences: text of today's systems, not of
-// the code page.
-bool is_utf8_text(std::string_view s);
 
 }  // namespace korvel

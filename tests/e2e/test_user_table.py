@@ -217,3 +217,75 @@ def test_menu_rows(ctx):
         check(s.last_status() == 0, "identifier run: exit status 0")
         want = logs.contest_id_records(golden, "SP-\u00f3d-\u00fc".encode("cp437"))
         check(s.read("out.ADI") == want, "the records hold SP-\u00f3d-\u00fc in code page 437")
+
+
+# ----- logs as Linux users have them: line ends, months, bands, UTF-8 -----
+
+def qso(band=" 20", mode="CW", date="05-Jan-03", time="12:34", serial=1, call="Q1ABC",
+        exchange="ANNA        TX"):
+    return "%3s%-3s %s %s%5d  %-12s   599  599 %s" % (band, mode, date, time, serial, call,
+                                                     exchange)
+
+
+def records_of(adi):
+    """The record lines of an ADIF file of either form (after <eoh>)."""
+    body = adi.split(b"<eoh>\r\n", 1)[1]
+    return [r for r in body.split(b"\r\n") if r]
+
+
+def test_log_rows(ctx):
+    d = tempfile.mkdtemp(prefix="korvel-e2e-logs-")
+    try:
+        def convert(name, text, args=(), encoding="latin-1"):
+            with open(os.path.join(d, name + ".DAT"), "wb") as f:
+                f.write(text.encode(encoding) if isinstance(text, str) else text)
+            r = run(ctx, ["-q", "--report=r.txt"] + list(args) + ["-o", "out", name], d)
+            check(r.returncode == 0, "%s: status %d %r" % (name, r.returncode, r.stderr))
+            adi = open(os.path.join(d, "out.ADI"), "rb").read()
+            return records_of(adi), open(os.path.join(d, "r.txt")).read()
+
+        # Row 1: a log of Linux line ends is every line's record, and the
+        # report says which line ends were read.
+        lines = [qso(serial=i + 1) for i in range(16)]
+        recs, report = convert("linux", "\n".join(lines) + "\n")
+        check(len(recs) == 16 and all(r.endswith(b"<eor>") and b"\n" not in r for r in recs),
+              "16 records, none holding a line feed: %r" % recs[:2])
+        check(report.startswith("16 QSOs converted"), report[:80])
+        check("Line ends: LF, CR LF and CR" in report, report)
+        # The same log with CR LF gives the same records and says nothing of line ends.
+        recs_dos, report_dos = convert("dos", "\r\n".join(lines) + "\r\n")
+        check(recs_dos == recs and "Line ends" not in report_dos, "CR LF log")
+
+        # Row 2: a month name in the wrong case takes the month before, with a
+        # word; the ADIF 3 form reads it in any case.
+        log = "\r\n".join([qso(date="28-Feb-03"), qso(date="01-mar-03"), qso(date="01-MAR-03")])
+        recs, report = convert("months", log + "\r\n")
+        check([r[14:22] for r in recs] == [b"20030228", b"20030201", b"20030201"],
+              "classic dates: %r" % [r[14:22] for r in recs])
+        check('line 2: month "mar" not a month name: the date took 02 from the line before'
+              in report, report)
+        check('line 3: month "MAR"' in report, report)
+        recs, report = convert("months", log + "\r\n", ["--adif3"])
+        check([r[14:22] for r in recs] == [b"20030228", b"20030301", b"20030301"],
+              "ADIF 3 dates: %r" % [r[14:22] for r in recs])
+
+        # Row 3: 6 m, 23 cm and 70 cm with a small c convert with --adif3 and
+        # are listed; without it the classic table holds.
+        log = "\r\n".join([qso(band="  6"), qso(band="23C"), qso(band="70c"), qso()]) + "\r\n"
+        recs, report = convert("bands", log)
+        check(len(recs) == 1 and "band code \"  6\" not converted" in report, report)
+        recs, report = convert("bands", log, ["--adif3"])
+        bands = [r.split(b"<band:")[1].split(b"<")[0] for r in recs]
+        check(bands == [b"2>6m", b"4>23cm", b"4>70cm", b"3>20m"], "bands %r" % bands)
+        check(report.count("converted beyond the classic band table") == 3, report)
+
+        # Row 4: a log saved as UTF-8 is UTF-8 text in the report, and the
+        # ADIF 3 form spells its letters from their characters.
+        log = "\r\n".join([qso(exchange="JÜRGEN      ZOË")]) + "\r\n"
+        recs, report = convert("utf8", log, encoding="utf-8")
+        check("(UTF-8 text)" in report and "code-page" not in report, report)
+        recs, report = convert("utf8", log, ["--adif3"], encoding="utf-8")
+        check(b"<name:6>JURGEN<qth:3>ZOE" in recs[0], recs[0])
+        check('written as "JURGEN"' in report, report)
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
