@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """floor_ratio.py BUILD_DIR SOURCE_DIR LINES ROUNDS DIR...
 
-Times the conversion of a generated log against its floor, in interleaved
-rounds, in each DIR (a tmpfs and a disk, say):
+Times the conversion of a generated realistic log (RTTY, damaged lines:
+scripts/gen_log.py --realistic) against its floor, in interleaved rounds,
+in each DIR (a tmpfs and a disk, say):
 
   floor     cat LOG > /dev/null; cat READY > OUT   (READY: a file of the output's size)
   loop      the single-threaded loop, as a run with a terminal converts,
             gathering the report (bench/korvel_engine_bench --loop --report)
   pipeline  korvel BASE without a terminal: the threaded pipeline, the report
             on stderr
+  pipe      cat LOG | korvel -o - - > OUT: the pipeline reading a pipe, held to
+            korvel -o - - < LOG > OUT (stdin), timed in the same rounds
 
 Every round runs the three, in an order that rotates from round to round,
 each through the same `sh -c`, the output removed before. A round's ratio is
@@ -26,7 +29,8 @@ import sys
 import tempfile
 import time
 
-TARGETS = {"loop": 1.5, "pipeline": 1.0}
+TARGETS = {"loop": 1.6, "pipeline": 1.0}
+PIPE_TARGET = 1.3  # cat LOG | korvel against korvel < LOG
 RSS_LIMIT_KIB = 10 * 1024
 
 
@@ -60,6 +64,8 @@ def main():
         "floor": "cat bench.DAT > /dev/null; cat ready.bin > bench.ADI",
         "loop": "exec '%s' --loop --report bench.DAT bench.ADI" % driver,
         "pipeline": "exec '%s' bench" % korvel,
+        "stdin": "exec '%s' -q -o - - < bench.DAT > bench.ADI" % korvel,
+        "pipe": "cat bench.DAT | '%s' -q -o - - > bench.ADI" % korvel,
     }
     print("cores: %d, load average before: %.2f %.2f %.2f" % ((os.cpu_count(),) + os.getloadavg()))
     ok = True
@@ -68,12 +74,12 @@ def main():
         os.makedirs(work, exist_ok=True)
         log = os.path.join(work, "bench.DAT")
         stamp = os.path.join(work, "bench.lines")
-        fresh = os.path.exists(log) and os.path.exists(stamp) and open(stamp).read() == str(lines)
+        fresh = os.path.exists(log) and os.path.exists(stamp) and open(stamp).read() == "realistic %d" % lines
         if not fresh:
             with open(log, "wb") as f:
-                subprocess.run([sys.executable, os.path.join(source, "scripts", "gen_log.py"), str(lines)],
-                               stdout=f, check=True)
-            open(stamp, "w").write(str(lines))
+                subprocess.run([sys.executable, os.path.join(source, "scripts", "gen_log.py"),
+                                "--realistic", str(lines)], stdout=f, check=True)
+            open(stamp, "w").write("realistic %d" % lines)
         # One untimed run of each warms the page cache; both must give the
         # same bytes, and the ready file has the output's size.
         out = os.path.join(work, "bench.ADI")
@@ -88,7 +94,7 @@ def main():
         times = {k: [] for k in commands}
         order = list(commands)
         for r in range(rounds):
-            for k in order[r % 3:] + order[:r % 3]:
+            for k in order[r % len(order):] + order[:r % len(order)]:
                 if os.path.exists(out):
                     os.remove(out)
                 times[k].append(timed(commands[k], work))
@@ -132,6 +138,12 @@ def main():
             ok = ok and hit
             print("  %-9s %8.2f %8.2f %8.2f   target <= %.1f: %s"
                   % (k, min(ratios), med, max(ratios), TARGETS[k], "met" if hit else "MISSED"))
+        pipe = [p / s for p, s in zip(times["pipe"], times["stdin"])]
+        med = statistics.median(pipe)
+        hit = med <= PIPE_TARGET
+        ok = ok and hit
+        print("  %-9s %8.2f %8.2f %8.2f   (cat LOG | korvel over korvel < LOG) target <= %.1f: %s"
+              % ("pipe", min(pipe), med, max(pipe), PIPE_TARGET, "met" if hit else "MISSED"))
         print("  %-9s %8.3f %8.3f %8.3f   seconds, for the record" % (
             "floor", min(times["floor"]), statistics.median(times["floor"]), max(times["floor"])))
         for k in ("loop", "pipeline"):

@@ -67,8 +67,9 @@ std::size_t cut_at_end_of_log(const char* p, std::size_t n, bool& ended) {
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size, std::size_t keep, LineEnds ends)
     : source_(source), cap_(std::max<std::size_t>(buffer_size, 1)), keep_(keep) {
     rule_.set(ends);
+    // Not value-initialised: only the padding is read before it is written.
     buf_.reset(new char[cap_ + kLinePad]);
-    std::memset(buf_.get(), 0, cap_ + kLinePad);
+    std::memset(buf_.get() + cap_, 0, kLinePad);
 }
 
 bool LineReader::fill() {

@@ -197,9 +197,11 @@ int Program::run() {
         failure_ =
             Failure{output_ ? output_path_ : input_path_, interrupted_after(qso_counter_ - 1)};
     });
-    // Without a screen to watch, a large log goes through the pipeline; its
-    // output, count, report and final screen are those of the loop.
-    if (!con_.draws_while_running() && settings_.input_size >= kPipelineThreshold) {
+    // Without a screen to watch, a large log goes through the pipeline, and
+    // so does one from a pipe, whose size is not known; the output, count,
+    // report and final screen are those of the loop.
+    if (!con_.draws_while_running() &&
+        (settings_.input_size >= kPipelineThreshold || !input_->size_known())) {
         PipelineShape shape;
         shape.workers = default_pipeline_workers();
         convert_in_pipeline(*input_, out, mode, exchange_settings(), qso_counter_, &progress,

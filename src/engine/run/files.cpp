@@ -272,6 +272,7 @@ std::unique_ptr<InputFile> InputFile::standard_input(const std::string& name) {
         throw IoError(error_code_from_errno(err), name, err);
     }
     if (S_ISDIR(st.st_mode)) throw IoError(kPathFileAccessError, name, EISDIR);
+    in->size_known_ = S_ISREG(st.st_mode);
     if (S_ISREG(st.st_mode)) {
         // What is left of it from the current offset on.
         const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);

@@ -153,6 +153,8 @@ class InputFile : public ByteSource {
     std::size_t read(char* buf, std::size_t n) override;
     std::uint64_t size_hint() const override { return size_; }
     std::uint64_t size() const { return size_; }
+    // False for a pipe, a FIFO or a terminal: how much will come is not known.
+    bool size_known() const { return size_known_; }
     const std::string& path() const { return path_; }
 
   private:
@@ -160,6 +162,7 @@ class InputFile : public ByteSource {
     int fd_ = -1;
     bool own_fd_ = true;
     std::uint64_t size_ = 0;
+    bool size_known_ = true;
     std::string path_;
 };
 
