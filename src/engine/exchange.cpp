@@ -105,13 +105,17 @@ std::string_view ExchangeHandler::column_value(std::string_view line, Column& c)
     return {c.scratch.data(), size};
 }
 
-// The comment in place when normalising drops nothing, as for most lines.
+// The comment in place when normalising has nothing to drop, as for most
+// lines: no two spaces or two dashes in a row once the ends are trimmed.
 std::string_view ExchangeHandler::comment_of(std::string_view line) {
     const std::string_view text = take(line, layout::exchange_text);
-    const std::size_t n = normalise_comment_into(text, comment_);
     const std::string_view in_place = trim_spaces(text);
-    if (n == in_place.size()) return in_place;
-    return {comment_, n};
+    for (std::size_t i = 1; i < in_place.size(); ++i) {
+        const char c = in_place[i];
+        if ((c == ' ' || c == '-') && in_place[i - 1] == c)
+            return {comment_, normalise_comment_into(text, comment_)};
+    }
+    return in_place;
 }
 
 void ExchangeHandler::handle(std::string_view line, Exchange& out) {

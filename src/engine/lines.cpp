@@ -31,7 +31,7 @@ const char* first_of_cr_lf(const char* p, const char* end) {
 
 }  // namespace
 
-const char* LineEndRule::find(const char* p, const char* end) {
+const char* LineEndRule::find_other(const char* p, const char* end) {
     if (p >= end) return nullptr;
     switch (ends_) {
         case LineEnds::cr:
@@ -99,22 +99,6 @@ bool LineReader::at_end() {
         }
         if (!fill() && pos_ == end_) return true;
     }
-}
-
-std::string_view LineReader::end_line_at(const char* at) {
-    const char* b = buf_.get();
-    const std::size_t start = pos_;
-    const auto stop = static_cast<std::size_t>(at - b);
-    line_length_ = stop - start;
-    pos_ = stop + 1;
-    if (*at == '\r') {
-        if (pos_ < end_) {
-            if (b[pos_] == '\n') ++pos_;
-        } else {
-            skip_lf_ = true;
-        }
-    }
-    return {b + start, std::min<std::size_t>(stop - start, keep_)};
 }
 
 std::string_view LineReader::next() {

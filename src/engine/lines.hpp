@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,11 +38,17 @@ class LineEndRule {
     void set(LineEnds ends) { ends_ = ends; }
     // The first line end in [p, end), or null; the first one ever found
     // decides the rule.
-    const char* find(const char* p, const char* end);
+    const char* find(const char* p, const char* end) {
+        if (ends_ == LineEnds::cr && p < end) [[likely]]
+            return static_cast<const char*>(
+                std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+        return find_other(p, end);
+    }
     // The last line end in [p, end), or null.
     const char* find_last(const char* p, const char* end);
 
   private:
+    const char* find_other(const char* p, const char* end);
     LineEnds ends_ = LineEnds::undecided;
 };
 
@@ -68,6 +75,14 @@ class LineReader {
     std::string_view next();
     // at_end() and next() in one: false at the end, else the next line.
     bool next_line(std::string_view& line) {
+        // Inline for the line that lies whole in the buffer, as nearly all do.
+        if (pos_ < end_ && !skip_lf_) [[likely]] {
+            const char* b = buf_.get();
+            if (const char* at = rule_.find(b + pos_, b + end_)) {
+                line = end_line_at(at);
+                return true;
+            }
+        }
         if (at_end()) return false;
         line = next();
         return true;
@@ -78,7 +93,22 @@ class LineReader {
 
   private:
     bool fill();  // reads behind what is unread; false when nothing came
-    std::string_view end_line_at(const char* at);
+    // The line from pos_ to its line end at `at`, which is consumed.
+    std::string_view end_line_at(const char* at) {
+        const char* b = buf_.get();
+        const std::size_t start = pos_;
+        const auto stop = static_cast<std::size_t>(at - b);
+        line_length_ = stop - start;
+        pos_ = stop + 1;
+        if (*at == '\r') {
+            if (pos_ < end_) {
+                if (b[pos_] == '\n') ++pos_;
+            } else {
+                skip_lf_ = true;
+            }
+        }
+        return {b + start, stop - start < keep_ ? stop - start : keep_};
+    }
     std::string_view read_long_line();
 
     ByteSource& source_;
