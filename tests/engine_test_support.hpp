@@ -15,7 +15,7 @@ namespace korvel::testing {
 
 // Hands out the text at most `chunk` bytes per read.
 class MemorySource : public ByteSource {
-public:
+  public:
     explicit MemorySource(std::string text, std::size_t chunk = static_cast<std::size_t>(-1))
         : text_(std::move(text)), chunk_(chunk) {}
     std::size_t read(char* buf, std::size_t n) override {
@@ -25,14 +25,14 @@ public:
         return k;
     }
 
-private:
+  private:
     std::string text_;
     std::size_t chunk_;
     std::size_t pos_ = 0;
 };
 
 class StringSink : public ByteSink {
-public:
+  public:
     void write(const char* data, std::size_t n) override { text.append(data, n); }
     std::string text;
 };
@@ -56,6 +56,15 @@ inline std::string line_with(
         line.replace(pos - 1, text.size(), text);
     }
     return line;
+}
+
+// The whole conversion of a log in the automatic mode, in memory, header included.
+inline std::string adif_of(const std::string& log) {
+    MemorySource in(log);
+    StringSink out;
+    std::int64_t counter = 1;
+    convert(in, out, Mode::automatic, {}, counter, nullptr);
+    return out.text;
 }
 
 // Converts the text and returns what follows the header.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/run/loop.hpp"
+#include "engine_test_support.hpp"
 #include "fault_support.hpp"
 #include "screen_util.hpp"
 
@@ -32,26 +33,7 @@ std::string log_of(long lines) {
     return log;
 }
 
-// The whole conversion of a log in the automatic mode, in memory.
-std::string adif_of(const std::string& log) {
-    struct Source : ByteSource {
-        std::string_view rest;
-        std::size_t read(char* b, std::size_t n) override {
-            n = std::min(n, rest.size());
-            std::memcpy(b, rest.data(), n);
-            rest.remove_prefix(n);
-            return n;
-        }
-    } in;
-    in.rest = log;
-    struct Sink : ByteSink {
-        std::string text;
-        void write(const char* d, std::size_t n) override { text.append(d, n); }
-    } out;
-    std::int64_t counter = 1;
-    convert(in, out, Mode::automatic, {}, counter, nullptr);
-    return out.text;
-}
+using testing::adif_of;
 
 bool screen_has(const Screen& s, std::string_view text) {
     for (int r = 1; r <= kRows; ++r)

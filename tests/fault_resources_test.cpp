@@ -34,14 +34,7 @@ TEST(FaultResources, WithoutRoomForThreadsTheLoopConvertsTheWholeLog) {
     // alone take more than the address space allowed below.
     test::write_repeated_log("big.DAT", test::kExampleLine, 40000);
     const std::string log = test::read_file("big.DAT");
-    std::string want;
-    {
-        testing::MemorySource in(log);
-        testing::StringSink out;
-        std::int64_t counter = 1;
-        convert(in, out, Mode::automatic, {}, counter, nullptr);
-        want = out.text;
-    }
+    const std::string want = testing::adif_of(log);
     for (rlim_t mib : {24, 32, 48}) {
         SCOPED_TRACE(mib);
         test::KorvelChild run({"-q", "big"}, ".", {}, [mib] {

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -290,9 +291,9 @@ class PtyRun {
 
 // The system call a process sleeps in ("0" read, "1" write ... as
 // /proc/PID/syscall gives it), or "" while it runs or is gone.
-inline std::string sleeping_in(pid_t pid) {
+inline std::string thread_sleeping_in(const std::string& task) {
     char state = 0;
-    if (std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+    if (std::FILE* f = std::fopen((task + "/stat").c_str(), "r")) {
         // pid (comm) state ...: the name may hold anything, so from the last ')'.
         char buf[1024];
         const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
@@ -301,12 +302,24 @@ inline std::string sleeping_in(pid_t pid) {
         if (const char* close = std::strrchr(buf, ')'); close && close[1] == ' ') state = close[2];
     }
     if (state != 'S') return {};
-    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+    std::FILE* f = std::fopen((task + "/syscall").c_str(), "r");
     if (!f) return {};
     char word[32] = {};
     const bool got = std::fscanf(f, "%31s", word) == 1;
     std::fclose(f);
     return got ? word : "";
+}
+
+// The system call the process sleeps in: "0" when one of its threads waits
+// for input (a read, or the poll before one: "7"), else the main thread's.
+inline std::string sleeping_in(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ec)) {
+        const std::string call = thread_sleeping_in(task.path().string());
+        if (call == "0" || call == "7") return "0";
+    }
+    return thread_sleeping_in(proc);
 }
 
 // The binary as a child with its standard streams where a test wants them:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,15 @@ class PaddedText {
     std::vector<char> bytes_;
     std::size_t size_ = 0;
 };
+
+// A text of at most three bytes (a mode) as one number: its bytes and its
+// length, so that small tables of the modes seen compare one word.
+inline std::uint32_t short_text_key(std::string_view s) {
+    std::uint32_t key = static_cast<std::uint32_t>(s.size()) << 24;
+    for (std::size_t i = 0; i < s.size() && i < 3; ++i)
+        key |= std::uint32_t{static_cast<unsigned char>(s[i])} << (8 * i);
+    return key;
+}
 
 // Copies n bytes from a padded source to p in 16-byte blocks; up to 15 bytes
 // past p + n are overwritten with whatever followed the source.

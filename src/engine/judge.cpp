@@ -164,9 +164,7 @@ bool RecordJudge::band_listed(const QsoFields& f) {
 // small table of the modes seen.
 bool RecordJudge::mode_listed(std::string_view mode) {
     if (mode.size() > 3) return in_mode_enumeration(mode);
-    std::uint32_t key = static_cast<std::uint32_t>(mode.size()) << 24;
-    for (std::size_t i = 0; i < mode.size(); ++i)
-        key |= std::uint32_t{static_cast<unsigned char>(mode[i])} << (8 * i);
+    const std::uint32_t key = short_text_key(mode);
     for (std::size_t i = 0; i < modes_seen_; ++i)
         if (mode_keys_[i] == key) return mode_listed_[i];
     const bool listed = in_mode_enumeration(mode);

@@ -216,9 +216,7 @@ std::size_t ConversionReport::mode_index(std::string_view mode) {
 // small table of the columns of the modes seen.
 std::size_t ConversionReport::mode_column(std::string_view mode) {
     if (mode.size() > 3) return mode_index(mode);
-    std::uint32_t key = static_cast<std::uint32_t>(mode.size()) << 24;
-    for (std::size_t i = 0; i < mode.size(); ++i)
-        key |= std::uint32_t{static_cast<unsigned char>(mode[i])} << (8 * i);
+    const std::uint32_t key = short_text_key(mode);
     for (std::size_t i = 0; i < mode_keys_seen_; ++i)
         if (mode_keys_[i] == key) return mode_columns_[i];
     const std::size_t column = mode_index(mode);

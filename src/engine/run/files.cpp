@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <pthread.h>
 #include <stdio_ext.h>
 #include <sys/file.h>
@@ -30,6 +31,8 @@ constexpr std::size_t kDirectWrite = kOutputBuffer / 2;
 constexpr std::uint64_t kLeastReserved = 1 << 20;
 
 std::atomic<void (*)()> g_signal_check{nullptr};
+// How often a wait for input that no signal interrupts looks at the signals.
+constexpr int kSignalLookMs = 20;
 
 void check_signal() {
     if (void (*check)() = g_signal_check.load(std::memory_order_relaxed)) check();
@@ -291,6 +294,13 @@ InputFile::~InputFile() {
 std::size_t InputFile::read(char* buf, std::size_t n) {
     for (;;) {
         check_signal();
+        // A pipe, a FIFO or a terminal may wait for ever, in a thread that
+        // no signal reaches: the wait looks at the signals now and then.
+        if (!size_known_) {
+            pollfd ready{fd_, POLLIN, 0};
+            const int r = ::poll(&ready, 1, kSignalLookMs);
+            if (r == 0 || (r < 0 && errno == EINTR)) continue;  // the read's own error else
+        }
         ssize_t got = ::read(fd_, buf, n);
         if (got >= 0) return static_cast<std::size_t>(got);
         const int err = errno;

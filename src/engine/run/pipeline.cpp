@@ -152,11 +152,15 @@ void ChunkReader::fill(Chunk& c) {
     std::size_t n = carry_size_;
     std::memcpy(b, carry_.data(), n);
     carry_size_ = 0;
+    // A log from a pipe or a terminal may pause for long: what has come is
+    // converted as soon as it holds a line end, not once a chunk is full.
+    const bool streaming = in_.size_hint() == 0;
     try {
         while (n < cap_) {
             const std::size_t got = read_some(b + n, cap_ - n);
             if (got == 0) break;
             n += got;
+            if (streaming && rule_.find(b + n - got, b + n)) break;
         }
     } catch (...) {
         // The lines read whole before the failure are converted, as the
@@ -168,7 +172,7 @@ void ChunkReader::fill(Chunk& c) {
         throw;
     }
     c.last = false;
-    if (n < cap_) {            // the end of the log
+    if (done_) {               // the end of the log
         rule_.find(b, b + n);  // decides the rule, if no chunk before did
         c.ends = rule_.ends();
         c.size = n;
@@ -576,11 +580,7 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
             for (;;) {
                 Chunk& c = pipeline->next_converted();
                 if (c.convert_error) std::rethrow_exception(c.convert_error);
-                if (c.lines > 0 && progress) {
-                    const std::int64_t last = qso_counter + static_cast<std::int64_t>(c.records) -
-                                              (c.last_line_converted ? 1 : 0);
-                    progress->lines_read(qso_counter, last, c.lines);
-                }
+                const std::int64_t counter_before = qso_counter;
                 if (c.prefix_records > 0 || (observer && c.prefix_lines > 0)) {
                     write_all();
                     convert_here(c, 0, c.prefix_bytes, 1);
@@ -598,6 +598,14 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
                 }
                 qso_counter += static_cast<std::int64_t>(c.records);
                 lines_before += c.lines;
+                // After the chunk's records are gathered, so that a stop the
+                // progress asks for (an interrupt) keeps them.
+                if (c.lines > 0 && progress) {
+                    const std::int64_t last = counter_before +
+                                              static_cast<std::int64_t>(c.records) -
+                                              (c.last_line_converted ? 1 : 0);
+                    progress->lines_read(counter_before, last, c.lines);
+                }
                 if (c.read_error) std::rethrow_exception(c.read_error);
                 const bool last = c.last;
                 gathered.write_blocks();
