@@ -80,12 +80,15 @@ class StringSink : public ByteSink {
 // right after that CR belongs to it, 0x1A ends the input (and the line it
 // stands in), the end of the data ends the last line. Nothing follows the
 // last line end: a log "A\r" has one line, not two.
-inline std::vector<std::string_view> log_lines(std::string_view data) {
+// `lf_may_end`: a first bare LF makes LF end lines (a log); false for the
+// classic rule alone (the help file).
+inline std::vector<std::string_view> log_lines(std::string_view data, bool lf_may_end = true) {
     std::vector<std::string_view> lines;
     lines.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\r')) + 1);
     // A first line end of an LF alone makes LF end lines too.
     const std::size_t first_end = data.substr(0, data.find('\x1a')).find_first_of("\r\n");
-    const bool lf_ends = first_end != std::string_view::npos && data[first_end] == '\n';
+    const bool lf_ends =
+        lf_may_end && first_end != std::string_view::npos && data[first_end] == '\n';
     std::size_t start = 0;
     std::size_t i = 0;
     for (;;) {

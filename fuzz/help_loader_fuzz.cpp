@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // The entries a complete load gives.
     std::vector<std::string_view> want;
     std::vector<std::size_t> line_size;  // of the line each entry comes from
-    for (std::string_view line : fuzz::log_lines(data)) {
+    for (std::string_view line : fuzz::log_lines(data, false)) {
         if (!word_wrap) {
             want.push_back(line);
             line_size.push_back(line.size());
