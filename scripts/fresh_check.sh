@@ -100,7 +100,7 @@ cleanup() {
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}"
   done
-  if awk '{ print $5 }' /proc/self/mountinfo | grep -q "^$root/"; then
+  if awk '{ print $5 }' /proc/self/mountinfo | grep -q -e "^$root/" -e "^$root\$"; then
     say "something is still mounted under $root: it stays"
   elif [ "${KORVEL_FRESH_KEEP:-0}" = 1 ]; then
     say "the root stays in $root"
@@ -157,6 +157,11 @@ git clone -q --no-hardlinks "$src" "$root/root/korvel"
 git -C "$root/root/korvel" checkout -q --detach "$head"
 say "root made in $(seconds "$t0" "$(date +%s.%N)") s; clone of $head"
 
+# The root is a mount point of its own, as / is on a machine: a test that
+# makes its mounts private in a namespace of its own needs one.
+mount --bind "$root" "$root"
+mounts+=("$root")
+mount --make-rslave "$root"
 for d in /proc /sys /dev /dev/pts; do
   mkdir -p "$root$d"
   mount --bind "$d" "$root$d"
