@@ -48,9 +48,10 @@ def as_root():
 # A reader that is missing is installed with short timeouts and one retry, so
 # that a registry out of reach costs seconds; scripts/build.sh installs the
 # Debian packages beforehand, this is for a build tree made otherwise.
-APT_NET = ["-o", "Acquire::http::Timeout=15", "-o", "Acquire::https::Timeout=15",
+APT_NET = ["-o", "Acquire::http::Timeout=10", "-o", "Acquire::https::Timeout=10",
            "-o", "Acquire::Retries=0"]
-NPM_NET = ["--fetch-timeout=15000", "--fetch-retries=0"]
+NPM_NET = ["--fetch-timeout=10000", "--fetch-retries=0"]
+UPDATE_TIMEOUT = 45
 INSTALL_TIMEOUT = 300
 
 
@@ -61,13 +62,13 @@ def one_line(text, noise=()):
     return (told or lines or ["no output"])[0][:200]
 
 
-def attempt(argv, **kw):
-    """(ok, output) of one install step, which never outlasts INSTALL_TIMEOUT."""
+def attempt(argv, timeout=INSTALL_TIMEOUT, **kw):
+    """(ok, output) of one install step, which never outlasts its timeout."""
     try:
         r = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, timeout=INSTALL_TIMEOUT, **kw)
+                           stderr=subprocess.STDOUT, timeout=timeout, **kw)
     except subprocess.TimeoutExpired:
-        return False, "%s gave no answer in %d s" % (" ".join(argv[:2]), INSTALL_TIMEOUT)
+        return False, "%s gave no answer in %d s" % (" ".join(argv[:2]), timeout)
     return r.returncode == 0, r.stdout.decode(errors="replace")
 
 
@@ -77,12 +78,16 @@ def need_packages(*packages):
     if not as_root() or not shutil.which("apt-get"):
         skip("%s missing, and only root can install it (apt-get install %s)" % (names, names))
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    updated, told = True, ""
     for retry in (False, True):
         if retry:
-            attempt(["apt-get", "update", "-qq"] + APT_NET, env=env)
+            updated, told = attempt(["apt-get", "update", "-qq"] + APT_NET, UPDATE_TIMEOUT, env=env)
         ok, out = attempt(["apt-get", "install", "-y", "-qq"] + APT_NET + list(packages), env=env)
         if ok:
             return
+    # A mirror out of reach says so in the update, not in the install.
+    if not updated or re.search(r"Failed to fetch|Could not|timed out", told):
+        skip("apt-get update failed: %s" % one_line(told, ("Some index files",)))
     skip("apt-get install %s failed: %s" % (names, one_line(out, ("W: ",))))
 
 
@@ -110,7 +115,7 @@ def tcadif_dir(cache):
                 break
         else:
             skip("npm install tcadif failed: %s" % one_line(
-                out, ("npm WARN", "npm warn", "code E", "errno", "syscall", "A complete log")))
+                out, ("npm WARN", "npm warn", " code ", " errno ", " syscall ", "A complete log")))
     return modules
 
 
