@@ -110,6 +110,7 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
+trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -181,12 +182,15 @@ for i in 0 1; do
   cmd="${commands[i]}"
   say "running: $cmd"
   t0="$(date +%s.%N)"
-  set +e
-  setsid -w timeout -k 60 "${KORVEL_FRESH_TIMEOUT:-2400}" \
-    chroot "$root" /usr/bin/env -i "${clean_env[@]}" /bin/bash -c "cd /root/korvel && $cmd" \
-    </dev/null 2>&1 | tee "$work/command$i.log"
-  rc=${PIPESTATUS[0]}
-  set -e
+  # In the background, so that a signal to this script is handled at once,
+  # not when the command ends.
+  (
+    setsid -w timeout -k 60 "${KORVEL_FRESH_TIMEOUT:-2400}" \
+      chroot "$root" /usr/bin/env -i "${clean_env[@]}" /bin/bash -c "cd /root/korvel && $cmd" \
+      </dev/null 2>&1 | tee "$work/command$i.log"
+  ) &
+  rc=0
+  wait $! || rc=$?
   verdict="passed"
   if [ "$rc" -ne 0 ]; then
     verdict="FAILED (status $rc)"
