@@ -45,9 +45,10 @@ def as_root():
     return hasattr(os, "geteuid") and os.geteuid() == 0
 
 
-# A reader that is missing is installed with short timeouts and one retry, so
-# that a registry out of reach costs seconds; scripts/build.sh installs the
-# Debian packages beforehand, this is for a build tree made otherwise.
+# A reader that is missing is installed with short timeouts and one retry,
+# so that a registry out of reach costs under a minute; scripts/build.sh
+# installs the Debian packages beforehand, this is for a build tree made
+# otherwise.
 APT_NET = ["-o", "Acquire::http::Timeout=10", "-o", "Acquire::https::Timeout=10",
            "-o", "Acquire::Retries=0"]
 NPM_NET = ["--fetch-timeout=10000", "--fetch-retries=0"]
@@ -76,7 +77,7 @@ def need_packages(*packages):
     """Installs the Debian packages given, or skips the test saying why."""
     names = " ".join(packages)
     if not as_root() or not shutil.which("apt-get"):
-        skip("%s missing, and only root can install it (apt-get install %s)" % (names, names))
+        skip("%s: not installed, and only root may install (apt-get install %s)" % (names, names))
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     updated, told = True, ""
     for retry in (False, True):
