@@ -18,11 +18,20 @@ if [ "${KORVEL_WITH_TESTS:-0}" = 1 ]; then
   have_cmd tmux || need+=(tmux)
   have_cmd python3 || need+=(python3)
   have_cmd clang++ || need+=(clang)
-  # The package and completion tests.
+  # The fuzz targets: clang's libFuzzer runtime is a package of its own.
+  have_pkg libclang-rt-dev || need+=(libclang-rt-dev)
+  # The package and completion tests; cpack's dependency scan runs file.
   have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
+  have_cmd file || need+=(file)
   have_cmd groff || need+=(groff-base)
   [ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
   have_cmd lintian || need+=(lintian)
+  # The real ADIF readers and signers the output is checked with (the npm
+  # package tcadif goes into the build tree, fetched by its test).
+  have_pkg pyqso || need+=(pyqso)
+  have_cmd node || need+=(nodejs)
+  have_cmd npm || need+=(npm)
+  have_cmd tqsl || need+=(trustedqsl)
 fi
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -20,4 +20,8 @@ supp="$PWD/tests/data/faults/lsan.supp"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+# KORVEL_CTEST_JUNIT=FILE keeps CTest's JUnit record (scripts/test.sh lists
+# the skipped tests from it).
+junit=()
+[ -n "${KORVEL_CTEST_JUNIT:-}" ] && junit=(--output-junit "$KORVEL_CTEST_JUNIT" --test-output-size-passed 65536)
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "${junit[@]}"

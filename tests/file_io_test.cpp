@@ -1,7 +1,10 @@
 // Files: byte-for-byte round trips and the classic error numbers of every
 // way opening, writing or closing can fail.
+#include "engine/run/files.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,13 +15,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/run/files.hpp"
 
 namespace korvel {
 namespace {
@@ -191,16 +194,43 @@ std::uint64_t allocated(const std::string& path) {
 
 // The room reserved for the expected bytes is taken at once and given back
 // when the file ends, however it ends, and the file holds exactly what was
-// written, less or more than expected.
+// written, less or more than expected. On a disk (the build tree), not in
+// $TMPDIR, which may be a tmpfs where nothing is reserved by design; a file
+// system that takes a reservation and gets none from expect() fails the
+// test, only one that takes none skips it.
 TEST_F(FileIoTest, ReservedRoomIsGivenBackHoweverTheFileEnds) {
     constexpr std::uint64_t kExpected = 16 << 20;
+    std::string tmpl = std::string(KORVEL_TEST_DISK_DIR) + "/korvel_file_io_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << tmpl << ": " << std::strerror(errno);
+    struct Remove {
+        std::string dir;
+        ~Remove() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    } remove{tmpl};
+    auto on_disk = [&](const std::string& name) { return tmpl + "/" + name; };
     {
-        OutputFile probe(path("probe"));
+        const int fd = ::open(on_disk("fallocate").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        struct statfs fs;
+        ASSERT_EQ(::fstatfs(fd, &fs), 0);
+        const bool in_memory = fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
+        const bool roomy = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_bsize / 2 > kExpected;
+        const int err = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, kExpected) == 0 ? 0 : errno;
+        const std::uint64_t taken = allocated(on_disk("fallocate"));
+        ::close(fd);
+        ::unlink(on_disk("fallocate").c_str());
+        if (in_memory) GTEST_SKIP() << "the build tree " << tmpl << " is in memory";
+        if (!roomy) GTEST_SKIP() << "less than " << 2 * kExpected << " bytes free under " << tmpl;
+        if (err == EOPNOTSUPP) GTEST_SKIP() << "the file system of " << tmpl << " has no fallocate";
+        ASSERT_EQ(err, 0) << "fallocate: " << std::strerror(err);
+        if (taken < kExpected)
+            GTEST_SKIP() << "the file system of " << tmpl << " does not count reserved blocks";
+    }
+    {
+        OutputFile probe(on_disk("probe"));
         probe.expect(kExpected);
-        if (allocated(path("probe")) < kExpected)
-            GTEST_SKIP() << "this file system takes no reservation";
+        ASSERT_GE(allocated(on_disk("probe")), kExpected) << "expect() reserved nothing";
         probe.close();
-        EXPECT_EQ(allocated(path("probe")), 0u);
+        EXPECT_EQ(allocated(on_disk("probe")), 0u);
     }
     std::string data(5 * (1 << 20) + 333, '\0');
     std::mt19937 rng(11);
@@ -213,7 +243,7 @@ TEST_F(FileIoTest, ReservedRoomIsGivenBackHoweverTheFileEnds) {
     for (const Case& c : {Case{"closed", data.size(), true}, Case{"destroyed", 3 << 20, false},
                           Case{"beyond the reservation", data.size(), true}}) {
         SCOPED_TRACE(c.how);
-        const std::string name = path(std::string(c.how) + ".ADI");
+        const std::string name = on_disk(std::string(c.how) + ".ADI");
         {
             OutputFile out(name);
             out.expect(std::string_view(c.how) == "beyond the reservation" ? 1 << 20 : kExpected);

@@ -245,8 +245,21 @@ def test_debian_package(ctx):
                            cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
         check(r.returncode == 0, "cpack: %s" % r.stdout.decode(errors="replace"))
         debs = [f for f in os.listdir(work) if f.endswith(".deb")]
-        check(debs == ["korvel_1.6_amd64.deb"] or len(debs) == 1, "one package: %r" % debs)
+        check(len(debs) == 1, "one package: %r" % debs)
         deb = os.path.join(work, debs[0])
+        # The package is korvel, of the program's version, for this machine,
+        # and its file is named as Debian names it from those three.
+        control = dict(line.split(": ", 1) for line in subprocess.run(
+            ["dpkg-deb", "-f", deb, "Package", "Version", "Architecture"],
+            stdout=subprocess.PIPE).stdout.decode().splitlines() if ": " in line)
+        version = subprocess.run([ctx.korvel, "--version"],
+                                 stdout=subprocess.PIPE).stdout.decode().split("\n")[0]
+        arch = subprocess.run(["dpkg", "--print-architecture"],
+                              stdout=subprocess.PIPE).stdout.decode().strip()
+        check(control.get("Package") == "korvel", "package name: %r" % control)
+        check(version == "korvel " + control.get("Version", ""), "version %r, %r" % (version, control))
+        check(control.get("Architecture") == arch, "architecture: %r, not %s" % (control, arch))
+        check(debs == ["korvel_%s_%s.deb" % (control["Version"], arch)], "file name: %r" % debs)
         contents = subprocess.run(["dpkg-deb", "-c", deb], stdout=subprocess.PIPE).stdout.decode()
         for path in ("./usr/bin/korvel", "./usr/share/korvel/korvel.hlp",
                      "./usr/share/man/man1/korvel.1.gz",

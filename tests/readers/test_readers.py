@@ -49,26 +49,58 @@ def as_root():
     return hasattr(os, "geteuid") and os.geteuid() == 0
 
 
-def apt_install(*packages):
+# A reader that is missing is installed with short timeouts and one retry,
+# so that a registry out of reach costs under a minute; scripts/build.sh
+# installs the Debian packages beforehand, this is for a build tree made
+# otherwise.
+APT_NET = ["-o", "Acquire::http::Timeout=10", "-o", "Acquire::https::Timeout=10",
+           "-o", "Acquire::Retries=0"]
+NPM_NET = ["--fetch-timeout=10000", "--fetch-retries=0"]
+UPDATE_TIMEOUT = 45
+INSTALL_TIMEOUT = 300
+
+
+def one_line(text, noise=()):
+    """The first telling line of a tool's complaint."""
+    lines = [l.strip() for l in text.splitlines() if l.strip()]
+    told = [l for l in lines if not any(n in l for n in noise)]
+    return (told or lines or ["no output"])[0][:200]
+
+
+def attempt(argv, timeout=INSTALL_TIMEOUT, **kw):
+    """(ok, output) of one install step, which never outlasts its timeout."""
+    try:
+        r = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, timeout=timeout, **kw)
+    except subprocess.TimeoutExpired:
+        return False, "%s gave no answer in %d s" % (" ".join(argv[:2]), timeout)
+    return r.returncode == 0, r.stdout.decode(errors="replace")
+
+
+def need_packages(*packages):
+    """Installs the Debian packages given, or skips the test saying why."""
+    names = " ".join(packages)
     if not as_root() or not shutil.which("apt-get"):
-        return False
+        skip("%s: not installed, and only root may install (apt-get install %s)" % (names, names))
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    for attempt in range(2):
-        if attempt == 1:
-            subprocess.run(["apt-get", "update", "-qq"], env=env, stdout=subprocess.DEVNULL)
-        r = subprocess.run(["apt-get", "install", "-y", "-qq"] + list(packages), env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if r.returncode == 0:
-            return True
-    return False
+    updated, told = True, ""
+    for retry in (False, True):
+        if retry:
+            updated, told = attempt(["apt-get", "update", "-qq"] + APT_NET, UPDATE_TIMEOUT, env=env)
+        ok, out = attempt(["apt-get", "install", "-y", "-qq"] + APT_NET + list(packages), env=env)
+        if ok:
+            return
+    # A mirror out of reach says so in the update, not in the install.
+    if not updated or re.search(r"Failed to fetch|Could not|timed out", told):
+        skip("apt-get update failed: %s" % one_line(told, ("Some index files",)))
+    skip("apt-get install %s failed: %s" % (names, one_line(out, ("W: ",))))
 
 
 def pyqso_reader():
     try:
         import pyqso.adif
     except ImportError:
-        if not apt_install("pyqso"):
-            skip("pyqso.adif is missing and cannot be installed (apt-get install pyqso)")
+        need_packages("pyqso")
         import importlib
         importlib.invalidate_caches()
         import pyqso.adif
@@ -77,15 +109,18 @@ def pyqso_reader():
 
 def tcadif_dir(cache):
     if not shutil.which("node") or not shutil.which("npm"):
-        if not apt_install("nodejs", "npm") or not shutil.which("npm"):
-            skip("node and npm are missing and cannot be installed")
+        need_packages("nodejs", "npm")
     modules = os.path.join(cache, "node_modules")
     if not os.path.isdir(os.path.join(modules, "tcadif")):
         os.makedirs(cache, exist_ok=True)
-        r = subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--prefix", cache,
-                            "tcadif@2"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        if r.returncode != 0 or not os.path.isdir(os.path.join(modules, "tcadif")):
-            skip("npm install tcadif failed: %s" % r.stdout.decode(errors="replace")[-300:])
+        for _ in range(2):
+            ok, out = attempt(["npm", "install", "--no-audit", "--no-fund", "--prefix", cache]
+                              + NPM_NET + ["tcadif@2"])
+            if ok and os.path.isdir(os.path.join(modules, "tcadif")):
+                break
+        else:
+            skip("npm install tcadif failed: %s" % one_line(
+                out, ("npm WARN", "npm warn", " code ", " errno ", " syscall ", "A complete log")))
     return modules
 
 
