@@ -375,7 +375,7 @@ class KorvelChild {
             ::waitpid(pid_, nullptr, 0);
         }
         if (out_fd_ >= 0) ::close(out_fd_);
-        ::close(err_fd_);
+        if (err_fd_ >= 0) ::close(err_fd_);
     }
     KorvelChild(const KorvelChild&) = delete;
     KorvelChild& operator=(const KorvelChild&) = delete;
@@ -422,17 +422,28 @@ class KorvelChild {
     const std::string& err() const { return err_; }
 
   private:
+    // Takes what the child wrote, then waits up to ms for more. A stream at
+    // its end is closed, so that a child which has closed its streams but
+    // not yet ended is waited for, not polled in a busy loop.
     void pump(int ms) {
         char buf[65536];
-        ssize_t n;
-        if (out_fd_ >= 0)
-            while ((n = ::read(out_fd_, buf, sizeof buf)) > 0)
-                out_.append(buf, static_cast<std::size_t>(n));
-        while ((n = ::read(err_fd_, buf, sizeof buf)) > 0)
-            err_.append(buf, static_cast<std::size_t>(n));
+        auto take = [&](int& fd, std::string& into) {
+            if (fd < 0) return;
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0) into.append(buf, static_cast<std::size_t>(n));
+            if (n == 0) {
+                ::close(fd);
+                fd = -1;
+            }
+        };
+        take(out_fd_, out_);
+        take(err_fd_, err_);
         if (ms > 0) {
-            pollfd p[2] = {{err_fd_, POLLIN, 0}, {out_fd_, POLLIN, 0}};
-            ::poll(p, out_fd_ >= 0 ? 2 : 1, ms);
+            pollfd p[2];
+            nfds_t count = 0;
+            for (int fd : {err_fd_, out_fd_})
+                if (fd >= 0) p[count++] = {fd, POLLIN, 0};
+            ::poll(count > 0 ? p : nullptr, count, ms);
         }
     }
     bool poll_end() {
