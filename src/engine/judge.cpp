@@ -225,7 +225,7 @@ void RecordJudge::judge_classic(const QsoFields& f, const Exchange& x, FindingSi
 // what readers still refuse.
 void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink& out) {
     std::string& s = scratch_;
-    if (f.month_from == MonthFrom::carried) {
+    if (f.month_from != MonthFrom::name) {
         out.add(FindingKind::month_unknown, "month", f.month_name);
     } else if (!date_ok_) {
         if (is_calendar_date(adif3_text(f.date, s)))

@@ -213,9 +213,9 @@ void AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
         out[n++] = {tag, value};
         room += tag.size() + value.size() + kSpecifierOverhead;
     };
-    // A month name unknown in any case leaves the record without a date.
+    // Without a month name known in any case the record has no date.
     const std::string_view date =
-        f.month_from == MonthFrom::carried ? std::string_view() : adif3_text(f.date, scratch_[0]);
+        f.month_from != MonthFrom::name ? std::string_view() : adif3_text(f.date, scratch_[0]);
     const std::string_view time = adif3_text(f.time, scratch_[1]);
     add("<time_on:", time);
     add("<time_off:", time);
