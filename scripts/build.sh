@@ -26,6 +26,7 @@ if [ "${KORVEL_WITH_TESTS:-0}" = 1 ]; then
   have_cmd groff || need+=(groff-base)
   [ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
   have_cmd lintian || need+=(lintian)
+  have_cmd strace || need+=(strace)  # how often a directory is read
   # The real ADIF readers and signers the output is checked with (the npm
   # package tcadif goes into the build tree, fetched by its test).
   have_pkg pyqso || need+=(pyqso)
