@@ -408,6 +408,14 @@ CommandLine parse_command_line(int argc, char** argv) {
         const Option* o = index >= 0 ? &kOptions[index] : find_short(c);
         if (!o) usage_error("invalid option");
         o->apply(p, optarg);
+        // What the report depends on, for the command that lists every finding.
+        static constexpr std::string_view kNotTheReports[] = {"output", "report", "check", "strict",
+                                                              "quiet"};
+        if (std::find(std::begin(kNotTheReports), std::end(kNotTheReports), o->name) ==
+            std::end(kNotTheReports)) {
+            p.cl.settings.check_options += std::string(" --") + o->name;
+            if (o->arg) p.cl.settings.check_options += "=" + quote_name(optarg);
+        }
         // --help and --version answer at once, whatever follows.
         if (p.cl.action != CommandLine::Action::menu) return p.cl;
     }

@@ -1,25 +1,14 @@
 #include "engine/judge.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/adif3_text.hpp"
+#include "engine/cabrillo.hpp"
 #include "engine/checks.hpp"
+#include "engine/readers.hpp"
 
 namespace korvel {
-
-Verdict verdict_of(FindingKind kind) {
-    switch (kind) {
-        case FindingKind::empty_before_field:
-            return Verdict::altered;
-        case FindingKind::written_otherwise:
-        case FindingKind::band_beyond_table:
-            return Verdict::changed;
-        case FindingKind::month_carried:
-            return Verdict::guessed;
-        default:
-            return Verdict::refused;
-    }
-}
 
 bool is_utf8_text(std::string_view s) {
     bool high = false;
@@ -45,11 +34,12 @@ bool is_utf8_text(std::string_view s) {
 
 namespace {
 
+constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+
 // Every byte from 32 to 126, eight at a time: a byte below 32 borrows in
 // the subtraction, one above 126 sets its top bit in the sum (a carry
 // between bytes comes only from a byte that is outside already).
 bool plain(std::string_view s) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
     const char* p = s.data();
     std::size_t n = s.size();
     std::uint64_t outside = 0;
@@ -65,10 +55,49 @@ bool plain(std::string_view s) {
     return (outside & kTops) == 0;
 }
 
+// A "<" or a ">" (0x3C, 0x3E: the same but for one bit) anywhere in s.
+bool has_bracket(std::string_view s) {
+    const char* p = s.data();
+    std::size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t v = (w | 2 * kOnes) ^ (0x3E * kOnes);  // a zero byte: a bracket
+        if (((v - kOnes) & ~v & kTops) != 0) return true;
+    }
+    for (; n > 0; ++p, --n)
+        if (*p == '<' || *p == '>') return true;
+    return false;
+}
+
 bool digits_only(std::string_view s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
+}
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+std::string lower(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return u;
+}
+
+bool holds_ci(std::string_view s, std::string_view what) {
+    if (s.size() < what.size()) return false;
+    for (std::size_t i = 0; i + what.size() <= s.size(); ++i) {
+        std::size_t k = 0;
+        while (k < what.size() && (s[i + k] | 0x20) == (what[k] | 0x20)) ++k;
+        if (k == what.size()) return true;
+    }
+    return false;
 }
 
 // What a field's value is checked for beyond its bytes.
@@ -110,11 +139,62 @@ constexpr bool required(RecordField field) {
     return field == RecordField::mode || field == RecordField::call;
 }
 
-void bytes_finding(std::string_view field, std::string_view v, FindingSink& out) {
+// The field's name as PyQSO keeps it (upper case), when it keeps it at all.
+std::string pyqso_name(std::string_view name) {
+    std::string n = upper(name);
+    return pyqso_field(n) ? n : std::string();
+}
+
+// PyQSO drops a value of a field it keeps that is not valid for its type.
+Readers lenient_drops(std::string_view name, std::string_view value) {
+    const std::string n = pyqso_name(name);
+    if (n.empty() || value.empty()) return 0;
+    std::string v = n == "BAND"                                      ? lower(value)
+                    : (n == "CALL" || n == "MODE" || n == "SUBMODE") ? upper(value)
+                                                                     : std::string(value);
+    return pyqso_keeps(n, v) ? 0 : kLenient;
+}
+
+Readers date_readers_of(std::string_view d) {
+    Readers who = 0;
+    if (!is_calendar_date(d)) who |= kStrict;
+    if (!lotw_takes_date(lotw_trimmed(d))) who |= kLotw;
+    if (!pyqso_keeps("QSO_DATE", d)) who |= kLenient;
+    return who;
+}
+
+Readers time_readers(std::string_view t) {
+    if (is_hhmm(t)) return 0;  // every reader takes HHMM
+    Readers who = kStrict;
+    if (!lotw_takes_time(lotw_trimmed(t))) who |= kLotw;
+    if (!pyqso_keeps("TIME_ON", t)) who |= kLenient;
+    return who;
+}
+
+Readers band_readers(std::string_view b) {
+    Readers who = 0;
+    if (!in_band_enumeration(b)) who |= kStrict;
+    if (!lotw_takes_band(b)) who |= kLotw;
+    if (!pyqso_keeps("BAND", lower(b))) who |= kLenient;
+    return who;
+}
+
+// The mode (and submode) as written.
+Readers mode_readers(std::string_view mode, std::string_view submode) {
+    Readers who = 0;
+    if (!in_mode_enumeration(mode)) who |= kStrict;
+    if (lotw_mode(mode, submode).empty()) who |= kLotw;
+    if (!pyqso_keeps("MODE", upper(mode)) ||
+        (!submode.empty() && !pyqso_keeps("SUBMODE", upper(submode))))
+        who |= kLenient;
+    return who;
+}
+
+void bytes_finding(std::string_view field, std::string_view v, Readers also, FindingSink& out) {
     if (has_control_byte(v))
-        out.add(FindingKind::control_bytes, field, v);
+        out.add(FindingKind::control_bytes, kStrict | also, field, v);
     else if (has_non_ascii_byte(v))
-        out.add(FindingKind::non_ascii, field, v);
+        out.add(FindingKind::non_ascii, kStrict | also, field, v);
 }
 
 // Whether a place after I writes a field at all.
@@ -131,6 +211,70 @@ bool written_after(const QsoFields& f, const Exchange& x) {
 
 }  // namespace
 
+RecordJudge::RecordJudge(Form form, Mode mode, std::string_view settings_text)
+    : form_(form), mode_(mode), settings_brackets_(has_bracket(settings_text)) {}
+
+Readers RecordJudge::date_readers(std::string_view date) {
+    if (date.size() == 8 && has_last_date_ && std::memcmp(date.data(), last_date_, 8) == 0)
+        return last_date_readers_;
+    const Readers who = date_readers_of(date);
+    if (date.size() == 8) {
+        std::memcpy(last_date_, date.data(), 8);
+        last_date_readers_ = who;
+        has_last_date_ = true;
+    }
+    return who;
+}
+
+// A mode is at most three bytes: its bytes and length are the key of a
+// small table of the modes seen.
+RecordJudge::Verdicts RecordJudge::mode_verdicts(std::string_view mode) {
+    auto compute = [&] {
+        Verdicts v;
+        if (form_ == Form::adif3) {
+            const Adif3Mode m = adif3_mode(adif3_text(mode, scratch2_));
+            v.who = mode_readers(m.mode, m.submode);
+            v.changed = m.mode != mode || !m.submode.empty();
+        } else {
+            v.who = mode_readers(mode, {});
+        }
+        return v;
+    };
+    if (mode.size() > 3) return compute();
+    std::uint32_t key = static_cast<std::uint32_t>(mode.size()) << 24;
+    for (std::size_t i = 0; i < mode.size(); ++i)
+        key |= std::uint32_t{static_cast<unsigned char>(mode[i])} << (8 * i);
+    for (std::size_t i = 0; i < modes_seen_; ++i)
+        if (mode_keys_[i] == key) return mode_verdicts_[i];
+    const Verdicts v = compute();
+    if (modes_seen_ < mode_keys_.size()) {
+        mode_keys_[modes_seen_] = key;
+        mode_verdicts_[modes_seen_++] = v;
+    }
+    return v;
+}
+
+RecordJudge::Verdicts RecordJudge::band_verdicts(const QsoFields& f) {
+    auto compute = [&] {
+        Verdicts v;
+        const std::string_view b = form_ == Form::adif3 ? adif3_band(f.band_value) : f.band_value;
+        v.who = band_readers(b);
+        v.changed = b != f.band_value;
+        return v;
+    };
+    if (!f.band) return compute();
+    const std::size_t i = band_number(*f.band);
+    if (band_known_[i] < 0) {
+        band_verdicts_[i] = compute();
+        band_known_[i] = 1;
+    }
+    return band_verdicts_[i];
+}
+
+Readers RecordJudge::column_readers(std::string_view name, std::string_view value) {
+    return lenient_drops(name, value);
+}
+
 // One place of the classic record: its emptiness, its bytes, its check.
 template <RecordOrder O, std::size_t I>
 [[gnu::always_inline]] inline void RecordJudge::judge_place(const QsoFields& f, const Exchange& x,
@@ -139,30 +283,38 @@ template <RecordOrder O, std::size_t I>
     const std::string_view v = value_of(P.field, f, x);
     auto name = [&] { return field_name(P.field, x); };
     if (v.empty()) {
-        if constexpr (required(P.field)) {
-            out.add(FindingKind::empty_required, name(), v);
-        } else if constexpr (P.empty == WhenEmpty::zero_length) {
-            // A zero-length field before another is what some readers run into the next.
-            if (written_after<O, I + 1>(f, x)) out.add(FindingKind::empty_before_field, name(), v);
+        if constexpr (P.empty == WhenEmpty::zero_length) {
+            // PyQSO runs an empty field into the next one: judge_lenient says.
+            if (written_after<O, I + 1>(f, x)) empty_written_ = true;
         }
-        return;
-    }
-    // On a line of plain bytes every value cut from it is plain.
-    if (!(line_plain_ && of_the_line(P.field)) && !plain(v)) [[unlikely]] {
-        bytes_finding(name(), v, out);
+        if constexpr (required(P.field)) out.add(FindingKind::empty_required, kRefusing, name(), v);
         return;
     }
     constexpr Check check = check_of(P.field);
+    // On a line of plain bytes every value cut from it is plain.
+    if (!(line_plain_ && of_the_line(P.field)) && !plain(v)) [[unlikely]] {
+        Readers also = 0;
+        if constexpr (check == Check::mode) also = mode_verdicts(v).who & (kLotw | kLenient);
+        if constexpr (check == Check::call)
+            if (lotw_call(v) == LotwCall::bad) also |= kLotw;
+        also |= lenient_drops(name(), v);  // a kept text with a line feed is dropped
+        bytes_finding(name(), v, also, out);
+        return;
+    }
     if constexpr (check == Check::mode) {
-        if (!mode_listed(v)) out.add(FindingKind::mode_not_listed, name(), v);
+        if (const Readers who = mode_verdicts(v).who)
+            out.add(FindingKind::mode_not_listed, who, name(), v);
     } else if constexpr (check == Check::band) {
-        if (!band_listed(f)) out.add(FindingKind::band_not_listed, name(), v);
+        if (const Readers who = band_verdicts(f).who)
+            out.add(FindingKind::band_not_listed, who, name(), v);
     } else if constexpr (check == Check::number) {
-        if (!digits_only(v)) out.add(FindingKind::not_whole_number, name(), v);
+        if (!digits_only(v)) out.add(FindingKind::not_whole_number, kStrict, name(), v);
     } else if constexpr (check == Check::call) {
-        if (v.find(' ') != std::string_view::npos) out.add(FindingKind::call_with_space, name(), v);
+        if (lotw_call(v) == LotwCall::bad) out.add(FindingKind::not_call_sign, kLotw, name(), v);
     } else if constexpr (check == Check::typed) {
-        if (!typed_field_problem(name(), v).empty()) out.add(FindingKind::wrong_type, name(), v);
+        Readers who = typed_field_problem(name(), v).empty() ? 0 : kStrict;
+        who |= column_readers(name(), v);
+        if (who) out.add(FindingKind::wrong_type, who, name(), v);
     }
 }
 
@@ -175,93 +327,186 @@ void RecordJudge::judge_shape(const QsoFields& f, const Exchange& x, FindingSink
     (std::make_index_sequence<order.size>{});
 }
 
-bool RecordJudge::band_listed(const QsoFields& f) {
-    if (!f.band) return in_band_enumeration(f.band_value);
-    signed char& known = band_listed_[band_number(*f.band)];
-    if (known < 0) known = in_band_enumeration(f.band_value) ? 1 : 0;
-    return known == 1;
-}
-
-// A mode is at most three bytes: its bytes and length are the key of a
-// small table of the modes seen.
-bool RecordJudge::mode_listed(std::string_view mode) {
-    if (mode.size() > 3) return in_mode_enumeration(mode);
-    std::uint32_t key = static_cast<std::uint32_t>(mode.size()) << 24;
-    for (std::size_t i = 0; i < mode.size(); ++i)
-        key |= std::uint32_t{static_cast<unsigned char>(mode[i])} << (8 * i);
-    for (std::size_t i = 0; i < modes_seen_; ++i)
-        if (mode_keys_[i] == key) return mode_listed_[i];
-    const bool listed = in_mode_enumeration(mode);
-    if (modes_seen_ < mode_keys_.size()) {
-        mode_keys_[modes_seen_] = key;
-        mode_listed_[modes_seen_++] = listed;
-    }
-    return listed;
-}
-
-namespace {}  // namespace
-
-bool RecordJudge::calendar_date(std::string_view date) {
-    if (date.size() == 8 && std::memcmp(date.data(), last_date_, 8) == 0) return last_date_ok_;
-    const bool ok = is_calendar_date(date);
-    if (date.size() == 8) {
-        std::memcpy(last_date_, date.data(), 8);
-        last_date_ok_ = ok;
-    }
-    return ok;
-}
-
 void RecordJudge::judge(std::string_view line, const QsoFields& f, const Exchange& x,
                         FindingSink& out) {
-    // The comment of the identifier-as-comment mode is the settings' text.
-    line_plain_ = mode_ != Mode::id_as_comment && plain(line);
-    date_ok_ = calendar_date(f.date);
+    const Readers date = date_readers(f.date);
+    date_ok_ = (date & kStrict) == 0;
     time_ok_ = is_hhmm(f.time);
     dated_ = date_ok_ && time_ok_;
-    if (adif3_)
-        judge_adif3(f, x, out);
-    else
-        judge_classic(f, x, out);
+    switch (form_) {
+        case Form::classic:
+            return judge_classic(line, f, x, out);
+        case Form::adif3:
+            return judge_adif3(f, x, out);
+        case Form::cabrillo:
+            return judge_cabrillo(f, out);
+    }
 }
 
 // The classic record as written: every value byte for byte, zero-length
 // fields included.
-void RecordJudge::judge_classic(const QsoFields& f, const Exchange& x, FindingSink& out) {
-    if (!date_ok_) out.add(FindingKind::bad_date, "qso_date", f.date);
-    if (!time_ok_) out.add(FindingKind::bad_time, "time_on", f.time);
+void RecordJudge::judge_classic(std::string_view line, const QsoFields& f, const Exchange& x,
+                                FindingSink& out) {
+    // The comment of the identifier-as-comment mode is the settings' text.
+    line_plain_ = mode_ != Mode::id_as_comment && plain(line);
+    line_brackets_ = has_bracket(line);
+    empty_written_ = false;
+    if (const Readers who = date_ok_ ? 0 : date_readers(f.date))
+        out.add(FindingKind::bad_date, who, "qso_date", f.date);
+    if (const Readers who = time_ok_ ? 0 : time_readers(f.time))
+        out.add(FindingKind::bad_time, who, "time_on", f.time);
     if (f.month_from == MonthFrom::carried)
-        out.add(FindingKind::month_carried, "month", f.month_name);
+        out.add(FindingKind::month_carried, 0, "month", f.month_name);
     switch (x.shape) {
         case Shape::name_qth:
-            return judge_shape<Shape::name_qth>(f, x, out);
+            judge_shape<Shape::name_qth>(f, x, out);
+            break;
         case Shape::comment:
-            return judge_shape<Shape::comment>(f, x, out);
+            judge_shape<Shape::comment>(f, x, out);
+            break;
         case Shape::contest_id:
-            return judge_shape<Shape::contest_id>(f, x, out);
+            judge_shape<Shape::contest_id>(f, x, out);
+            break;
         case Shape::one_column:
-            return judge_shape<Shape::one_column>(f, x, out);
+            judge_shape<Shape::one_column>(f, x, out);
+            break;
         case Shape::two_column:
-            return judge_shape<Shape::two_column>(f, x, out);
+            judge_shape<Shape::two_column>(f, x, out);
+            break;
     }
+    if (line_brackets_ || settings_brackets_ || empty_written_) [[unlikely]]
+        judge_lenient(f, x, out);
+}
+
+// PyQSO's reading of the record as written, field by field against what
+// was written: a value holding "<" ends there and the field after it is
+// lost, an empty field takes the next one's text, "<eor>" splits the
+// record, "<eoh>" fails the whole import. Only the fields PyQSO keeps
+// count, and a value it drops for its type is the field's own finding.
+void RecordJudge::judge_lenient(const QsoFields& f, const Exchange& x, FindingSink& out) {
+    struct Written {
+        std::string_view name, value;
+    };
+    std::vector<Written> fields;
+    fields.push_back({"qso_date", f.date});
+    fields.push_back({"time_on", f.time});
+    fields.push_back({"time_off", f.time});
+    const RecordOrder& order = record_order(x.shape);
+    for (std::size_t i = 0; i < order.size; ++i) {
+        const Place& p = order.places[i];
+        const std::string_view v = value_of(p.field, f, x);
+        if (v.empty() && p.empty == WhenEmpty::left_out) continue;
+        fields.push_back({field_name(p.field, x), v});
+    }
+    std::string& text = scratch_;
+    text.clear();
+    for (const Written& w : fields) {
+        text += '<';
+        text += w.name;
+        text += ':';
+        text += std::to_string(w.value.size());
+        if (w.name == "qso_date") text += ":d";
+        text += '>';
+        text += w.value;
+    }
+    text += "<eor>";
+    const PyqsoRead read = pyqso_read(text);
+
+    auto emit_on = [&](FindingKind kind, auto&& test) {
+        for (const Written& w : fields)
+            if (test(w.value)) {
+                out.add(kind, kLenient, w.name, w.value);
+                return true;
+            }
+        return false;
+    };
+    auto holds_lt = [](std::string_view v) { return v.find('<') != std::string_view::npos; };
+    auto holds_any = [](std::string_view v) {
+        return v.find_first_of("<>") != std::string_view::npos;
+    };
+    if (read.fails) {
+        if (!emit_on(FindingKind::holds_eoh,
+                     [](std::string_view v) { return holds_ci(v, "<eoh>"); }))
+            if (!emit_on(FindingKind::holds_tag_fault, holds_lt))
+                emit_on(FindingKind::holds_tag_fault, holds_any);
+        return;
+    }
+    if (read.records.size() != 1) {
+        if (!emit_on(FindingKind::holds_eor,
+                     [](std::string_view v) { return holds_ci(v, "<eor>"); }))
+            emit_on(FindingKind::holds_bracket, holds_any);
+        return;
+    }
+    // What PyQSO should have read, against what it read.
+    const auto& got = read.records[0];
+    auto read_value = [&](const std::string& n) -> const std::string* {
+        for (const auto& [name, value] : got)
+            if (name == n) return &value;
+        return nullptr;
+    };
+    std::vector<bool> altered(fields.size(), false);
+    std::vector<std::string> expected_names;
+    bool any = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string n = pyqso_name(fields[i].name);
+        if (n.empty()) continue;
+        expected_names.push_back(n);
+        const std::string_view v = fields[i].value;
+        if (v.empty() || lenient_drops(n, v))
+            continue;  // nothing to lose, or dropped for its value
+        const std::string want = n == "BAND"                                      ? lower(v)
+                                 : (n == "CALL" || n == "MODE" || n == "SUBMODE") ? upper(v)
+                                                                                  : std::string(v);
+        const std::string* have = read_value(n);
+        if (!have || *have != want) altered[i] = any = true;
+    }
+    for (const auto& [name, value] : got) {
+        if (value.empty()) continue;
+        bool written_with_value = false;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (!fields[i].value.empty() && pyqso_name(fields[i].name) == name)
+                written_with_value = true;
+        if (!written_with_value) any = true;  // a value where none was written
+    }
+    if (!any) return;
+    bool said = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string_view v = fields[i].value;
+        if (holds_lt(v)) {
+            out.add(FindingKind::holds_bracket, kLenient, fields[i].name, v);
+            said = true;
+        } else if (v.empty() && i + 1 < fields.size() && altered[i + 1]) {
+            out.add(FindingKind::empty_before_field, kLenient, fields[i].name, v);
+            said = true;
+        }
+    }
+    if (!said && !emit_on(FindingKind::holds_bracket, holds_any))
+        emit_on(FindingKind::empty_before_field, [](std::string_view v) { return v.empty(); });
 }
 
 // The record as the ADIF 3 form writes it: what it spelled otherwise, and
-// what readers still refuse.
+// which readers still refuse or alter what it wrote.
 void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink& out) {
     std::string& s = scratch_;
     if (f.month_from == MonthFrom::carried) {
-        out.add(FindingKind::month_unknown, "month", f.month_name);
+        out.add(FindingKind::month_unknown, kRefusing, "month", f.month_name);
     } else if (!date_ok_) {
-        if (is_calendar_date(adif3_text(f.date, s)))
-            out.add(FindingKind::written_otherwise, "qso_date", f.date);
+        const std::string_view t = adif3_text(f.date, s);
+        if (t.empty())
+            out.add(FindingKind::empty_required, kRefusing, "qso_date", f.date);
+        else if (const Readers who = date_readers_of(t))
+            out.add(FindingKind::bad_date, who, "qso_date", f.date);
         else
-            out.add(FindingKind::bad_date, "qso_date", f.date);
+            out.add(FindingKind::written_otherwise, 0, "qso_date", f.date);
     }
     if (!time_ok_) {
-        if (is_hhmm(adif3_text(f.time, s)))
-            out.add(FindingKind::written_otherwise, "time_on", f.time);
-        else
-            out.add(FindingKind::bad_time, "time_on", f.time);
+        const std::string_view t = adif3_text(f.time, s);
+        if (t.empty())
+            out.add(FindingKind::empty_required, kRefusing, "time_on", f.time);
+        else if (const Readers who = time_readers(t))
+            out.add(FindingKind::bad_time, who, "time_on", f.time);
+        else if (t != f.time)
+            out.add(FindingKind::written_otherwise, 0, "time_on", f.time);
     }
     const RecordOrder& order = record_order(x.shape);
     for (std::size_t i = 0; i < order.size; ++i) {
@@ -270,53 +515,67 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
         const std::string_view name = field_name(field, x);
         switch (check_of(field)) {
             case Check::mode: {
-                const Adif3Mode m = adif3_mode(adif3_text(v, s));
-                if (m.mode.empty())
-                    out.add(FindingKind::empty_required, name, v);
-                else if (!in_mode_enumeration(m.mode))
-                    out.add(FindingKind::mode_not_listed, name, v);
-                else if (m.mode != v || !m.submode.empty())
-                    out.add(FindingKind::written_otherwise, name, v);
+                if (adif3_text(v, s).empty()) {
+                    out.add(FindingKind::empty_required, kRefusing, name, v);
+                    break;
+                }
+                const Verdicts m = mode_verdicts(v);
+                if (m.changed) out.add(FindingKind::written_otherwise, 0, name, v);
+                if (m.who) out.add(FindingKind::mode_not_listed, m.who, name, v);
                 break;
             }
             case Check::band: {
-                const std::string_view b = adif3_band(v);
-                if (!in_band_enumeration(b))
-                    out.add(FindingKind::band_not_listed, name, v);
-                else if (f.band && !f.band->classic)
-                    out.add(FindingKind::band_beyond_table, name, f.band->code);
-                else if (b != v)
-                    out.add(FindingKind::written_otherwise, name, v);
+                const Verdicts b = band_verdicts(f);
+                if (f.band && !f.band->classic)
+                    out.add(FindingKind::band_beyond_table, 0, name, f.band->code);
+                else if (b.changed)
+                    out.add(FindingKind::written_otherwise, 0, name, v);
+                if (b.who) out.add(FindingKind::band_not_listed, b.who, name, v);
                 break;
             }
             case Check::number: {
                 const std::string_view t = adif3_text(v, s);
+                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
                 if (!t.empty() && !is_whole_number(t))
-                    out.add(FindingKind::not_whole_number, name, v);
-                else if (t != v)
-                    out.add(FindingKind::written_otherwise, name, v);
+                    out.add(FindingKind::not_whole_number, kStrict, name, v);
                 break;
             }
             case Check::call: {
                 const std::string_view t = adif3_text(v, s);
-                if (t.empty())
-                    out.add(FindingKind::empty_required, name, v);
-                else if (t.find(' ') != std::string_view::npos)
-                    out.add(FindingKind::call_with_space, name, v);
-                else if (t != v)
-                    out.add(FindingKind::written_otherwise, name, v);
+                if (t.empty()) {
+                    out.add(FindingKind::empty_required, kRefusing, name, v);
+                    break;
+                }
+                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
+                if (lotw_call(t) == LotwCall::bad)
+                    out.add(FindingKind::not_call_sign, kLotw, name, v);
                 break;
             }
             case Check::text:
             case Check::typed: {
                 const std::string_view t = adif3_text(v, s);
-                if (t != v) out.add(FindingKind::written_otherwise, name, v);
-                if (check_of(field) == Check::typed && !typed_field_problem(name, t).empty())
-                    out.add(FindingKind::wrong_type, name, v);
+                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
+                if (check_of(field) == Check::typed) {
+                    Readers who = typed_field_problem(name, t).empty() ? 0 : kStrict;
+                    who |= column_readers(name, t);
+                    if (who) out.add(FindingKind::wrong_type, who, name, v);
+                }
                 break;
             }
         }
     }
+}
+
+// A Cabrillo QSO: line as LoTW's signer reads it. Its mode, band, date and
+// time are written only when they are good (else the line is an X-QSO:,
+// which the signer passes over, and the report lists apart); the call is
+// the one thing left to refuse.
+void RecordJudge::judge_cabrillo(const QsoFields& f, FindingSink& out) {
+    if (f.month_from == MonthFrom::carried)
+        out.add(FindingKind::month_carried, 0, "month", f.month_name);
+    if (x_qso_reason(f, scratch_) != XQsoReason::none) return;  // the report lists it
+    if (lotw_call(adif3_text(f.call, scratch_)) == LotwCall::bad)
+        out.add(FindingKind::not_call_sign, kLotw, "call", f.call);
 }
 
 }  // namespace korvel
