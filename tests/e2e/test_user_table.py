@@ -38,8 +38,8 @@ def usage_error(message):
     return expect
 
 
-COUNTS = (b": 290 QSOs converted, 7 lines skipped, 0 records ADIF readers will refuse, "
-          b"0 records some readers alter, 1 date took the month of the line before\n")
+COUNTS = (b": 290 QSOs converted; LoTW would refuse 0, strict ADIF readers 0, lenient readers "
+          b"alter 0; 7 lines skipped; 0 dupes; 1 date took the month of the line before\n")
 
 
 def several_logs_named(ctx, d, r, before):
