@@ -20,28 +20,38 @@ char mode_code(std::string_view category) {
     return 0;
 }
 
-// Each band table entry's first entry of the same band ("70c" is "70C").
-struct Canonical {
-    std::array<std::uint8_t, kBands.size()> of{};
-    Canonical() {
+// The bands of the band table, each once ("70C" and "70c" are one), in a
+// number small enough that a call's bands and modes fit in 128 bits.
+struct CompactBands {
+    std::array<int, kBands.size()> of{};  // by band table entry
+    std::array<std::string_view, kBands.size()> name{};
+    std::size_t count = 0;
+    CompactBands() {
         for (std::size_t i = 0; i < kBands.size(); ++i) {
-            of[i] = static_cast<std::uint8_t>(i);
-            for (std::size_t j = 0; j < i; ++j)
-                if (adif3_band(kBands[j].value) == adif3_band(kBands[i].value)) {
-                    of[i] = static_cast<std::uint8_t>(j);
-                    break;
-                }
+            const std::string_view band = adif3_band(kBands[i].value);
+            std::size_t c = 0;
+            while (c < count && name[c] != band) ++c;
+            if (c == count) name[count++] = band;
+            of[i] = c * 5 + 5 <= 128 ? static_cast<int>(c) : -1;
         }
     }
 };
-const Canonical kCanonical;
+const CompactBands kCompact;
 
-// The band table's entry of a band name, or -1.
+// The compact number of a band name, or -1.
 int band_entry_of(std::string_view band) {
     const std::string_view b = adif3_band(band);
     for (std::size_t i = 0; i < kBands.size(); ++i)
-        if (adif3_band(kBands[i].value) == b) return kCanonical.of[i];
+        if (adif3_band(kBands[i].value) == b) return kCompact.of[i];
     return -1;
+}
+
+std::uint64_t mix(std::uint64_t z) {
+    z ^= z >> 30;
+    z *= 0xbf58476d1ce4e5b9u;
+    z ^= z >> 27;
+    z *= 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
 }
 
 // 1-39 for the characters a packed call holds, 0 for any other.
@@ -55,16 +65,23 @@ constexpr std::array<std::uint8_t, 256> make_codes() {
     return c;
 }
 constexpr std::array<std::uint8_t, 256> kCodes = make_codes();
+// The same, small letters as capitals: a log's call packs as it stands.
+constexpr std::array<std::uint8_t, 256> make_codes_any_case() {
+    std::array<std::uint8_t, 256> c = make_codes();
+    for (int i = 0; i < 26; ++i) c['a' + i] = c['A' + i];
+    return c;
+}
+constexpr std::array<std::uint8_t, 256> kCodesAnyCase = make_codes_any_case();
 constexpr char kLetters[] = "?ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/- ";
 constexpr std::size_t kPacked =
     12;  // 40^12 < 2^64: every code is at least 1, so no call packs to 0
 
 // Base 40 without a zero digit: calls of different lengths differ too.
-std::uint64_t pack(std::string_view call) {
+std::uint64_t pack(std::string_view call, const std::array<std::uint8_t, 256>& codes = kCodes) {
     if (call.size() > kPacked) return 0;
     std::uint64_t k = 0;
     for (char c : call) {
-        const std::uint8_t code = kCodes[static_cast<unsigned char>(c)];
+        const std::uint8_t code = codes[static_cast<unsigned char>(c)];
         if (code == 0) return 0;
         k = k * 40 + code;
     }
@@ -76,12 +93,6 @@ std::string unpack(std::uint64_t k) {
     for (; k != 0; k /= 40) s += kLetters[k % 40];
     std::reverse(s.begin(), s.end());
     return s;
-}
-
-std::size_t hash(std::uint64_t call, std::uint8_t band_mode) {
-    std::uint64_t h =
-        (call ^ (std::uint64_t{band_mode} * 0x9E3779B97F4A7C15u)) * 0xff51afd7ed558ccdu;
-    return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 std::string text_key(char mode, std::string_view band, std::string_view call) {
@@ -103,12 +114,17 @@ std::string Dupe::text() const {
     return "line " + std::to_string(line) + ": " + what();
 }
 
-DupeFinder::DupeFinder(std::size_t keep) : slots_(1024), keep_(keep) {}
+DupeFinder::DupeFinder(std::size_t keep)
+    : calls_(1024), line_keys_(1024), lines_(1024), keep_(keep) {}
 
-bool DupeFinder::make_key(const QsoFields& f) {
+bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
     // The mode's category, from a small table of the modes seen.
     char mode = 0;
-    if (f.mode.size() <= 3) {
+    if (mode_slot >= 0 && mode_slot < kModeSlots) {
+        signed char& code = slot_codes_[mode_slot];
+        if (code < 0) code = mode_code(cabrillo_mode(adif3_text(f.mode, scratch_)));
+        mode = code;
+    } else if (f.mode.size() <= 3) {
         std::uint32_t k = static_cast<std::uint32_t>(f.mode.size()) << 24;
         for (std::size_t i = 0; i < f.mode.size(); ++i)
             k |= std::uint32_t{static_cast<unsigned char>(f.mode[i])} << (8 * i);
@@ -127,8 +143,22 @@ bool DupeFinder::make_key(const QsoFields& f) {
         mode = mode_code(cabrillo_mode(adif3_text(f.mode, scratch_)));
     }
     if (mode == 0 || f.band_value.empty()) return false;
-    const int band = f.band ? kCanonical.of[band_number(*f.band)] : band_entry_of(f.band_value);
+    const int band = f.band ? kCompact.of[band_number(*f.band)] : band_entry_of(f.band_value);
 
+    // Most calls are letters, digits and "/" as they stand: packed at once,
+    // as they would be once spelled in ASCII and put in capitals.
+    if (band >= 0) {
+        std::string_view plain = f.call;  // the cut trims it; a caller may not
+        if (!plain.empty() && (plain.front() == ' ' || plain.back() == ' '))
+            plain = trim_spaces(plain);
+        if (plain.empty()) return false;
+        if (const std::uint64_t k = pack(plain, kCodesAnyCase)) {
+            key_.call = k;
+            key_.combo = static_cast<std::uint8_t>(band * 5 + (mode - 1));
+            key_.text.clear();
+            return true;
+        }
+    }
     const std::string_view spelled = adif3_text(f.call, scratch_);
     if (spelled.empty()) return false;
     call_.assign(spelled);
@@ -136,73 +166,115 @@ bool DupeFinder::make_key(const QsoFields& f) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     key_.call = band >= 0 ? pack(call_) : 0;
     if (key_.call != 0) {
-        key_.band_mode = static_cast<std::uint8_t>(band * 5 + (mode - 1));
-        key_.text.clear();
+        key_.combo = static_cast<std::uint8_t>(band * 5 + (mode - 1));
     } else {
-        key_.band_mode = 0;
+        key_.combo = 0;
         key_.text = text_key(mode, adif3_band(f.band_value), call_);
     }
     return true;
 }
 
-std::uint64_t* DupeFinder::find(const Key& key) {
-    return const_cast<std::uint64_t*>(std::as_const(*this).find(key));
+namespace {
+
+// Fibonacci hashing: the top bits of the product, which every bit of the
+// call moves.
+std::size_t slot_of(std::uint64_t call, unsigned shift) {
+    return static_cast<std::size_t>((call * 0x9E3779B97F4A7C15u) >> shift);
 }
 
-const std::uint64_t* DupeFinder::find(const Key& key) const {
+}  // namespace
+
+DupeFinder::CallSlot& DupeFinder::call_slot(std::uint64_t call) {
+    std::size_t mask = calls_.size() - 1;
+    std::size_t i = slot_of(call, calls_shift_);
+    for (; calls_[i].call != 0; i = (i + 1) & mask)
+        if (calls_[i].call == call) return calls_[i];
+    if ((calls_used_ + 1) * 2 > calls_.size()) {
+        std::vector<CallSlot> old(calls_.size() * 2);
+        old.swap(calls_);
+        --calls_shift_;
+        mask = calls_.size() - 1;
+        for (const CallSlot& c : old) {
+            if (c.call == 0) continue;
+            std::size_t j = slot_of(c.call, calls_shift_);
+            while (calls_[j].call != 0) j = (j + 1) & mask;
+            calls_[j] = c;
+        }
+        i = slot_of(call, calls_shift_);
+        while (calls_[i].call != 0) i = (i + 1) & mask;
+    }
+    calls_[i].call = call;
+    calls_[i].id = static_cast<std::uint32_t>(calls_used_++);
+    return calls_[i];
+}
+
+namespace {
+
+std::uint64_t line_key(std::uint32_t id, std::uint8_t combo) {
+    return (std::uint64_t{id} << 7 | combo) + 1;
+}
+
+}  // namespace
+
+void DupeFinder::put_line(std::uint32_t id, std::uint8_t combo, std::uint64_t line) {
+    const std::uint64_t k = line_key(id, combo);
+    std::size_t mask = line_keys_.size() - 1;
+    std::size_t i = mix(k) & mask;
+    while (line_keys_[i] != 0) i = (i + 1) & mask;
+    line_keys_[i] = k;
+    lines_[i] = line;
+    if (++lines_used_ * 4 > line_keys_.size() * 3) {
+        std::vector<std::uint64_t> old_keys(line_keys_.size() * 2);
+        std::vector<std::uint64_t> old_lines(lines_.size() * 2);
+        old_keys.swap(line_keys_);
+        old_lines.swap(lines_);
+        mask = line_keys_.size() - 1;
+        for (std::size_t j = 0; j < old_keys.size(); ++j) {
+            if (old_keys[j] == 0) continue;
+            std::size_t at = mix(old_keys[j]) & mask;
+            while (line_keys_[at] != 0) at = (at + 1) & mask;
+            line_keys_[at] = old_keys[j];
+            lines_[at] = old_lines[j];
+        }
+    }
+}
+
+std::uint64_t DupeFinder::lookup_line(const Key& key) const {
     if (key.call == 0) {
         const auto it = texts_.find(key.text);
-        return it == texts_.end() ? nullptr : &it->second;
+        return it == texts_.end() ? 0 : it->second;
     }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash(key.call, key.band_mode) & mask;; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (s.call == 0) return nullptr;
-        if (s.call == key.call && static_cast<std::uint8_t>(s.meta) == key.band_mode)
-            return &s.meta;
-    }
+    std::size_t mask = calls_.size() - 1;
+    std::size_t i = slot_of(key.call, calls_shift_);
+    for (; calls_[i].call != key.call; i = (i + 1) & mask)
+        if (calls_[i].call == 0) return 0;
+    const std::uint64_t k = line_key(calls_[i].id, key.combo);
+    mask = line_keys_.size() - 1;
+    for (std::size_t j = mix(k) & mask; line_keys_[j] != 0; j = (j + 1) & mask)
+        if (line_keys_[j] == k) return lines_[j];
+    return 0;
 }
 
-void DupeFinder::grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.call == 0) continue;
-        std::size_t i = hash(s.call, static_cast<std::uint8_t>(s.meta)) & mask;
-        while (slots_[i].call != 0) i = (i + 1) & mask;
-        slots_[i] = s;
-    }
-}
-
-std::uint64_t DupeFinder::first_line(const Key& key, std::uint64_t line, bool& added) {
-    added = false;
+bool DupeFinder::met_before(const Key& key, std::uint64_t line) {
     if (key.call == 0) {
-        auto [it, inserted] = texts_.try_emplace(key.text, line);
-        added = inserted;
+        const auto [it, inserted] = texts_.try_emplace(key.text, line);
         if (inserted && chunk_) met_.push_back({key, line});
-        return it->second;
+        return !inserted;
     }
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash(key.call, key.band_mode) & mask;
-    for (;; i = (i + 1) & mask) {
-        Slot& s = slots_[i];
-        if (s.call == 0) break;
-        if (s.call == key.call && static_cast<std::uint8_t>(s.meta) == key.band_mode)
-            return s.meta >> 8;
-    }
-    slots_[i] = {key.call, line << 8 | key.band_mode};
-    added = true;
+    CallSlot& slot = call_slot(key.call);
+    note_ = &slot.note;
+    std::uint64_t& word = slot.combos[key.combo >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (key.combo & 63);
+    if (word & bit) return true;
+    word |= bit;
+    if (lines_wanted_) put_line(slot.id, key.combo, line);
     if (chunk_) met_.push_back({key, line});
-    if (++used_ * 4 > slots_.size() * 3) grow();
-    return line;
+    return false;
 }
 
-bool DupeFinder::repeats(std::uint64_t line, const QsoFields& f) {
-    if (!make_key(f)) return false;
-    bool added = false;
-    first_ = first_line(key_, line, added);
-    if (added) return false;
+bool DupeFinder::repeats(std::uint64_t line, const QsoFields& f, int mode_slot) {
+    note_ = nullptr;
+    if (!make_key(f, mode_slot) || !met_before(key_, line)) return false;
     line_ = line;
     ++count_;
     return true;
@@ -214,8 +286,8 @@ Dupe DupeFinder::dupe_of(const Key& key, std::uint64_t line, std::uint64_t first
     d.first_line = first;
     if (key.call != 0) {
         d.call = unpack(key.call);
-        d.band = adif3_band(kBands[key.band_mode / 5].value);
-        d.mode = kModes[key.band_mode % 5];
+        d.band = kCompact.name[key.combo / 5];
+        d.mode = kModes[key.combo % 5];
     } else {
         const std::size_t nul = key.text.find('\0');
         d.mode = kModes[static_cast<std::size_t>(key.text[0] - 1)];
@@ -226,7 +298,7 @@ Dupe DupeFinder::dupe_of(const Key& key, std::uint64_t line, std::uint64_t first
 }
 
 Dupe DupeFinder::last_dupe() const {
-    return dupe_of(key_, line_, first_);
+    return dupe_of(key_, line_, lookup_line(key_));
 }
 
 std::optional<Dupe> DupeFinder::add(std::uint64_t line, const QsoFields& f) {
@@ -241,9 +313,9 @@ bool DupeFinder::key_of(const Dupe& d, Key& key) const {
     const int band = band_entry_of(d.band);
     key.call = band >= 0 ? pack(d.call) : 0;
     if (key.call != 0) {
-        key.band_mode = static_cast<std::uint8_t>(band * 5 + (mode - 1));
+        key.combo = static_cast<std::uint8_t>(band * 5 + (mode - 1));
     } else {
-        key.band_mode = 0;
+        key.combo = 0;
         key.text = text_key(mode, d.band, d.call);
     }
     return mode != 0;
@@ -252,14 +324,15 @@ bool DupeFinder::key_of(const Dupe& d, Key& key) const {
 std::uint64_t DupeFinder::first_line_of(const Dupe& d) const {
     Key key;
     if (!key_of(d, key)) return d.first_line;
-    const std::uint64_t* meta = find(key);
-    if (!meta) return d.first_line;
-    return key.call == 0 ? *meta : *meta >> 8;
+    const std::uint64_t first = lookup_line(key);
+    return first != 0 ? first : d.first_line;
 }
 
 DupeFinder DupeFinder::fresh(std::size_t keep) const {
+    // A chunk's dupes learn their first lines when the chunk is absorbed.
     DupeFinder chunk;
     chunk.chunk_ = true;
+    chunk.lines_wanted_ = false;
     chunk.keep_ = std::min(keep, keep_ - std::min(keep_, kept_.size()));
     return chunk;
 }
@@ -270,9 +343,8 @@ std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t line
     std::vector<Dupe> firsts;
     for (const Met& m : chunk.met_) {
         const std::uint64_t line = m.first_line + lines_before;
-        bool added = false;
-        const std::uint64_t first = first_line(m.key, line, added);
-        if (!added) firsts.push_back(dupe_of(m.key, line, first));
+        if (met_before(m.key, line))
+            firsts.push_back(dupe_of(m.key, line, lines_wanted_ ? lookup_line(m.key) : 0));
     }
     std::sort(firsts.begin(), firsts.end(),
               [](const Dupe& a, const Dupe& b) { return a.line < b.line; });

@@ -14,10 +14,12 @@
 //   than RTTY are one (DG), as contests score them.
 // A record without a call or without a mode is nobody's dupe.
 //
-// Every QSO of a log is remembered, so the finder is kept small: a call of
-// up to twelve letters, digits, "/", "-" and spaces is packed into one
-// 64-bit word and stands with its band, mode and first line in a table of
-// 16-byte slots; any other call is kept as text.
+// Every QSO of a log is remembered, and every record asks, so the finder
+// is kept small where it is asked: a call of up to twelve letters, digits,
+// "/", "-" and spaces is packed into one 64-bit word, which leads to the
+// bits of the bands and modes met with that call; the first line of each
+// call, band and mode stands in a table apart, only needed for the dupes
+// that are listed. Any other call is kept as text.
 #pragma once
 
 #include <cstddef>
@@ -64,7 +66,10 @@ class DupeFinder {
     std::optional<Dupe> add(std::uint64_t line, const QsoFields& f);
     // The same without making the dupe: whether the record repeats one seen
     // so far. last_dupe() then makes it.
-    bool repeats(std::uint64_t line, const QsoFields& f);
+    // `mode_slot`, when not negative: below kModeSlots, the same for every
+    // record of the same mode and no other.
+    bool repeats(std::uint64_t line, const QsoFields& f, int mode_slot = -1);
+    static constexpr int kModeSlots = 16;
     Dupe last_dupe() const;
 
     // How many records were dupes.
@@ -85,33 +90,51 @@ class DupeFinder {
     // the chunk that holds it was absorbed, the log's, not the chunk's).
     std::uint64_t first_line_of(const Dupe& d) const;
 
+    // A byte kept with the call of the record last given to repeats(), for
+    // what else is known of the call as it stands (its judging): 0 until
+    // set. Null when that record's call was kept as text or it had no key.
+    std::uint8_t* last_call_note() { return note_; }
+
+    // The first lines are wanted no more: nothing after this is listed
+    // (the report's short form once it holds what it shows). Dupes are
+    // counted all the same.
+    void stop_first_lines() { lines_wanted_ = false; }
+
   private:
-    // A call packed into a word, with its band and mode category.
-    struct Slot {
-        std::uint64_t call = 0;  // 0: the slot is free
-        std::uint64_t meta = 0;  // first line << 8 | band and mode
-    };
     struct Key {
         std::uint64_t call = 0;  // packed, or 0 for a call kept as text
-        std::uint8_t band_mode = 0;
-        std::string text;  // band, mode and call, for a call that does not pack
+        std::uint8_t combo = 0;  // band and mode category
+        std::string text;        // band, mode and call, for a call that does not pack
     };
     struct Met {  // a chunk's key, as first met
         Key key;
         std::uint64_t first_line;
     };
+    // A call and the bands and modes met with it: one look-up per record.
+    struct CallSlot {
+        std::uint64_t call = 0;  // 0: the slot is free
+        std::uint64_t combos[2] = {};
+        std::uint32_t id = 0;
+        std::uint8_t note = 0;
+    };
     // The key of the record in key_; false for a record that has no key.
-    bool make_key(const QsoFields& f);
-    // The first line of the key, inserting it with `line` when it is new.
-    std::uint64_t first_line(const Key& key, std::uint64_t line, bool& added);
-    std::uint64_t* find(const Key& key);
-    const std::uint64_t* find(const Key& key) const;
-    void grow();
+    bool make_key(const QsoFields& f, int mode_slot);
+    // Whether the key was met before; if not it is now, at `line`.
+    bool met_before(const Key& key, std::uint64_t line);
+    CallSlot& call_slot(std::uint64_t call);  // a new one for a new call
+    std::uint64_t lookup_line(const Key& key) const;
+    void put_line(std::uint32_t id, std::uint8_t combo, std::uint64_t line);
     Dupe dupe_of(const Key& key, std::uint64_t line, std::uint64_t first) const;
     bool key_of(const Dupe& d, Key& key) const;
 
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
+    std::vector<CallSlot> calls_;
+    std::size_t calls_used_ = 0;
+    unsigned calls_shift_ = 64 - 10;  // 64 minus the log2 of calls_.size()
+    // First lines by (call id, combo) + 1 (0: the slot is free).
+    std::vector<std::uint64_t> line_keys_;
+    std::vector<std::uint64_t> lines_;
+    std::size_t lines_used_ = 0;
+    bool lines_wanted_ = true;
     std::unordered_map<std::string, std::uint64_t> texts_;  // calls that do not pack
     bool chunk_ = false;    // made by fresh(): remembers its keys in order
     std::vector<Met> met_;  // a chunk's keys as first met
@@ -120,12 +143,15 @@ class DupeFinder {
     std::uint64_t count_ = 0;
     // The record last given to repeats().
     Key key_;
-    std::uint64_t line_ = 0, first_ = 0;
+    std::uint64_t line_ = 0;
+    std::uint8_t* note_ = nullptr;
     std::string scratch_, call_;
     // Mode categories of the modes seen (at most three bytes each).
     std::uint32_t mode_keys_[8] = {};
     char mode_codes_[8] = {};
     std::size_t modes_seen_ = 0;
+    signed char slot_codes_[kModeSlots] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 }  // namespace korvel

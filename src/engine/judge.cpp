@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/adif3_text.hpp"
 #include "engine/cabrillo.hpp"
 #include "engine/checks.hpp"
@@ -55,19 +59,48 @@ bool plain(std::string_view s) {
     return (outside & kTops) == 0;
 }
 
-// A "<" or a ">" (0x3C, 0x3E: the same but for one bit) anywhere in s.
+// A "<" or a ">" anywhere in s.
 bool has_bracket(std::string_view s) {
+    return s.find_first_of("<>") != std::string_view::npos;
+}
+
+// What the judge asks of every line, in one pass: whether every byte is
+// printable ASCII, and whether a "<" or a ">" is among them. The line is
+// followed by kLinePad readable bytes, so the last block may read past
+// its end; what is read there is masked off.
+struct LineBytes {
+    bool plain, brackets;
+};
+LineBytes scan_line(std::string_view s) {
+#if defined(__SSE2__)
+    static_assert(kLinePad >= 16, "the last block reads into the padding");
+    const __m128i below = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+    unsigned outside = 0, brackets = 0;
     const char* p = s.data();
-    std::size_t n = s.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        const std::uint64_t v = (w | 2 * kOnes) ^ (0x3E * kOnes);  // a zero byte: a bracket
-        if (((v - kOnes) & ~v & kTops) != 0) return true;
+    for (std::size_t left = s.size(); left > 0;) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: the bytes above 127 are below 32 too.
+        unsigned o = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi8(below, w), _mm_cmpeq_epi8(w, del))));
+        unsigned b = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lt), _mm_cmpeq_epi8(w, gt))));
+        if (left < 16) {
+            const unsigned mask = (1u << left) - 1;
+            o &= mask;
+            b &= mask;
+            left = 0;
+        } else {
+            left -= 16;
+            p += 16;
+        }
+        outside |= o;
+        brackets |= b;
     }
-    for (; n > 0; ++p, --n)
-        if (*p == '<' || *p == '>') return true;
-    return false;
+    return {outside == 0, brackets != 0};
+#else
+    return {plain(s), has_bracket(s)};
+#endif
 }
 
 bool digits_only(std::string_view s) {
@@ -145,6 +178,28 @@ std::string pyqso_name(std::string_view name) {
     return pyqso_field(n) ? n : std::string();
 }
 
+// Whether PyQSO keeps the field and this value of it (after its own case
+// change), without a copy for the usual short names and values.
+bool pyqso_takes(std::string_view name, std::string_view value) {
+    char upper_name[24], changed[24];
+    if (name.size() > sizeof upper_name || value.size() > sizeof changed)
+        return pyqso_field(upper(name)) &&
+               pyqso_keeps(upper(name), upper(name) == "BAND" ? lower(value) : upper(value));
+    for (std::size_t i = 0; i < name.size(); ++i)
+        upper_name[i] =
+            name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+    const std::string_view n(upper_name, name.size());
+    if (!pyqso_field(n)) return false;
+    const bool to_lower = n == "BAND", to_upper = n == "CALL" || n == "MODE" || n == "SUBMODE";
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (to_lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (to_upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        changed[i] = c;
+    }
+    return pyqso_keeps(n, std::string_view(changed, value.size()));
+}
+
 // PyQSO drops a value of a field it keeps that is not valid for its type.
 Readers lenient_drops(std::string_view name, std::string_view value) {
     const std::string n = pyqso_name(name);
@@ -215,11 +270,14 @@ RecordJudge::RecordJudge(Form form, Mode mode, std::string_view settings_text)
     : form_(form), mode_(mode), settings_brackets_(has_bracket(settings_text)) {}
 
 Readers RecordJudge::date_readers(std::string_view date) {
-    if (date.size() == 8 && has_last_date_ && std::memcmp(date.data(), last_date_, 8) == 0)
-        return last_date_readers_;
+    std::uint64_t d = 0;
+    if (date.size() == 8) {
+        std::memcpy(&d, date.data(), 8);
+        if (has_last_date_ && d == last_date_) return last_date_readers_;
+    }
     const Readers who = date_readers_of(date);
     if (date.size() == 8) {
-        std::memcpy(last_date_, date.data(), 8);
+        last_date_ = d;
         last_date_readers_ = who;
         has_last_date_ = true;
     }
@@ -240,6 +298,13 @@ RecordJudge::Verdicts RecordJudge::mode_verdicts(std::string_view mode) {
         }
         return v;
     };
+    if (mode_slot_ >= 0) {
+        if (!slot_known_[mode_slot_]) {
+            slot_verdicts_[mode_slot_] = compute();
+            slot_known_[mode_slot_] = true;
+        }
+        return slot_verdicts_[mode_slot_];
+    }
     if (mode.size() > 3) return compute();
     std::uint32_t key = static_cast<std::uint32_t>(mode.size()) << 24;
     for (std::size_t i = 0; i < mode.size(); ++i)
@@ -273,6 +338,15 @@ RecordJudge::Verdicts RecordJudge::band_verdicts(const QsoFields& f) {
 
 Readers RecordJudge::column_readers(std::string_view name, std::string_view value) {
     return lenient_drops(name, value);
+}
+
+// Most calls come again and again: the note that stays with the call says
+// what the check said the first time (1 good, 2 refused).
+bool RecordJudge::call_refused(std::string_view call) {
+    if (call_note_ && *call_note_ != 0) return *call_note_ == 2;
+    const bool refused = lotw_call(call) == LotwCall::bad;
+    if (call_note_) *call_note_ = refused ? 2 : 1;
+    return refused;
 }
 
 // One place of the classic record: its emptiness, its bytes, its check.
@@ -310,7 +384,7 @@ template <RecordOrder O, std::size_t I>
     } else if constexpr (check == Check::number) {
         if (!digits_only(v)) out.add(FindingKind::not_whole_number, kStrict, name(), v);
     } else if constexpr (check == Check::call) {
-        if (lotw_call(v) == LotwCall::bad) out.add(FindingKind::not_call_sign, kLotw, name(), v);
+        if (call_refused(v)) out.add(FindingKind::not_call_sign, kLotw, name(), v);
     } else if constexpr (check == Check::typed) {
         Readers who = typed_field_problem(name(), v).empty() ? 0 : kStrict;
         who |= column_readers(name(), v);
@@ -328,7 +402,9 @@ void RecordJudge::judge_shape(const QsoFields& f, const Exchange& x, FindingSink
 }
 
 void RecordJudge::judge(std::string_view line, const QsoFields& f, const Exchange& x,
-                        FindingSink& out) {
+                        FindingSink& out, std::uint8_t* call_note, int mode_slot) {
+    call_note_ = call_note;
+    mode_slot_ = mode_slot >= 0 && mode_slot < kModeSlots ? mode_slot : -1;
     const Readers date = date_readers(f.date);
     date_ok_ = (date & kStrict) == 0;
     time_ok_ = is_hhmm(f.time);
@@ -348,8 +424,9 @@ void RecordJudge::judge(std::string_view line, const QsoFields& f, const Exchang
 void RecordJudge::judge_classic(std::string_view line, const QsoFields& f, const Exchange& x,
                                 FindingSink& out) {
     // The comment of the identifier-as-comment mode is the settings' text.
-    line_plain_ = mode_ != Mode::id_as_comment && plain(line);
-    line_brackets_ = has_bracket(line);
+    const LineBytes bytes = scan_line(line);
+    line_plain_ = mode_ != Mode::id_as_comment && bytes.plain;
+    line_brackets_ = bytes.brackets;
     empty_written_ = false;
     if (const Readers who = date_ok_ ? 0 : date_readers(f.date))
         out.add(FindingKind::bad_date, who, "qso_date", f.date);
@@ -374,8 +451,46 @@ void RecordJudge::judge_classic(std::string_view line, const QsoFields& f, const
             judge_shape<Shape::two_column>(f, x, out);
             break;
     }
-    if (line_brackets_ || settings_brackets_ || empty_written_) [[unlikely]]
+    if (line_brackets_ || settings_brackets_) [[unlikely]]
         judge_lenient(f, x, out);
+    else if (empty_written_) [[unlikely]]
+        judge_empty_fields(f, x, out);
+}
+
+namespace {
+
+// The fields of the classic record as written, in their order: the date,
+// the two times, then the places (a left-out one not at all).
+struct Written {
+    std::string_view name, value;
+};
+std::size_t written_fields(const QsoFields& f, const Exchange& x, std::array<Written, 16>& out) {
+    std::size_t n = 0;
+    out[n++] = {"qso_date", f.date};
+    out[n++] = {"time_on", f.time};
+    out[n++] = {"time_off", f.time};
+    const RecordOrder& order = record_order(x.shape);
+    for (std::size_t i = 0; i < order.size; ++i) {
+        const Place& p = order.places[i];
+        const std::string_view v = value_of(p.field, f, x);
+        if (v.empty() && p.empty == WhenEmpty::left_out) continue;
+        out[n++] = {field_name(p.field, x), v};
+    }
+    return n;
+}
+
+}  // namespace
+
+// A record without angle brackets whose zero-length fields are what PyQSO
+// stumbles on: each takes the next field's text for its own (and keeps
+// none of it), so the field after a run of empty ones is lost.
+void RecordJudge::judge_empty_fields(const QsoFields& f, const Exchange& x, FindingSink& out) {
+    std::array<Written, 16> w;
+    const std::size_t n = written_fields(f, x, w);
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (w[i].value.empty() && !w[i + 1].value.empty() &&
+            pyqso_takes(w[i + 1].name, w[i + 1].value))
+            out.add(FindingKind::empty_before_field, kLenient, w[i].name, w[i].value);
 }
 
 // PyQSO's reading of the record as written, field by field against what
@@ -384,23 +499,17 @@ void RecordJudge::judge_classic(std::string_view line, const QsoFields& f, const
 // record, "<eoh>" fails the whole import. Only the fields PyQSO keeps
 // count, and a value it drops for its type is the field's own finding.
 void RecordJudge::judge_lenient(const QsoFields& f, const Exchange& x, FindingSink& out) {
-    struct Written {
+    struct Field {
         std::string_view name, value;
+        std::string kept = {};  // the name PyQSO keeps it under, or empty
     };
-    std::vector<Written> fields;
-    fields.push_back({"qso_date", f.date});
-    fields.push_back({"time_on", f.time});
-    fields.push_back({"time_off", f.time});
-    const RecordOrder& order = record_order(x.shape);
-    for (std::size_t i = 0; i < order.size; ++i) {
-        const Place& p = order.places[i];
-        const std::string_view v = value_of(p.field, f, x);
-        if (v.empty() && p.empty == WhenEmpty::left_out) continue;
-        fields.push_back({field_name(p.field, x), v});
-    }
+    std::array<Written, 16> as_written;
+    std::vector<Field> fields;
+    for (std::size_t i = 0, n = written_fields(f, x, as_written); i < n; ++i)
+        fields.push_back({as_written[i].name, as_written[i].value});
     std::string& text = scratch_;
     text.clear();
-    for (const Written& w : fields) {
+    for (const Field& w : fields) {
         text += '<';
         text += w.name;
         text += ':';
@@ -411,9 +520,10 @@ void RecordJudge::judge_lenient(const QsoFields& f, const Exchange& x, FindingSi
     }
     text += "<eor>";
     const PyqsoRead read = pyqso_read(text);
+    for (Field& w : fields) w.kept = pyqso_name(w.name);
 
     auto emit_on = [&](FindingKind kind, auto&& test) {
-        for (const Written& w : fields)
+        for (const Field& w : fields)
             if (test(w.value)) {
                 out.add(kind, kLenient, w.name, w.value);
                 return true;
@@ -445,12 +555,10 @@ void RecordJudge::judge_lenient(const QsoFields& f, const Exchange& x, FindingSi
         return nullptr;
     };
     std::vector<bool> altered(fields.size(), false);
-    std::vector<std::string> expected_names;
     bool any = false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string n = pyqso_name(fields[i].name);
+        const std::string& n = fields[i].kept;
         if (n.empty()) continue;
-        expected_names.push_back(n);
         const std::string_view v = fields[i].value;
         if (v.empty() || lenient_drops(n, v))
             continue;  // nothing to lose, or dropped for its value
@@ -463,9 +571,8 @@ void RecordJudge::judge_lenient(const QsoFields& f, const Exchange& x, FindingSi
     for (const auto& [name, value] : got) {
         if (value.empty()) continue;
         bool written_with_value = false;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            if (!fields[i].value.empty() && pyqso_name(fields[i].name) == name)
-                written_with_value = true;
+        for (const Field& w : fields)
+            if (!w.value.empty() && w.kept == name) written_with_value = true;
         if (!written_with_value) any = true;  // a value where none was written
     }
     if (!any) return;
@@ -547,7 +654,8 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
                     break;
                 }
                 if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
-                if (lotw_call(t) == LotwCall::bad)
+                // The note is the raw call's, which the ADIF 3 form spells otherwise.
+                if (t == v ? call_refused(t) : lotw_call(t) == LotwCall::bad)
                     out.add(FindingKind::not_call_sign, kLotw, name, v);
                 break;
             }
@@ -574,7 +682,8 @@ void RecordJudge::judge_cabrillo(const QsoFields& f, FindingSink& out) {
     if (f.month_from == MonthFrom::carried)
         out.add(FindingKind::month_carried, 0, "month", f.month_name);
     if (x_qso_reason(f, scratch_) != XQsoReason::none) return;  // the report lists it
-    if (lotw_call(adif3_text(f.call, scratch_)) == LotwCall::bad)
+    const std::string_view call = adif3_text(f.call, scratch_);
+    if (call == f.call ? call_refused(call) : lotw_call(call) == LotwCall::bad)
         out.add(FindingKind::not_call_sign, kLotw, "call", f.call);
 }
 

@@ -71,8 +71,14 @@ class RecordJudge {
     // `settings_text`: what the mode's settings put into every record (the
     // contest identifier, the additional comment), for the angle brackets.
     RecordJudge(Form form, Mode mode, std::string_view settings_text = {});
-    // `line`: the line the record was cut from.
-    void judge(std::string_view line, const QsoFields& f, const Exchange& x, FindingSink& out);
+    // `line`: the line the record was cut from. `call_note`, when given: a
+    // byte that stays with the record's call from record to record (0 the
+    // first time), where the judge keeps what LoTW's check said of it.
+    // `mode_slot`, when not negative: below kModeSlots, the same for every
+    // record of the same mode and no other (the report's column of it).
+    void judge(std::string_view line, const QsoFields& f, const Exchange& x, FindingSink& out,
+               std::uint8_t* call_note = nullptr, int mode_slot = -1);
+    static constexpr int kModeSlots = 16;
     // Whether the record last judged holds a calendar date and an HHMM time.
     bool dated() const { return dated_; }
 
@@ -94,8 +100,11 @@ class RecordJudge {
     Verdicts mode_verdicts(std::string_view mode);
     Verdicts band_verdicts(const QsoFields& f);
     Readers column_readers(std::string_view tag, std::string_view value);
-    // PyQSO's reading of a record that holds "<", ">" or an empty field.
+    bool call_refused(std::string_view call);  // by LoTW's check, the Q block apart
+    // PyQSO's reading of a record that holds "<" or ">", and of one that
+    // holds an empty field.
     void judge_lenient(const QsoFields& f, const Exchange& x, FindingSink& out);
+    void judge_empty_fields(const QsoFields& f, const Exchange& x, FindingSink& out);
 
     Form form_;
     Mode mode_;
@@ -104,9 +113,13 @@ class RecordJudge {
     bool line_plain_ = false;
     bool line_brackets_ = false;
     bool empty_written_ = false;
+    std::uint8_t* call_note_ = nullptr;
+    int mode_slot_ = -1;
+    std::array<Verdicts, kModeSlots> slot_verdicts_{};
+    std::array<bool, kModeSlots> slot_known_{};
     std::string scratch_, scratch2_;
     // The date of the record before, which most records repeat.
-    char last_date_[8] = {};
+    std::uint64_t last_date_ = 0;  // its eight bytes
     Readers last_date_readers_ = 0;
     bool has_last_date_ = false;
     bool date_ok_ = false, time_ok_ = false;

@@ -125,11 +125,13 @@ std::string reason(const Finding& f) {
     return head;
 }
 
-// "YYYYMMDDHHMM" as "YYYY-MM-DD HH:MM".
-std::string date_time_text(const char* stamp) {
-    const std::string t(stamp, 12);
-    return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + " " + t.substr(8, 2) +
-           ":" + t.substr(10, 2);
+// YYYYMMDDHHMM as "YYYY-MM-DD HH:MM".
+std::string date_time_text(std::uint64_t stamp) {
+    char t[24];
+    std::snprintf(t, sizeof t, "%04u-%02u-%02u %02u:%02u", unsigned(stamp / 100000000),
+                  unsigned(stamp / 1000000 % 100), unsigned(stamp / 10000 % 100),
+                  unsigned(stamp / 100 % 100), unsigned(stamp % 100));
+    return t;
 }
 
 // The field and value an X-QSO: reason is about.
@@ -344,7 +346,14 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
     fields_ = &f;
     who_ = 0;
     changed_here_ = guessed_here_ = false;
-    judge_.judge(line, f, x, *this);
+    // The dupe finder looks the call up first: the judge keeps its verdict
+    // on the call beside it. The dupe is listed after the judge's findings.
+    // The mode's column of the table stands for the mode in the judge's
+    // and the dupe finder's tables of the modes seen.
+    const std::size_t column = mode_column(f.mode);
+    const int mode_slot = column < RecordJudge::kModeSlots ? static_cast<int>(column) : -1;
+    const bool dupe = dupes_.repeats(n, f, mode_slot);
+    judge_.judge(line, f, x, *this, dupes_.last_call_note(), mode_slot);
     for_reader_[0] += (who_ & kLotw) != 0;
     for_reader_[1] += (who_ & kStrict) != 0;
     for_reader_[2] += (who_ & kLenient) != 0;
@@ -352,13 +361,18 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
     changed_ += changed_here_;
     guessed_ += guessed_here_;
 
-    if (dupes_.repeats(n, f)) {
+    if (dupe) {
         if (list_.full()) {
             list_.count_more(1);
         } else {
             const Dupe d = dupes_.last_dupe();
             list_.add(n, FindingKind::dupe, 0, d.call, d.band, d.mode, d.first_line);
         }
+    }
+    // Once the short form holds what it shows, no dupe is listed again.
+    if (!lines_stopped_ && list_.full()) {
+        dupes_.stop_first_lines();
+        lines_stopped_ = true;
     }
     if (options_.form == Form::cabrillo) {
         if (const XQsoReason r = x_qso_reason(f, scratch_); r != XQsoReason::none) {
@@ -374,28 +388,32 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
     } else {
         band = at = band_index(f.band_value);
     }
-    ++counts_[band][mode_column(f.mode)];
+    ++counts_[band][column];
 
     if (judge_.dated()) {
-        char stamp[12];
-        std::memcpy(stamp, f.date.data(), 8);
-        std::memcpy(stamp + 8, f.time.data(), 4);
-        dated(n, stamp);
+        // A calendar date and an HHMM time: digits, eight and four.
+        std::uint64_t bytes;
+        std::memcpy(&bytes, f.date.data(), 8);
+        if (bytes != last_date_bytes_ || last_date_value_ == 0) {
+            last_date_bytes_ = bytes;
+            last_date_value_ = 0;
+            for (char c : f.date) last_date_value_ = last_date_value_ * 10 + (c - '0');
+        }
+        const std::uint64_t time = (f.time[0] - '0') * 1000 + (f.time[1] - '0') * 100 +
+                                   (f.time[2] - '0') * 10 + (f.time[3] - '0');
+        dated(n, last_date_value_ * 10000 + time);
     }
 }
 
-void ConversionReport::dated(std::uint64_t line, const char* stamp) {
-    auto set = [&](Stamp& s) {
-        std::memcpy(s.at, stamp, 12);
-        s.line = line;
-    };
+void ConversionReport::dated(std::uint64_t line, std::uint64_t stamp) {
+    const Stamp s{stamp, line};
     if (first_.line == 0)
-        set(first_);
-    else if (back_.line == 0 && std::memcmp(stamp, last_.at, 12) < 0)
-        set(back_);
-    if (earliest_.line == 0 || std::memcmp(stamp, earliest_.at, 12) < 0) set(earliest_);
-    if (latest_.line == 0 || std::memcmp(stamp, latest_.at, 12) > 0) set(latest_);
-    set(last_);
+        first_ = s;
+    else if (back_.line == 0 && stamp < last_.at)
+        back_ = s;
+    if (earliest_.line == 0 || stamp < earliest_.at) earliest_ = s;
+    if (latest_.line == 0 || stamp > latest_.at) latest_ = s;
+    last_ = s;
 }
 
 std::size_t ConversionReport::band_index(std::string_view band) {
@@ -491,16 +509,19 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
         const Stamp first = moved(later->first_);
         if (first_.line == 0)
             first_ = first;
-        else if (back_.line == 0 && std::memcmp(first.at, last_.at, 12) < 0)
+        else if (back_.line == 0 && first.at < last_.at)
             back_ = first;
         if (back_.line == 0 && later->back_.line != 0) back_ = moved(later->back_);
-        if (earliest_.line == 0 || std::memcmp(later->earliest_.at, earliest_.at, 12) < 0)
+        if (earliest_.line == 0 || later->earliest_.at < earliest_.at)
             earliest_ = moved(later->earliest_);
-        if (latest_.line == 0 || std::memcmp(later->latest_.at, latest_.at, 12) > 0)
-            latest_ = moved(later->latest_);
+        if (latest_.line == 0 || later->latest_.at > latest_.at) latest_ = moved(later->latest_);
         last_ = moved(later->last_);
     }
     if (later->ends_ != LineEnds::undecided) ends_ = later->ends_;
+    if (!lines_stopped_ && list_.full()) {
+        dupes_.stop_first_lines();
+        lines_stopped_ = true;
+    }
 }
 
 std::vector<Finding> ConversionReport::findings(std::size_t most) const {

@@ -162,12 +162,13 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::size_t mode_index(std::string_view mode);
     std::size_t mode_column(std::string_view mode);
     void count(std::size_t band, std::size_t mode, std::uint64_t n);
-    void dated(std::uint64_t line, const char* stamp);
+    void dated(std::uint64_t line, std::uint64_t stamp);
 
     ReportOptions options_;
     RecordJudge judge_;
     DupeFinder dupes_;
     FindingList list_;
+    bool lines_stopped_ = false;  // the dupe finder keeps no more first lines
     std::string scratch_;
     std::uint64_t records_ = 0;
     std::uint64_t skipped_ = 0;
@@ -194,14 +195,15 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::array<std::uint32_t, 16> mode_keys_{};
     std::array<std::size_t, 16> mode_columns_{};
     std::size_t mode_keys_seen_ = 0;
-    // Records with a good date and time, as "YYYYMMDDHHMM": the first and
-    // the last in input order, the earliest and the latest (with their
-    // lines), and the first that goes back in time from the one before.
+    // Records with a good date and time, as the number YYYYMMDDHHMM: the
+    // first and the last in input order, the earliest and the latest (with
+    // their lines), and the first that goes back in time from the one before.
     struct Stamp {
-        char at[12] = {};
+        std::uint64_t at = 0;
         std::uint64_t line = 0;  // 0: none yet
     };
     Stamp first_, last_, earliest_, latest_, back_;
+    std::uint64_t last_date_bytes_ = 0, last_date_value_ = 0;  // the date most records repeat
     LineEnds ends_ = LineEnds::undecided;
 };
 
