@@ -46,6 +46,15 @@ int band_entry_of(std::string_view band) {
     return -1;
 }
 
+// The bits set in a word (without the processor's own count, which a build
+// for every x86-64 does not have).
+std::uint64_t bits_set(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return (v * 0x0101010101010101u) >> 56;
+}
+
 std::uint64_t mix(std::uint64_t z) {
     z ^= z >> 30;
     z *= 0xbf58476d1ce4e5b9u;
@@ -328,19 +337,36 @@ std::uint64_t DupeFinder::first_line_of(const Dupe& d) const {
     return first != 0 ? first : d.first_line;
 }
 
-DupeFinder DupeFinder::fresh(std::size_t keep) const {
+DupeFinder DupeFinder::fresh(std::size_t keep, bool firsts) const {
     // A chunk's dupes learn their first lines when the chunk is absorbed.
     DupeFinder chunk;
-    chunk.chunk_ = true;
+    chunk.chunk_ = firsts;
     chunk.lines_wanted_ = false;
     chunk.keep_ = std::min(keep, keep_ - std::min(keep_, kept_.size()));
     return chunk;
 }
 
-std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t lines_before) {
+std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t lines_before,
+                                     bool want_firsts) {
+    std::vector<Dupe> firsts;
+    if (!want_firsts && !lines_wanted_ && kept_.size() >= keep_) {
+        // Only counted: a call's bands and modes met in the chunk that had
+        // been met before are as many dupes.
+        count_ += chunk.count_;
+        for (const CallSlot& c : chunk.calls_) {
+            if (c.call == 0) continue;
+            CallSlot& w = call_slot(c.call);
+            for (int i = 0; i < 2; ++i) {
+                count_ += bits_set(c.combos[i] & w.combos[i]);
+                w.combos[i] |= c.combos[i];
+            }
+        }
+        for (const auto& [text, line] : chunk.texts_)
+            if (!texts_.try_emplace(text, line + lines_before).second) ++count_;
+        return firsts;
+    }
     // The chunk's keys: a key met before the chunk makes the chunk's first
     // QSO with it a dupe too.
-    std::vector<Dupe> firsts;
     for (const Met& m : chunk.met_) {
         const std::uint64_t line = m.first_line + lines_before;
         if (met_before(m.key, line))

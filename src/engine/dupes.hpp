@@ -79,13 +79,17 @@ class DupeFinder {
     static constexpr std::size_t kKeep = 2000;
 
     // An empty finder for a chunk that keeps no more dupes than this one
-    // still has room for (`keep`: no more than that either).
-    DupeFinder fresh(std::size_t keep = kKeep) const;
+    // still has room for (`keep`: no more than that either). `firsts`: the
+    // chunk's absorb is to name the dupes it finds (else it only counts).
+    DupeFinder fresh(std::size_t keep = kKeep, bool firsts = true) const;
     // Takes in a chunk's finder, the next chunk in input order, which
     // followed `lines_before` input lines. Returns the chunk's QSOs that
     // are dupes of a QSO of an earlier chunk, which the chunk could not
     // know: for each key the chunk's first QSO with it, in input order.
-    std::vector<Dupe> absorb(const DupeFinder& chunk, std::uint64_t lines_before);
+    // Without `firsts`, once no first lines are wanted and dupes() is full,
+    // they are only counted, a call at a time.
+    std::vector<Dupe> absorb(const DupeFinder& chunk, std::uint64_t lines_before,
+                             bool firsts = true);
     // The first line of the log with the call, band and mode of `d` (after
     // the chunk that holds it was absorbed, the log's, not the chunk's).
     std::uint64_t first_line_of(const Dupe& d) const;

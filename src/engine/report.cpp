@@ -295,7 +295,8 @@ ConversionReport::ConversionReport(bool adif3, Mode mode)
 
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     auto later = std::make_unique<ConversionReport>(options_);
-    later->dupes_ = dupes_.fresh(0);
+    // Once the short form is full, a chunk's dupes are only counted.
+    later->dupes_ = dupes_.fresh(0, !list_.full());
     if (list_.limit() != FindingList::kAll)
         later->list_.set_limit(list_.limit() - std::min(list_.limit(), list_.kept()));
     return later;
@@ -472,7 +473,10 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     // The chunk's findings in order, with the dupes of earlier chunks that
     // only now are known put in their places: after the judge's findings of
     // the same line, before its X-QSO:.
-    const std::vector<Dupe> firsts = dupes_.absorb(later->dupes_, lines_before);
+    const std::uint64_t dupes_before = dupes_.count() + later->dupes_.count();
+    const std::vector<Dupe> firsts = dupes_.absorb(later->dupes_, lines_before, !list_.full());
+    // Those only counted (the short form is full) are findings all the same.
+    list_.count_more(dupes_.count() - dupes_before - firsts.size());
     std::size_t a = 0;
     auto put_first = [&](const Dupe& d) {
         list_.add(d.line, FindingKind::dupe, 0, d.call, d.band, d.mode, d.first_line);
