@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "engine/adif3_text.hpp"
 #include "engine/cabrillo.hpp"
@@ -123,8 +124,7 @@ std::string Dupe::text() const {
     return "line " + std::to_string(line) + ": " + what();
 }
 
-DupeFinder::DupeFinder(std::size_t keep)
-    : calls_(1024), line_keys_(1024), lines_(1024), keep_(keep) {}
+DupeFinder::DupeFinder(std::size_t keep) : calls_(512), keep_(keep) {}
 
 bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
     // The mode's category, from a small table of the modes seen.
@@ -198,7 +198,7 @@ DupeFinder::CallSlot& DupeFinder::call_slot(std::uint64_t call) {
     std::size_t i = slot_of(call, calls_shift_);
     for (; calls_[i].call != 0; i = (i + 1) & mask)
         if (calls_[i].call == call) return calls_[i];
-    if ((calls_used_ + 1) * 2 > calls_.size()) {
+    if ((calls_used_ + 1) * 4 > calls_.size() * 3) {
         std::vector<CallSlot> old(calls_.size() * 2);
         old.swap(calls_);
         --calls_shift_;
@@ -213,37 +213,33 @@ DupeFinder::CallSlot& DupeFinder::call_slot(std::uint64_t call) {
         while (calls_[i].call != 0) i = (i + 1) & mask;
     }
     calls_[i].call = call;
-    calls_[i].id = static_cast<std::uint32_t>(calls_used_++);
+    ++calls_used_;
     return calls_[i];
 }
 
 namespace {
 
-std::uint64_t line_key(std::uint32_t id, std::uint8_t combo) {
-    return (std::uint64_t{id} << 7 | combo) + 1;
+std::size_t line_slot_of(std::uint64_t call, std::uint8_t combo, std::size_t mask) {
+    return static_cast<std::size_t>(mix(call ^ (std::uint64_t{combo} << 56))) & mask;
 }
 
 }  // namespace
 
-void DupeFinder::put_line(std::uint32_t id, std::uint8_t combo, std::uint64_t line) {
-    const std::uint64_t k = line_key(id, combo);
-    std::size_t mask = line_keys_.size() - 1;
-    std::size_t i = mix(k) & mask;
-    while (line_keys_[i] != 0) i = (i + 1) & mask;
-    line_keys_[i] = k;
-    lines_[i] = line;
-    if (++lines_used_ * 4 > line_keys_.size() * 3) {
-        std::vector<std::uint64_t> old_keys(line_keys_.size() * 2);
-        std::vector<std::uint64_t> old_lines(lines_.size() * 2);
-        old_keys.swap(line_keys_);
-        old_lines.swap(lines_);
-        mask = line_keys_.size() - 1;
-        for (std::size_t j = 0; j < old_keys.size(); ++j) {
-            if (old_keys[j] == 0) continue;
-            std::size_t at = mix(old_keys[j]) & mask;
-            while (line_keys_[at] != 0) at = (at + 1) & mask;
-            line_keys_[at] = old_keys[j];
-            lines_[at] = old_lines[j];
+void DupeFinder::put_line(std::uint64_t call, std::uint8_t combo, std::uint64_t line) {
+    if (lines_.empty()) lines_.resize(1024);
+    std::size_t mask = lines_.size() - 1;
+    std::size_t i = line_slot_of(call, combo, mask);
+    while (lines_[i].call != 0) i = (i + 1) & mask;
+    lines_[i] = {call, line << 8 | combo};
+    if (++lines_used_ * 4 > lines_.size() * 3) {
+        std::vector<LineSlot> old(lines_.size() * 2);
+        old.swap(lines_);
+        mask = lines_.size() - 1;
+        for (const LineSlot& l : old) {
+            if (l.call == 0) continue;
+            std::size_t at = line_slot_of(l.call, static_cast<std::uint8_t>(l.line_combo), mask);
+            while (lines_[at].call != 0) at = (at + 1) & mask;
+            lines_[at] = l;
         }
     }
 }
@@ -253,14 +249,13 @@ std::uint64_t DupeFinder::lookup_line(const Key& key) const {
         const auto it = texts_.find(key.text);
         return it == texts_.end() ? 0 : it->second;
     }
-    std::size_t mask = calls_.size() - 1;
-    std::size_t i = slot_of(key.call, calls_shift_);
-    for (; calls_[i].call != key.call; i = (i + 1) & mask)
-        if (calls_[i].call == 0) return 0;
-    const std::uint64_t k = line_key(calls_[i].id, key.combo);
-    mask = line_keys_.size() - 1;
-    for (std::size_t j = mix(k) & mask; line_keys_[j] != 0; j = (j + 1) & mask)
-        if (line_keys_[j] == k) return lines_[j];
+    if (lines_.empty()) return 0;
+    const std::size_t mask = lines_.size() - 1;
+    for (std::size_t i = line_slot_of(key.call, key.combo, mask); lines_[i].call != 0;
+         i = (i + 1) & mask)
+        if (lines_[i].call == key.call &&
+            static_cast<std::uint8_t>(lines_[i].line_combo) == key.combo)
+            return lines_[i].line_combo >> 8;
     return 0;
 }
 
@@ -271,12 +266,16 @@ bool DupeFinder::met_before(const Key& key, std::uint64_t line) {
         return !inserted;
     }
     CallSlot& slot = call_slot(key.call);
-    note_ = &slot.note;
-    std::uint64_t& word = slot.combos[key.combo >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (key.combo & 63);
+    // The note is the top byte of the word of bits, wherever the machine
+    // keeps that byte.
+    note_ = reinterpret_cast<std::uint8_t*>(&slot.bits) +
+            (std::endian::native == std::endian::little ? 7 : 0);
+    const bool low = key.combo < kLow;
+    std::uint64_t& word = low ? slot.bits : high_[key.call];
+    const std::uint64_t bit = std::uint64_t{1} << (low ? key.combo : key.combo - kLow);
     if (word & bit) return true;
     word |= bit;
-    if (lines_wanted_) put_line(slot.id, key.combo, line);
+    if (lines_wanted_) put_line(key.call, key.combo, line);
     if (chunk_) met_.push_back({key, line});
     return false;
 }
@@ -356,10 +355,14 @@ std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t line
         for (const CallSlot& c : chunk.calls_) {
             if (c.call == 0) continue;
             CallSlot& w = call_slot(c.call);
-            for (int i = 0; i < 2; ++i) {
-                count_ += bits_set(c.combos[i] & w.combos[i]);
-                w.combos[i] |= c.combos[i];
-            }
+            const std::uint64_t bits = c.bits & kLowBits;  // the note aside
+            count_ += bits_set(bits & w.bits);
+            w.bits |= bits;
+        }
+        for (const auto& [call, bits] : chunk.high_) {
+            std::uint64_t& w = high_[call];
+            count_ += bits_set(bits & w);
+            w |= bits;
         }
         for (const auto& [text, line] : chunk.texts_)
             if (!texts_.try_emplace(text, line + lines_before).second) ++count_;

@@ -114,12 +114,19 @@ class DupeFinder {
         Key key;
         std::uint64_t first_line;
     };
-    // A call and the bands and modes met with it: one look-up per record.
+    // A call and the bands and modes met with it, and the call's note in
+    // the top byte: one look-up per record. The combos from kLow on (bands
+    // of today's band plan beyond the classic table) stand in high_.
     struct CallSlot {
         std::uint64_t call = 0;  // 0: the slot is free
-        std::uint64_t combos[2] = {};
-        std::uint32_t id = 0;
-        std::uint8_t note = 0;
+        std::uint64_t bits = 0;
+    };
+    static constexpr unsigned kLow = 56;
+    static constexpr std::uint64_t kLowBits = (std::uint64_t{1} << kLow) - 1;
+    // A first line: the call, and the line above the combo in the byte below.
+    struct LineSlot {
+        std::uint64_t call = 0;  // 0: the slot is free
+        std::uint64_t line_combo = 0;
     };
     // The key of the record in key_; false for a record that has no key.
     bool make_key(const QsoFields& f, int mode_slot);
@@ -127,16 +134,15 @@ class DupeFinder {
     bool met_before(const Key& key, std::uint64_t line);
     CallSlot& call_slot(std::uint64_t call);  // a new one for a new call
     std::uint64_t lookup_line(const Key& key) const;
-    void put_line(std::uint32_t id, std::uint8_t combo, std::uint64_t line);
+    void put_line(std::uint64_t call, std::uint8_t combo, std::uint64_t line);
     Dupe dupe_of(const Key& key, std::uint64_t line, std::uint64_t first) const;
     bool key_of(const Dupe& d, Key& key) const;
 
     std::vector<CallSlot> calls_;
+    std::unordered_map<std::uint64_t, std::uint64_t> high_;  // by call: the combos from kLow on
     std::size_t calls_used_ = 0;
-    unsigned calls_shift_ = 64 - 10;  // 64 minus the log2 of calls_.size()
-    // First lines by (call id, combo) + 1 (0: the slot is free).
-    std::vector<std::uint64_t> line_keys_;
-    std::vector<std::uint64_t> lines_;
+    unsigned calls_shift_ = 64 - 9;  // 64 minus the log2 of calls_.size()
+    std::vector<LineSlot> lines_;    // none until the first is put
     std::size_t lines_used_ = 0;
     bool lines_wanted_ = true;
     std::unordered_map<std::string, std::uint64_t> texts_;  // calls that do not pack
