@@ -1,8 +1,10 @@
-// korvel_engine_bench [--loop | --pipeline[=WORKERS]] [--report] [--adif3] IN OUT:
+// korvel_engine_bench [--loop | --pipeline[=WORKERS]] [--report] [--whole] [--adif3] IN OUT:
 // converts IN to OUT in the automatic mode on the single-threaded loop (the
 // default, as a run with a terminal does) or in the pipeline, and prints the
 // QSO count, peak memory and CPU time; --report gathers the conversion report
-// as well (its short form goes to stderr), --adif3 writes the ADIF 3 form.
+// as well (its short form goes to stderr), --whole with every finding listed
+// (as --report=FILE and --check do; the list goes to /dev/null), --adif3
+// writes the ADIF 3 form.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -10,8 +12,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/run/loop.hpp"
 #include "engine/report.hpp"
+#include "engine/run/loop.hpp"
 #include "engine/run/pipeline.hpp"
 
 namespace {
@@ -29,6 +31,7 @@ class CountingProgress : public korvel::ProgressSink {
 int main(int argc, char** argv) {
     bool pipeline = false;
     bool with_report = false;
+    bool whole = false;
     korvel::WriterOptions form;
     unsigned workers = korvel::default_pipeline_workers();
     int arg = 1;
@@ -43,6 +46,8 @@ int main(int argc, char** argv) {
             workers = static_cast<unsigned>(std::atoi(argv[arg] + 11));
         } else if (opt == "--report") {
             with_report = true;
+        } else if (opt == "--whole") {
+            with_report = whole = true;
         } else if (opt == "--adif3") {
             form.adif3 = true;
         } else {
@@ -51,7 +56,9 @@ int main(int argc, char** argv) {
     }
     if (argc - arg != 2) {
         std::fprintf(
-            stderr, "usage: %s [--loop | --pipeline[=WORKERS]] [--report] [--adif3] INPUT OUTPUT\n",
+            stderr,
+            "usage: %s [--loop | --pipeline[=WORKERS]] [--report] [--whole] [--adif3] INPUT "
+            "OUTPUT\n",
             argv[0]);
         return 2;
     }
@@ -60,7 +67,10 @@ int main(int argc, char** argv) {
         korvel::OutputFile out(argv[arg + 1]);
         CountingProgress progress;
         std::int64_t counter = 1;
-        korvel::ConversionReport report(form.adif3);
+        korvel::ReportOptions options;
+        options.form = form.adif3 ? korvel::Form::adif3 : korvel::Form::classic;
+        options.whole = whole;
+        korvel::ConversionReport report(options);
         korvel::ConversionObserver* observer = with_report ? &report : nullptr;
         if (pipeline) {
             korvel::PipelineShape shape;
@@ -72,7 +82,17 @@ int main(int argc, char** argv) {
                             form);
         }
         out.close();
-        if (with_report) std::fprintf(stderr, "%s", report.text(5).c_str());
+        if (with_report) {
+            std::fprintf(stderr, "%s\n", report.counts().c_str());
+            for (const korvel::Finding& f : report.findings(3))
+                std::fprintf(stderr, "%s\n",
+                             korvel::ConversionReport::linter_line(argv[arg], f).c_str());
+            if (whole) {
+                korvel::OutputFile listing("/dev/null");
+                report.write(listing, argv[arg], korvel::ConversionReport::Layout::file);
+                listing.close();
+            }
+        }
         struct rusage ru {};
         ::getrusage(RUSAGE_SELF, &ru);
         auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };

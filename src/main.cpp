@@ -15,6 +15,7 @@
 #include "console/plain_backend.hpp"
 #include "console/signals.hpp"
 #include "console/terminal_backend.hpp"
+#include "engine/report.hpp"
 #include "engine/run/files.hpp"
 #include "shell/file_names.hpp"
 
@@ -22,6 +23,11 @@ namespace {
 
 void say(const std::string& line) {
     std::fputs(("korvel: " + line + "\n").c_str(), stderr);
+}
+
+void write_line(korvel::ByteSink& out, const std::string& line) {
+    out.write(line.data(), line.size());
+    out.write("\n", 1);
 }
 
 std::unique_ptr<korvel::Backend> terminal_backend() {
@@ -48,7 +54,7 @@ std::unique_ptr<korvel::Backend> conversion_backend(bool quiet, bool adif_on_std
 // way, once the terminal is given back.
 korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
                       std::optional<korvel::RunSettings> settings,
-                      korvel::RunSettings menu_settings = {}, bool name_the_log = false) {
+                      korvel::RunSettings menu_settings = {}, bool counts_only = false) {
     korvel::AppResult r;
     try {
         r = korvel::run_app(*backend, std::move(settings), std::move(menu_settings));
@@ -68,12 +74,25 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
     }
     backend.reset();
     // The terminal is back: now what the run wants the user to know. The
-    // report is plain ASCII, whatever the log held.
+    // report is plain ASCII, whatever the log held; among several logs its
+    // first line says whose it is.
     if (!r.report.empty()) {
-        // Among several logs, each report's first line says whose it is.
-        const std::string whose = name_the_log ? korvel::quote_name(r.log) + ": " : "";
-        std::fputs(("korvel: " + whose + r.report).c_str(), stderr);
+        std::fputs(r.report.c_str(), stderr);
         std::fflush(stderr);
+    }
+    // --check: the findings on standard output, as a linter lists them.
+    if (r.check_listing) {
+        try {
+            const auto out = korvel::OutputFile::standard_output("-");
+            if (counts_only)
+                write_line(*out, r.check_log + ": " + r.check_listing->counts(true));
+            else
+                r.check_listing->write(*out, r.check_log, korvel::ConversionReport::Layout::check);
+            out->close();
+        } catch (const korvel::IoError& e) {
+            say(korvel::failure_text(e.file(), e.reason(), e.other_file()));
+            if (r.status == 0 || r.status == 3) r.status = 1;
+        }
     }
     if (r.failure) {
         const korvel::Failure& f = *r.failure;
@@ -126,7 +145,7 @@ int main(int argc, char** argv) {
             say("cannot set up the terminal (check TERM)");
             return 2;
         }
-        return run(std::move(backend), std::nullopt, cl.settings).status;
+        return run(std::move(backend), std::nullopt, cl.settings, cl.settings.report_counts).status;
     }
 
     // However many logs share a directory, it is read once for their names.
@@ -145,8 +164,10 @@ int main(int argc, char** argv) {
         settings.report_names_log = several;
         settings.report_appends = report_file_begun;
         const bool stdout_taken = korvel::writes_standard_output(settings, base);
-        const korvel::AppResult r = run(conversion_backend(cl.quiet, stdout_taken, base == "-"),
-                                        std::move(settings), {}, several);
+        // --check draws no screen: standard output holds its findings.
+        const bool no_screen = cl.quiet || cl.settings.check_only;
+        const korvel::AppResult r = run(conversion_backend(no_screen, stdout_taken, base == "-"),
+                                        std::move(settings), {}, cl.settings.report_counts);
         report_file_begun = report_file_begun || r.report_file_written;
         if (r.status > worst) worst = r.status;
     }

@@ -9,6 +9,7 @@
 #include "app/app.hpp"
 #include "app/options.hpp"
 #include "command_line_util.hpp"
+#include "engine/report.hpp"
 #include "screen_util.hpp"
 
 namespace korvel {
@@ -71,39 +72,102 @@ AppResult run_options(std::vector<std::string> options) {
     return run.result;
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t nl = text.find('\n', at);
+        lines.push_back(text.substr(at, nl - at));
+        at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return lines;
+}
+
+std::string listing_of(const AppResult& r) {
+    return r.check_listing ? r.check_listing->text(r.check_log, ConversionReport::Layout::check)
+                           : std::string();
+}
+
 TEST(ReportRuns, CommandLineRunReportsAndStrictRefuses) {
     test::TempDir dir;
     test::write_file("log.DAT", damaged_log());
+    // On stderr the short form: at most five lines of at most 80 columns,
+    // the counts first, then the first findings and how to list them all.
     const AppResult plain = run_options({});
     EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.report.rfind("34 QSOs converted, 6 lines skipped, 21 records ADIF readers "
-                                 "will refuse, 3 records some readers alter, 1 date took the month of the "
-                                 "line before\n",
+    const std::vector<std::string> lines = lines_of(plain.report);
+    EXPECT_EQ(plain.report.back(), '\n');
+    ASSERT_LE(lines.size(), 5u) << plain.report;
+    for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l;
+    EXPECT_EQ(plain.report.rfind("korvel: 34 QSOs converted; LoTW would refuse 17, strict ADIF "
+                                 "readers 20, lenient\n"
+                                 "  readers alter 18; 6 lines skipped; 0 dupes; 1 date took the "
+                                 "month of the line\n"
+                                 "  before\n"
+                                 "log.DAT:1: skipped: band code \"MIR\" not in the table\n"
+                                 "korvel --check log.DAT lists all 34\n",
                                  0),
               0u)
         << plain.report;
-    EXPECT_NE(plain.report.find("  line 9: mode \"RTT\" not in the ADIF mode list (likely RTTY)\n"),
-              std::string::npos);
-    EXPECT_NE(plain.report.find("  ... and 8 more\n"), std::string::npos);
     const std::string classic = test::read_file("log.ADI");
 
     EXPECT_EQ(run_options({"--strict"}).status, 3);
     EXPECT_EQ(test::read_file("log.ADI"), classic);
+    // The command that lists them all has the options that shape the report.
+    const AppResult adif3 = run_options({"--adif3", "--station-callsign=q1xyz", "--strict"});
+    EXPECT_EQ(adif3.status, 3);
+    EXPECT_NE(adif3.report.find("\nkorvel --check --adif3 --station-callsign=q1xyz log.DAT lists "
+                                "all "),
+              std::string::npos)
+        << adif3.report;
 
-    // The whole report in the file, only the counts with -q.
+    // The whole report in the file, in line order; only the counts with -q.
     const AppResult quiet = run_options({"-q", "--report=whole.txt"});
     EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.report.find('\n'), quiet.report.size() - 1) << quiet.report;
+    EXPECT_EQ(quiet.report,
+              lines[0].substr(0, 8) +
+                  "34 QSOs converted; LoTW would refuse 17, "
+                  "strict ADIF readers 20, lenient readers alter 18; 6 lines skipped; "
+                  "0 dupes; 1 date took the month of the line before\n");
     const std::string whole = test::read_file("whole.txt");
-    EXPECT_NE(whole.find("  line 37: mode \"RTT\""), std::string::npos) << whole;
-    EXPECT_EQ(whole.find("... and"), std::string::npos);
+    EXPECT_EQ(whole.rfind("34 QSOs converted; LoTW would refuse 17,", 0), 0u) << whole;
+    EXPECT_NE(whole.find("\nlog.DAT:36: LoTW, ADIF 3, lenient: mode \"RTT\" not in their mode "
+                         "lists (likely RTTY)\n"
+                         "log.DAT:37: LoTW, ADIF 3, lenient: mode \"RTT\" not in their mode "
+                         "lists (likely RTTY)\n"
+                         "log.DAT:37: lenient: stx empty: the field after it is lost\n"),
+              std::string::npos)
+        << whole;
+    std::size_t listed_in_file = 0;
+    for (const std::string& l : lines_of(whole)) listed_in_file += l.rfind("log.DAT:", 0) == 0;
+    EXPECT_EQ(listed_in_file, 34u) << whole;
 
-    // --check writes nothing, not even an empty file.
+    // --check writes nothing, not even an empty file; stderr gets nothing,
+    // and its listing, for standard output, is the whole report's.
     fs::remove("log.ADI");
-    const AppResult check = run_options({"--check", "--strict"});
+    const AppResult check = run_options({"--check"});
     EXPECT_EQ(check.status, 3);
     EXPECT_FALSE(fs::exists("log.ADI"));
-    EXPECT_EQ(check.report, plain.report);
+    EXPECT_EQ(check.report, "");
+    const std::string listing = listing_of(check);
+    const std::vector<std::string> listed = lines_of(listing);
+    EXPECT_EQ(listed.back(),
+              "log.DAT: 34 QSOs checked; LoTW would refuse 17, strict ADIF readers "
+              "20, lenient readers alter 18; 6 lines skipped; 0 dupes; 1 date took "
+              "the month of the line before");
+    for (std::size_t i = 0; i < 34; ++i) EXPECT_EQ(listed[i].rfind("log.DAT:", 0), 0u) << listed[i];
+    for (const std::string& l : lines_of(whole)) {
+        if (l.rfind("log.DAT:", 0) == 0) {
+            EXPECT_NE(listing.find(l + "\n"), std::string::npos) << l;
+        }
+    }
+    // A clean log: status 0, whatever the dupes.
+    test::write_file("clean.DAT", test::read_file(fs::path(KORVEL_EXAMPLES_DIR) / "contest.DAT"));
+    RunSettings clean = parse({"--check", "clean"}).settings;
+    clean.input_name = "clean";
+    test::AppRun clean_run;
+    test::run_app_scripted(clean_run, clean);
+    EXPECT_EQ(clean_run.result.status, 0);
+    EXPECT_FALSE(listing_of(clean_run.result).empty());
 }
 
 TEST(ReportRuns, MenuRunTakesTheFormAndReports) {
@@ -112,6 +176,7 @@ TEST(ReportRuns, MenuRunTakesTheFormAndReports) {
     RunSettings menu;
     menu.form.adif3 = true;
     menu.form.station_callsign = "Q1XYZ";
+    menu.report_file = "r.txt";
     test::AppRun run;
     run.backend.press_f(1);
     run.backend.type("log\rout\r");
@@ -121,12 +186,13 @@ TEST(ReportRuns, MenuRunTakesTheFormAndReports) {
     EXPECT_EQ(adi.rfind("header <adif_ver:5>3.1.4<programid:6>KORVEL", 0), 0u) << adi.substr(0, 80);
     EXPECT_NE(adi.find("<mode:4>RTTY<band:3>20m<stx:1>7<call:5>Q8VLV"), std::string::npos);
     EXPECT_NE(adi.find("<rst_rcvd:3>599<station_callsign:5>Q1XYZ<eor>\r\n"), std::string::npos);
-    EXPECT_NE(run.result.report.find("Values the ADIF 3 form wrote otherwise: 18\n"),
+    EXPECT_NE(run.result.report.find("; 18 records written otherwise for ADIF 3;"),
               std::string::npos)
         << run.result.report;
-    EXPECT_NE(run.result.report.find("  line 30: name \"J\\x81RGEN\" written as \"JuRGEN\"\n"),
+    const std::string whole = test::read_file("r.txt");
+    EXPECT_NE(whole.find("\nlog.DAT:30: changed: name \"J\\x81RGEN\" written as \"JuRGEN\"\n"),
               std::string::npos)
-        << run.result.report;
+        << whole;
 }
 
 }  // namespace

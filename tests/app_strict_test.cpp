@@ -42,6 +42,8 @@ TEST(Strict, OneRefusedRecordIsEnough) {
         {"one refused record, last", good + good + rtt, 3},
         {"only altered", good + no_rst, 0},
         {"skipped lines only", good + "  6CW  05-Jan-03 12:34\r\n", 0},
+        {"a month taken from the line before",
+         good + " 20CW  05-JAN-03 12:36   44  Q1ABF          599  599 ANNA        TX\r\n", 3},
     };
     for (const auto& c : cases) EXPECT_EQ(strict_status(c.log), c.status) << c.what;
     // In the ADIF 3 form RTT is written RTTY: nothing is refused then.

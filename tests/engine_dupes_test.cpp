@@ -95,6 +95,22 @@ TEST(Dupes, ChunksAbsorbedInOrderFindTheSame) {
         for (std::size_t c = 0; c < chunks.size(); ++c) whole.absorb(chunks[c], c * size);
         EXPECT_EQ(texts(whole.dupes()), kExpected) << "chunks of " << size;
         EXPECT_EQ(whole.count(), kExpected.size()) << "chunks of " << size;
+
+        // Counted only, a call at a time, as a report does once it lists
+        // no more: the same number, and the same for the lines after.
+        DupeFinder counting(0);
+        counting.stop_first_lines();
+        std::vector<DupeFinder> quiet;
+        for (std::size_t start = 0; start < kLog.size(); start += size) {
+            quiet.push_back(counting.fresh(0, false));
+            for (std::size_t i = start; i < std::min(start + size, kLog.size()); ++i)
+                quiet.back().repeats(i - start + 1, fields_of(kLog[i]));
+        }
+        for (std::size_t c = 0; c < quiet.size(); ++c)
+            EXPECT_TRUE(counting.absorb(quiet[c], c * size, false).empty());
+        EXPECT_EQ(counting.count(), kExpected.size()) << "chunks of " << size;
+        EXPECT_TRUE(counting.repeats(99, fields_of(kLog[0])));
+        EXPECT_FALSE(counting.repeats(100, fields_of({"20m", "CW", "Q9NEW"})));
     }
 }
 

@@ -276,36 +276,44 @@ TEST(Pipeline, ReportCountsEveryFindingPastItsLists) {
         StringSink out;
         std::int64_t counter = 1;
         convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr, &report, {chunk, 3});
-        EXPECT_EQ(report.records_with(Verdict::refused), 20000u) << chunk;
-        EXPECT_EQ(report.finding_count(FindingKind::mode_not_listed), 20000u) << chunk;
-        EXPECT_EQ(report.findings(FindingKind::mode_not_listed).size(), ConversionReport::kKeep);
+        EXPECT_EQ(report.records_for(kLotw), 20000u) << chunk;
+        EXPECT_EQ(report.records_for(kStrict), 20000u) << chunk;
+        EXPECT_GE(report.finding_count(), 20000u) << chunk;
+        EXPECT_EQ(report.findings().size(), report.finding_count()) << chunk;
     }
 }
 
-// More findings than a report keeps, spread over many chunks: the chunks'
-// reports keep only what the whole one has room for, and it ends up with the
-// first findings in input order, as the loop's does.
-TEST(Pipeline, ReportKeepsTheFirstFindingsWhenTheyOverflowItsLists) {
+// More findings than a report holds in memory, spread over many chunks:
+// the whole list comes out in input order as the loop's does, and the
+// short form's chunks keep only what the whole one has room for.
+TEST(Pipeline, ReportListsEveryFindingInOrderWhenTheyOverflowItsMemory) {
     std::string log;
     for (int i = 0; i < 26000; ++i) {
         log += i % 2 == 0 ? " 20\r\n" : "xx skipped line\r\n";
         if (i % 5 == 0) log += " 40CW  05-Jan-03 12:34   42  Q1ABC          599  599 ANNA\r\n";
     }
-    MemorySource loop_in(log);
-    StringSink loop_out;
-    ConversionReport loop_report;
-    std::int64_t loop_counter = 1;
-    convert(loop_in, loop_out, Mode::automatic, {}, loop_counter, nullptr, &loop_report);
-    ASSERT_EQ(loop_report.findings(FindingKind::empty_required).size(), ConversionReport::kKeep);
-    ASSERT_EQ(loop_report.listed_skipped_lines().size(), ConversionReport::kKeep);
-    for (std::size_t chunk : {64u, 4096u}) {
-        MemorySource in(log);
-        StringSink out;
-        ConversionReport report;
-        std::int64_t counter = 1;
-        convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr, &report, {chunk, 3});
-        EXPECT_EQ(out.text, loop_out.text) << chunk;
-        EXPECT_EQ(report.text(), loop_report.text()) << chunk;
+    for (bool whole : {true, false}) {
+        ReportOptions options;
+        options.whole = whole;
+        MemorySource loop_in(log);
+        StringSink loop_out;
+        ConversionReport loop_report(options);
+        std::int64_t loop_counter = 1;
+        convert(loop_in, loop_out, Mode::automatic, {}, loop_counter, nullptr, &loop_report);
+        ASSERT_GT(loop_report.finding_count() * 40, FindingList::kMemory);
+        ASSERT_EQ(loop_report.findings().size(),
+                  whole ? loop_report.finding_count() : ReportOptions::kShort);
+        for (std::size_t chunk : {64u, 4096u}) {
+            MemorySource in(log);
+            StringSink out;
+            ConversionReport report(options);
+            std::int64_t counter = 1;
+            convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr, &report,
+                                {chunk, 3});
+            EXPECT_EQ(out.text, loop_out.text) << chunk;
+            EXPECT_EQ(report.text(), loop_report.text()) << chunk;
+            EXPECT_EQ(report.finding_count(), loop_report.finding_count()) << chunk;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
-// The conversion report: what it finds per line, how it prints, and that a
-// conversion watched in chunks reports the same as one watched whole.
+// The conversion report: what it finds per line and for whom, how it lists
+// and prints, and that a conversion watched in chunks reports the same as
+// one watched whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,20 +33,37 @@ std::string qso(std::string_view band, std::string_view mode, std::string_view d
                       {54, exchange}});
 }
 
-const std::string kGood = qso(" 20", "CW", "05-Jan-03 12:34", "   42", "Q1ABC");
+// Good lines with calls of their own, so that none is another's dupe.
+std::string good(int n) {
+    return qso(" 20", "CW", "05-Jan-03 12:34", "   42", "Q1A" + std::string(1, 'A' + n));
+}
+
+WriterOptions form_of(Form form) {
+    WriterOptions w;
+    w.adif3 = form == Form::adif3;
+    w.todays_rules = form == Form::cabrillo;
+    return w;
+}
 
 void run(const std::string& input, ConversionReport& report, Mode mode = Mode::automatic,
          const ExchangeSettings& settings = {}) {
     MemorySource in(input);
     StringSink out;
     std::int64_t counter = 1;
-    WriterOptions form;
-    convert(in, out, mode, settings, counter, nullptr, &report, {}, form);
+    convert(in, out, mode, settings, counter, nullptr, &report, {}, form_of(report.options().form));
 }
 
-std::string report_of(const std::string& input, bool adif3 = false, Mode mode = Mode::automatic,
-                      const ExchangeSettings& settings = {}) {
-    ConversionReport report(adif3);
+ReportOptions options(Form form, bool whole = true, Mode mode = Mode::automatic) {
+    ReportOptions o;
+    o.form = form;
+    o.whole = whole;
+    o.mode = mode;
+    return o;
+}
+
+std::string report_of(const std::string& input, Form form = Form::classic,
+                      Mode mode = Mode::automatic, const ExchangeSettings& settings = {}) {
+    ConversionReport report(options(form, true, mode));
     run(input, report, mode, settings);
     return report.text();
 }
@@ -55,6 +73,10 @@ std::string file_text(const std::string& path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
 
 TEST(ReportQuoting, ValuesArePlainAscii) {
@@ -72,116 +94,238 @@ TEST(ReportQuoting, ValuesArePlainAscii) {
     for (const auto& c : cases) EXPECT_EQ(quoted_for_report(c.in), c.out);
 }
 
-// One damaged line at a time in a log of good ones: the line the report
-// names, and what it says.
-TEST(ConversionReport, NamesEachKindOfTroubleWithItsLine) {
+// One damaged line at a time in a log of good ones: the linter line the
+// report gives it, and the readers it counts the record for. The readers'
+// rules are those measured on LoTW's signer, tcadif and PyQSO.
+TEST(ConversionReport, NamesEachTroubleWithItsLineAndItsReaders) {
+    const std::string at = "05-Jan-03 12:34";
     struct {
         std::string line;
-        std::string says;
+        Readers who;  // the readers the record counts for
+        std::vector<std::string> says;
     } cases[] = {
-        {qso(" 20", "RTT", "05-Jan-03 12:34", "   42", "Q1ABC"),
-         "line 2: mode \"RTT\" not in the ADIF mode list (likely RTTY)"},
-        {qso(" 20", "", "05-Jan-03 12:34", "   42", "Q1ABC"),
-         "line 2: mode empty: readers need it"},
+        {qso(" 20", "RTT", at, "   42", "Q1ABC"),
+         kLotw | kStrict | kLenient,
+         {"LOG.DAT:2: LoTW, ADIF 3, lenient: mode \"RTT\" not in their mode lists (likely RTTY)"}},
+        // LoTW's signer takes FSK and USB as they are; ADIF 3 has FSK, not USB.
+        {qso(" 20", "FSK", at, "   42", "Q1ABC"),
+         kLotw | kLenient,
+         {"LOG.DAT:2: LoTW, lenient: mode \"FSK\" not in their mode lists"}},
+        {qso(" 20", "USB", at, "   42", "Q1ABC"),
+         kStrict | kLenient,
+         {"LOG.DAT:2: ADIF 3, lenient: mode \"USB\" not in their mode lists (likely SSB)"}},
+        {qso(" 20", "", at, "   42", "Q1ABC"),
+         kLotw | kStrict | kLenient,
+         {"LOG.DAT:2: LoTW, ADIF 3: mode empty: a record needs one",
+          "LOG.DAT:2: lenient: mode empty: the field after it is lost"}},
+        // LoTW takes 31 April; its day must be 1 to 31, its hour 0 to 23.
         {qso(" 20", "CW", "31-Apr-03 12:34", "   42", "Q1ABC"),
-         "line 2: qso_date \"20030431\" not a calendar date YYYYMMDD"},
+         kStrict | kLenient,
+         {"LOG.DAT:2: ADIF 3, lenient: qso_date \"20030431\" not a calendar date YYYYMMDD"}},
+        {qso(" 20", "CW", "00-Apr-03 12:34", "   42", "Q1ABC"),
+         kLotw | kStrict | kLenient,
+         {"LOG.DAT:2: LoTW, ADIF 3, lenient: qso_date \"20030400\" not a calendar date "
+          "YYYYMMDD"}},
         {qso(" 20", "CW", "05-Jan-03 24:05", "   42", "Q1ABC"),
-         "line 2: time_on \"2405\" not a time HHMM from 0000 to 2359"},
-        {qso(" 20", "CW", "05-Jan-03 12:34", "   42", ""), "line 2: call empty: readers need it"},
-        {qso(" 20", "CW", "05-Jan-03 12:34", "   42", "Q1 ABC"),
-         "line 2: call \"Q1 ABC\" holds a space"},
-        {qso(" 20", "CW", "05-Jan-03 12:34", "   42",
+         kLotw | kStrict | kLenient,
+         {"LOG.DAT:2: LoTW, ADIF 3, lenient: time_on \"2405\" not a time HHMM from 0000 to "
+          "2359"}},
+        {qso(" 20", "CW", at, "   42", ""),
+         kLotw | kStrict | kLenient,
+         {"LOG.DAT:2: LoTW, ADIF 3: call empty: a record needs one",
+          "LOG.DAT:2: lenient: call empty: the field after it is lost"}},
+        // Strict readers take a space in a call; the signer's shape does not.
+        {qso(" 20", "CW", at, "   42", "Q1 ABC"),
+         kLotw,
+         {"LOG.DAT:2: LoTW: call \"Q1 ABC\" is not a call sign"}},
+        {qso(" 20", "CW", at, "   42", "Q1ABC/"),
+         kLotw,
+         {"LOG.DAT:2: LoTW: call \"Q1ABC/\" is not a call sign"}},
+        {qso(" 20", "CW", at, "   42", "0K1AB"),
+         kLotw,
+         {"LOG.DAT:2: LoTW: call \"0K1AB\" is not a call sign"}},
+        {qso(" 20", "CW", at, "   42",
              "Q1\x8e"
              "BC"),
-         "line 2: call \"Q1\\x8eBC\" holds bytes outside ASCII (code-page text)"},
-        {qso(" 20", "CW", "05-Jan-03 12:34", "   42", "Q1ABC", "J\x81RGEN"),
-         "line 2: name \"J\\x81RGEN\" holds bytes outside ASCII (code-page text)"},
-        {qso(" 20", "CW", "05-Jan-03 12:34", "   42", "Q1ABC", "GUS\tB"),
-         "line 2: name \"GUS\\tB\" holds a tab or control byte"},
-        {qso(" 20", "CW", "05-Jan-03 12:34", "42   ", "Q1ABC"),
-         "line 2: stx \"42   \" not a whole number"},
-        {qso(" 20", "CW", "05-Jan-03 12:34", "", "Q1ABC"),
-         "line 2: stx empty: some readers lose the field after it"},
+         kLotw | kStrict,
+         {"LOG.DAT:2: LoTW, ADIF 3: call \"Q1\\x8eBC\" holds bytes outside ASCII (code-page "
+          "text)"}},
+        // The signer trims the ends of a value, a strict reader refuses the tab.
+        {qso(" 20", "CW", at, "   42", "Q1ABC\t"),
+         kStrict,
+         {"LOG.DAT:2: ADIF 3: call \"Q1ABC\\t\" holds a tab or control byte"}},
+        {qso(" 20", "CW", at, "   42", "Q1ABC", "J\x81RGEN"),
+         kStrict,
+         {"LOG.DAT:2: ADIF 3: name \"J\\x81RGEN\" holds bytes outside ASCII (code-page text)"}},
+        {qso(" 20", "CW", at, "   42", "Q1ABC", "GUS\tB"),
+         kStrict,
+         {"LOG.DAT:2: ADIF 3: name \"GUS\\tB\" holds a tab or control byte"}},
+        {qso(" 20", "CW", at, "42   ", "Q1ABC"),
+         kStrict,
+         {"LOG.DAT:2: ADIF 3: stx \"42   \" not a whole number"}},
+        {qso(" 20", "CW", at, "", "Q1ABC"),
+         kLenient,
+         {"LOG.DAT:2: lenient: stx empty: the field after it is lost"}},
+        // Angle brackets: what PyQSO makes of each.
+        {qso(" 20", "CW", at, "   42", "Q1ABC", "<eoh>"),
+         kLenient,
+         {"LOG.DAT:2: lenient: name \"<eoh>\" holds \"<eoh>\": PyQSO imports nothing from this "
+          "file"}},
+        {qso(" 20", "CW", at, "   42", "Q1ABC", "<EOR>"),
+         kLenient,
+         {"LOG.DAT:2: lenient: name \"<EOR>\" holds \"<eor>\": the record is read as two"}},
+        {qso(" 20", "CW", at, "   42", "Q1ABC", "A<B"),
+         kLenient,
+         {"LOG.DAT:2: lenient: name \"A<B\" holds \"<\": the value ends there and what follows "
+          "is misread"}},
+        {qso(" 20", "CW", at, "   42", "Q1ABC", "ANNA        OLD<MILL"),
+         kLenient,
+         {"LOG.DAT:2: lenient: qth \"OLD<MILL\" holds \"<\": the value ends there and what "
+          "follows is misread"}},
+        {qso(" 20", "CW", at, "   42", "Q1ABC", "x<a:b>c"),
+         kLenient,
+         {"LOG.DAT:2: lenient: name \"x<a:b>c\" holds \"<\": PyQSO imports nothing from this "
+          "file"}},
+        // A ">" alone, and an empty last field, harm no reader.
+        {qso(" 20", "CW", at, "   42", "Q1ABC", "X>Y"), 0, {}},
     };
     for (const auto& c : cases) {
-        ConversionReport report;
-        run(kGood + "\r\n" + c.line + "\r\n" + kGood, report);
-        std::string text = report.text();
-        EXPECT_NE(text.find("  " + c.says + "\n"), std::string::npos) << text;
+        ConversionReport report(options(Form::classic));
+        run(good(0) + "\r\n" + c.line + "\r\n" + good(2), report);
+        const std::string text = report.text();
+        for (const std::string& says : c.says)
+            EXPECT_TRUE(has_line(text, says)) << says << "\n" << text;
         EXPECT_EQ(report.records(), 3u);
-        bool refused = c.says.find("some readers") == std::string::npos;
-        EXPECT_EQ(report.lines_with(refused ? Verdict::refused : Verdict::altered),
-                  std::vector<std::uint64_t>{2})
-            << text;
-        EXPECT_EQ(report.records_with(refused ? Verdict::altered : Verdict::refused), 0u) << text;
+        for (Readers r : {kLotw, kStrict, kLenient}) {
+            const bool counted = (c.who & r) != 0;
+            EXPECT_EQ(report.records_for(r), counted ? 1u : 0u) << int(r) << "\n" << text;
+            EXPECT_EQ(report.lines_for(r),
+                      counted ? std::vector<std::uint64_t>{2} : std::vector<std::uint64_t>{})
+                << int(r) << "\n"
+                << text;
+        }
+        EXPECT_EQ(report.refuses_any(), (c.who & kRefusing) != 0) << text;
+        EXPECT_EQ(report.finding_count(), c.says.size()) << text;
     }
 }
 
-TEST(ConversionReport, CleanLogHasNoFindings) {
-    ConversionReport report;
+// A record in the Q block is refused by LoTW for its call alone, which the
+// report leaves out; its other faults are LoTW's all the same.
+TEST(ConversionReport, TheQBlockIsNoFinding) {
+    ConversionReport report(options(Form::classic));
+    run(qso(" 20", "CW", "05-Jan-03 12:34", "   42", "Q1ABC/P") + "\r\n" +
+            qso(" 20", "CW", "05-Jan-03 12:34", "   42", "q9xyz/mm") + "\r\n" +
+            qso(" 20", "RTT", "05-Jan-03 12:34", "   42", "Q1/Q9XYZ") + "\r\n",
+        report);
+    EXPECT_EQ(report.records_for(kLotw), 1u) << report.text();
+    EXPECT_EQ(report.lines_for(kLotw), std::vector<std::uint64_t>{3});
+}
+
+TEST(ConversionReport, CleanLogHasNoReadersFindings) {
+    ConversionReport report(options(Form::classic));
     run(file_text(KORVEL_EXAMPLES_DIR "/contest.DAT"), report);
     EXPECT_GT(report.records(), 0u);
-    for (Verdict v : {Verdict::refused, Verdict::altered, Verdict::changed})
-        EXPECT_EQ(report.records_with(v), 0u) << report.text();
+    for (Readers r : {kLotw, kStrict, kLenient})
+        EXPECT_EQ(report.records_for(r), 0u) << report.text();
+    EXPECT_FALSE(report.refuses_any());
+    EXPECT_EQ(report.records_changed(), 0u);
 }
 
 TEST(ConversionReport, SkippedLinesAreCountedAndTheNonBlankNamed) {
     std::string six = qso("  6", "SSB", "05-Jan-03 11:20", "   20", "Q7ABC");
-    ConversionReport report;
-    run("MIRA LOG  SPRINT  Q1XYZ\r\n\r\n   \r\n" + kGood + "\r\n" + six + "\r\n", report);
+    ConversionReport report(options(Form::classic));
+    run("MIRA LOG  SPRINT  Q1XYZ\r\n\r\n   \r\n" + good(0) + "\r\n" + six + "\r\n", report);
     EXPECT_EQ(report.skipped_lines(), 4u);
     EXPECT_EQ(report.blank_skipped_lines(), 2u);
-    std::string text = report.text();
-    EXPECT_NE(text.find("Lines skipped (band code not in the table): 4, 2 of them blank\n"
-                        "  line 1: band code \"MIR\" not converted: \"MIRA LOG  SPRINT  Q1XYZ\"\n"
-                        "  line 5: band code \"  6\" not converted: \"  6SSB 05-Jan-03 11:20"
-                        "   20  Q7ABC\"\n"),
+    const std::string text = report.text("contest.DAT");
+    EXPECT_NE(text.find("contest.DAT:1: skipped: band code \"MIR\" not in the table\n"
+                        "contest.DAT:5: skipped: band code \"  6\" not in the table\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(report.summary(),
-              "1 QSO converted, 4 lines skipped, 0 records ADIF readers will refuse, "
-              "0 records some readers alter");
+    EXPECT_EQ(report.counts(),
+              "1 QSO converted; LoTW would refuse 0, strict ADIF readers 0, lenient readers alter "
+              "0; 4 lines skipped; 0 dupes");
+    EXPECT_EQ(report.counts(true).substr(0, 13), "1 QSO checked");
 }
 
-TEST(ConversionReport, ContestIdAndAdditionalCommentAreJudgedToo) {
+TEST(ConversionReport, ContestIdAndColumnsAreJudgedToo) {
     ExchangeSettings s;
     s.contest_id = "SPRINT\t2003";
-    std::string text = report_of(kGood, false, Mode::contest_id, s);
-    EXPECT_NE(text.find("line 1: contest_id \"SPRINT\\t2003\" holds a tab or control byte"),
-              std::string::npos)
+    std::string text = report_of(good(0), Form::classic, Mode::contest_id, s);
+    EXPECT_TRUE(has_line(text,
+                         "LOG.DAT:1: ADIF 3: contest_id \"SPRINT\\t2003\" holds a tab or "
+                         "control byte"))
         << text;
     s = {};
     s.column1 = {54, 4, "<age:"};
-    text = report_of(kGood, false, Mode::extra_column, s);
-    EXPECT_NE(text.find("line 1: age \"ANNA\" not an age from 0 to 120"), std::string::npos)
+    text = report_of(good(0), Form::classic, Mode::extra_column, s);
+    EXPECT_TRUE(has_line(text, "LOG.DAT:1: ADIF 3: age \"ANNA\" not an age from 0 to 120")) << text;
+    // PyQSO keeps a CQ zone only when it is a number.
+    s.column1 = {54, 4, "<cqz:"};
+    text = report_of(good(0), Form::classic, Mode::extra_column, s);
+    EXPECT_TRUE(has_line(text,
+                         "LOG.DAT:1: ADIF 3, lenient: cqz \"ANNA\" not a CQ zone from 1 to "
+                         "40"))
         << text;
 }
 
-TEST(ConversionReport, ListsAFewPerKindThenCounts) {
-    std::string log;
+// Every finding in input order, whatever its kind: the report's own
+// (skipped lines, dupes) among the judge's.
+TEST(ConversionReport, ListsEveryFindingInLineOrder) {
+    std::string log = "title line\r\n";
     for (int i = 0; i < 7; ++i)
         log += qso(" 20", "RTT", "05-Jan-03 12:34", "   42", "Q1ABC") + "\r\n";
     log += qso(" 20", "CW", "05-Jan-03 12:34", "   42", "") + "\r\n";
-    ConversionReport report;
+    ConversionReport report(options(Form::classic));
     run(log, report);
-    std::string text = report.text(5);
-    EXPECT_NE(text.find("Records ADIF readers will refuse: 8\n"
-                        "  line 8: call empty: readers need it\n"
-                        "  line 1: mode \"RTT\" not in the ADIF mode list (likely RTTY)\n"),
+    const std::vector<Finding> all = report.findings();
+    ASSERT_EQ(all.size(), report.finding_count());
+    for (std::size_t i = 1; i < all.size(); ++i) EXPECT_LE(all[i - 1].line, all[i].line);
+    const std::string text = report.text();
+    EXPECT_NE(text.find("LOG.DAT:1: skipped: band code \"tit\" not in the table\n"
+                        "LOG.DAT:2: LoTW, ADIF 3, lenient: mode \"RTT\" not in their mode lists "
+                        "(likely RTTY)\n"
+                        "LOG.DAT:3: LoTW, ADIF 3, lenient: mode \"RTT\" not in their mode lists "
+                        "(likely RTTY)\n"
+                        "LOG.DAT:3: dupe of line 2 (Q1ABC 20m RY)\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("  line 5: mode \"RTT\" not in the ADIF mode list (likely RTTY)\n"
-                        "  ... and 2 more\n"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("line 6:"), std::string::npos);
-    EXPECT_NE(report.text().find("line 7: mode"), std::string::npos);
-    EXPECT_EQ(report.records_with(Verdict::refused), 8u);
+    EXPECT_TRUE(has_line(text, "LOG.DAT:9: LoTW, ADIF 3: call empty: a record needs one")) << text;
+    EXPECT_EQ(report.records_for(kLotw), 8u);
+    EXPECT_EQ(report.dupes(), 6u);
+    // The file's layout: counts first, then notes, findings, the table.
+    EXPECT_EQ(text.rfind(report.counts() + "\n", 0), 0u) << text;
+    // --check's: findings, the table, the notes, then the named counts.
+    const std::string check = report.text("LOG.DAT", ConversionReport::Layout::check);
+    EXPECT_EQ(check.rfind("LOG.DAT:1: skipped", 0), 0u) << check;
+    EXPECT_TRUE(check.ends_with("\nLOG.DAT: " + report.counts(true) + "\n")) << check;
 }
 
-// First and last in the order of the log, skipping records without a good
-// date and time (the last line here has hour 25).
-TEST(ConversionReport, TableCountsBandsAndModesWithFirstAndLastQso) {
+// The short form keeps the first few findings and counts them all.
+TEST(ConversionReport, ShortFormKeepsTheFirstFewAndCountsAll) {
+    std::string log;
+    for (int i = 0; i < 40; ++i)
+        log += qso(" 20", "RTT", "05-Jan-03 12:34", "   42", "Q1ABC") + "\r\n";
+    ConversionReport whole(options(Form::classic, true));
+    ConversionReport brief(options(Form::classic, false));
+    run(log, whole);
+    run(log, brief);
+    EXPECT_EQ(brief.finding_count(), whole.finding_count());
+    EXPECT_EQ(brief.finding_count(), 40u + 39u);
+    const std::vector<Finding> first = brief.findings();
+    ASSERT_EQ(first.size(), ReportOptions::kShort);
+    const std::vector<Finding> all = whole.findings();
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(ConversionReport::linter_line("L", first[i]),
+                  ConversionReport::linter_line("L", all[i]));
+    EXPECT_EQ(brief.counts(), whole.counts());
+    EXPECT_EQ(whole.findings(2).size(), 2u);
+}
+
+// Earliest and latest by date and time, skipping records without a good
+// date and time (the last line here has hour 25), and the first line that
+// goes back in time.
+TEST(ConversionReport, TableCountsBandsAndModesWithEarliestAndLatest) {
     std::string log = qso(" 20", "CW", "05-Jan-03 12:34", "    1", "Q1ABC") + "\r\n" +
                       qso(" 20", "RTT", "05-Jan-03 12:40", "    2", "Q1ABD") + "\r\n" +
                       qso("160", "CW", "04-Jan-03 23:59", "    3", "Q1ABE") + "\r\n" +
@@ -194,48 +338,117 @@ TEST(ConversionReport, TableCountsBandsAndModesWithFirstAndLastQso) {
                         "  20m     2   0    1      3\n"
                         "  70Cm    0   1    0      1\n"
                         "  total   3   1    1      5\n"
-                        "  first QSO 2003-01-05 12:34, last QSO 2003-01-06 00:01\n"),
+                        "  earliest QSO 2003-01-04 23:59 (line 3), latest QSO 2003-01-06 00:01 "
+                        "(line 4)\n"
+                        "  not in time order: line 3 goes back to 2003-01-04 23:59\n"),
               std::string::npos)
+        << text;
+    const std::string sorted =
+        report_of(qso(" 20", "CW", "05-Jan-03 12:34", "    1", "Q1ABC") + "\r\n" +
+                  qso(" 20", "CW", "05-Jan-03 12:34", "    2", "Q1ABD"));
+    EXPECT_EQ(sorted.find("not in time order"), std::string::npos) << sorted;
+}
+
+TEST(ConversionReport, Adif3FormListsItsChangesAndWhatReadersStillRefuse) {
+    std::string log = qso(" 20", "RTT", "05-Jan-03 12:34", "42   ", "Q1ABC", "J\x81RGEN") + "\r\n" +
+                      qso(" 20", "CW", "05-Jan-03 12:34", "", "") + "\r\n" +
+                      qso("70C", "cw", "05-Jan-03 12:34", "    1", "Q1 ABC",
+                          "\xae"
+                          "ANNA\xaf<x>") +
+                      "\r\n" + qso(" 20", "FSK", "05-Jan-03 12:34", "    1", "Q1ABD") + "\r\n" +
+                      qso(" 20", "USB", "05-Jan-03 12:34", "    1", "Q1ABE") + "\r\n";
+    ConversionReport report(options(Form::adif3));
+    run(log, report);
+    const std::string text = report.text();
+    for (const char* says : {
+             "LOG.DAT:1: changed: mode \"RTT\" written as \"RTTY\"",
+             "LOG.DAT:1: changed: stx \"42   \" written as \"42\"",
+             "LOG.DAT:1: changed: name \"J\\x81RGEN\" written as \"JuRGEN\"",
+             "LOG.DAT:2: LoTW, ADIF 3: call empty: a record needs one",
+             "LOG.DAT:3: changed: mode \"cw\" written as \"CW\"",
+             "LOG.DAT:3: changed: band \"70Cm\" written as \"70cm\"",
+             "LOG.DAT:3: LoTW: call \"Q1 ABC\" is not a call sign",
+             "LOG.DAT:3: changed: name \"\\xaeANNA\\xaf<x>\" written as \"\\\"ANNA\\\"(x)\"",
+             "LOG.DAT:4: LoTW, lenient: mode \"FSK\" not in their mode lists",
+             "LOG.DAT:5: changed: mode \"USB\" written as \"SSB\" with submode \"USB\"",
+         })
+        EXPECT_TRUE(has_line(text, says)) << says << "\n" << text;
+    EXPECT_EQ(report.lines_for(kLotw), (std::vector<std::uint64_t>{2, 3, 4})) << text;
+    EXPECT_EQ(report.lines_for(kStrict), (std::vector<std::uint64_t>{2})) << text;
+    EXPECT_EQ(report.lines_for(kLenient), (std::vector<std::uint64_t>{4})) << text;
+    EXPECT_EQ(report.records_changed(), 3u);
+    EXPECT_NE(report.counts().find("; LoTW would refuse 3, strict ADIF readers 1, lenient readers "
+                                   "alter 1; 3 records written otherwise for ADIF 3;"),
+              std::string::npos)
+        << report.counts();
+    EXPECT_TRUE(has_line(text,
+                         "Strict ADIF readers that read a whole file at once refuse all "
+                         "of it, at line 2, the first record they refuse."))
         << text;
 }
 
-TEST(ConversionReport, Adif3FormTurnsFixableRefusalsIntoChanges) {
-    std::string log = qso(" 20", "RTT", "05-Jan-03 12:34", "42   ", "Q1ABC", "J\x81RGEN") + "\r\n" +
-                      qso(" 20", "CW", "05-Jan-03 12:34", "", "") + "\r\n" +
-                      qso("70C", "cw", "05-Jan-03 12:34", "1", "Q1 ABC") + "\r\n";
-    ConversionReport report(true);
+// The Cabrillo form: X-QSO: lines listed, and of LoTW's checks the call,
+// as the signer reads a QSO: line.
+TEST(ConversionReport, CabrilloFormListsItsXQsoLines) {
+    std::string log = good(0) + "\r\n" + qso(" 20", "CW", "05-Jan-03 12:34", "    1", "") + "\r\n" +
+                      qso(" 20", "CW", "31-Apr-03 12:34", "    1", "Q1ABD") + "\r\n" +
+                      qso(" 20", "RTT", "05-Jan-03 12:34", "    1", "Q1ABE/") + "\r\n";
+    ConversionReport report(options(Form::cabrillo));
     run(log, report);
-    std::string text = report.text();
-    for (const char* says : {
-             "line 1: mode \"RTT\" written as \"RTTY\"",
-             "line 1: stx \"42   \" written as \"42\"",
-             "line 1: name \"J\\x81RGEN\" written as \"JuRGEN\"",
-             "line 2: call empty: readers need it",
-             "line 3: mode \"cw\" written as \"CW\"",
-             "line 3: band \"70Cm\" written as \"70cm\"",
-             "line 3: call \"Q1 ABC\" holds a space",
-         })
-        EXPECT_NE(text.find(says), std::string::npos) << says << "\n" << text;
-    EXPECT_EQ(report.lines_with(Verdict::refused), (std::vector<std::uint64_t>{2, 3})) << text;
-    EXPECT_EQ(report.lines_with(Verdict::changed), (std::vector<std::uint64_t>{1, 3})) << text;
-    EXPECT_EQ(report.records_with(Verdict::altered), 0u);
-    EXPECT_NE(report.summary().find("2 records ADIF readers will refuse, 2 records written "
-                                    "otherwise for ADIF 3"),
-              std::string::npos)
-        << report.summary();
+    const std::string text = report.text();
+    EXPECT_TRUE(has_line(text, "LOG.DAT:2: X-QSO: no call")) << text;
+    EXPECT_TRUE(has_line(text, "LOG.DAT:3: X-QSO: a date that is not one (qso_date \"20030431\")"))
+        << text;
+    EXPECT_TRUE(has_line(text, "LOG.DAT:4: LoTW: call \"Q1ABE/\" is not a call sign")) << text;
+    EXPECT_EQ(report.x_qsos(), 2u);
+    EXPECT_EQ(report.counts(),
+              "4 QSOs converted; LoTW would refuse 1; 2 X-QSO lines; 0 lines skipped; 0 dupes");
 }
 
 TEST(ConversionReport, EscapesEverythingItPrints) {
     std::string log = "\x1b]0;pwned\x07 rest of a line\r\n" +
                       qso(" 20", "R\x1bT", "05-Jan-03 12:34", "    1", "Q1ABC", "\xff\xfe") +
                       "\r\n";
-    for (bool adif3 : {false, true}) {
-        std::string text = report_of(log, adif3);
+    for (Form form : {Form::classic, Form::adif3, Form::cabrillo}) {
+        std::string text = report_of(log, form);
         for (char c : text) {
             auto b = static_cast<unsigned char>(c);
             EXPECT_TRUE(c == '\n' || (b >= 32 && b <= 126)) << int(b) << "\n" << text;
         }
     }
+}
+
+// The list holds any number of findings in bounded memory: beyond its
+// bound they go to a temporary file, and come back whole and in order.
+TEST(FindingList, SpillsBeyondItsBoundAndGivesEveryFindingBack) {
+    FindingList list;
+    const std::uint64_t n = 4 * FindingList::kMemory / 40;
+    for (std::uint64_t i = 1; i <= n; ++i)
+        list.add(i, FindingKind::bad_time, kStrict, "time_on", std::to_string(i), "d", i * 7);
+    EXPECT_EQ(list.count(), n);
+    EXPECT_EQ(list.kept(), n);
+    std::uint64_t seen = 0;
+    list.each([&](const Finding& f) {
+        ++seen;
+        EXPECT_EQ(f.line, seen);
+        EXPECT_EQ(f.value, std::to_string(seen));
+        EXPECT_EQ(f.extra, seen * 7);
+        EXPECT_EQ(f.field, "time_on");
+        EXPECT_EQ(f.detail, "d");
+    });
+    EXPECT_EQ(seen, n);
+    // Added to after it was read, it goes on in order; a stop is honoured.
+    list.add(n + 1, FindingKind::dupe, 0, "Q1ABC", "20m", "CW", 3);
+    std::uint64_t last = 0, counted = 0;
+    list.each([&](const Finding& f) { last = f.line; });
+    list.each([&](const Finding&) { return ++counted < 5; });
+    EXPECT_EQ(last, n + 1);
+    EXPECT_EQ(counted, 5u);
+
+    FindingList first_two(2);
+    for (int i = 0; i < 5; ++i) first_two.add(i, FindingKind::skipped, 0, {}, "x");
+    EXPECT_EQ(first_two.kept(), 2u);
+    EXPECT_EQ(first_two.count(), 5u);
 }
 
 // Forwards each line to the observer of its chunk, with chunk-relative line
@@ -259,10 +472,9 @@ class ChunkingObserver : public ConversionObserver {
     std::unique_ptr<ConversionObserver> fresh() const override { return nullptr; }
     void absorb(ConversionObserver&, std::uint64_t) override {}
 
-    ConversionObserver& merged() {
-        for (std::size_t c = 1; c < chunks_.size(); ++c)
-            chunks_[0]->absorb(*chunks_[c], start_of(c));
-        return *chunks_[0];
+    ConversionObserver& merged(ConversionObserver& into) {
+        for (std::size_t c = 0; c < chunks_.size(); ++c) into.absorb(*chunks_[c], start_of(c));
+        return into;
     }
 
   private:
@@ -277,29 +489,40 @@ class ChunkingObserver : public ConversionObserver {
     std::vector<std::unique_ptr<ConversionObserver>> chunks_;
 };
 
+// The damaged example log twice over: every line's QSO again, as dupes of
+// an earlier chunk's, besides the log's own.
 TEST(ConversionReport, ChunkedWatchingGivesTheSameReport) {
-    const std::string log = file_text(KORVEL_EXAMPLES_DIR "/rtty_sprint.DAT");
+    std::string log = file_text(KORVEL_EXAMPLES_DIR "/rtty_sprint.DAT");
     ASSERT_FALSE(log.empty());
-    for (bool adif3 : {false, true}) {
-        ConversionReport whole(adif3);
-        run(log, whole);
-        ASSERT_GT(whole.records_with(Verdict::refused), 0u);
-        const std::vector<std::vector<std::uint64_t>> splits = {
-            {1}, {2, 3}, {5, 5, 17}, {20, 30}, {25, 26, 27, 28, 29, 30, 31, 32, 33}, {1000}};
-        for (const auto& ends : splits) {
-            ConversionReport prototype(adif3);
-            ChunkingObserver chunking(prototype, ends);
-            MemorySource in(log);
-            StringSink out;
-            std::int64_t counter = 1;
-            convert(in, out, Mode::automatic, {}, counter, nullptr, &chunking);
-            auto& merged = static_cast<ConversionReport&>(chunking.merged());
-            EXPECT_EQ(merged.text(), whole.text()) << ::testing::PrintToString(ends);
-            EXPECT_EQ(merged.text(5), whole.text(5)) << ::testing::PrintToString(ends);
-            for (Verdict v : {Verdict::refused, Verdict::altered, Verdict::changed})
-                EXPECT_EQ(merged.records_with(v), whole.records_with(v));
+    log.erase(log.find('\x1a'));
+    log += log;
+    for (Form form : {Form::classic, Form::adif3, Form::cabrillo})
+        for (bool whole : {true, false}) {
+            ConversionReport one(options(form, whole));
+            run(log, one);
+            ASSERT_GT(one.finding_count(), 40u);
+            ASSERT_GT(one.dupes(), 30u);
+            const std::vector<std::vector<std::uint64_t>> splits = {
+                {1},  {2, 3}, {5, 5, 17}, {20, 30}, {25, 26, 27, 28, 29, 30, 31, 32, 33},
+                {44}, {1000}};
+            for (const auto& ends : splits) {
+                ConversionReport merged(options(form, whole));
+                ChunkingObserver chunking(merged, ends);
+                MemorySource in(log);
+                StringSink out;
+                std::int64_t counter = 1;
+                convert(in, out, Mode::automatic, {}, counter, nullptr, &chunking, {},
+                        form_of(form));
+                chunking.merged(merged);
+                const auto where = ::testing::PrintToString(ends) + " form " +
+                                   std::to_string(int(form)) + (whole ? " whole" : " short");
+                EXPECT_EQ(merged.text(), one.text()) << where;
+                EXPECT_EQ(merged.finding_count(), one.finding_count()) << where;
+                EXPECT_EQ(merged.dupes(), one.dupes()) << where;
+                for (Readers r : {kLotw, kStrict, kLenient})
+                    EXPECT_EQ(merged.records_for(r), one.records_for(r)) << where;
+            }
         }
-    }
     ConversionReport classic(false);
     ConversionReport adif3(true);
     EXPECT_THROW(classic.absorb(adif3, 0), std::invalid_argument);

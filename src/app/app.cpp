@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/quoting.hpp"
 #include "columns/column_selection.hpp"
 #include "help/help_viewer.hpp"
 #include "shell/main_menu.hpp"
@@ -163,6 +164,9 @@ int run_steps(Program& p) {
 
 AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run,
                   RunSettings menu_settings) {
+    // The report's lines name the log as every message does.
+    if (command_line_run) command_line_run->quote_name = &quote_name;
+    menu_settings.quote_name = &quote_name;
     Console con(backend);
     Program program(con, std::move(command_line_run), std::move(menu_settings));
     AppResult result;
@@ -184,6 +188,8 @@ AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run,
     backend.finish(con.screen());
     if (result.status != 0) result.failure = program.failure();
     result.report = program.report();
+    result.check_listing = program.check_listing();
+    result.check_log = program.check_log();
     result.log = program.input_path();
     result.report_file_written = program.report_file_written();
     return result;

@@ -2,10 +2,12 @@
 // needs; what main and the screen tests share.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "console/backend.hpp"
+#include "engine/report.hpp"
 #include "shell/program.hpp"
 #include "shell/run_settings.hpp"
 
@@ -17,8 +19,13 @@ struct AppResult {
     // What the user must read once the terminal is given back (main prints
     // it on stderr): the failure that ended the run, if one did.
     std::optional<Failure> failure;
-    // The conversion report of a run that converted, for stderr as well.
+    // The conversion report of a run that converted, for stderr as well:
+    // its short form, every line ending in a line feed.
     std::string report;
+    // --check: the report whose findings go to standard output, and the
+    // log's name in them.
+    std::shared_ptr<const ConversionReport> check_listing;
+    std::string check_log;
     // The log as last opened ("-" for standard input; empty if none was).
     std::string log;
     bool report_file_written = false;  // the run wrote its report to --report's file

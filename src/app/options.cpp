@@ -232,9 +232,13 @@ const Option kOptions[] = {
          if (!*a) usage_error("empty report file name");
          p.cl.settings.report_file = a;
      }},
-    {"check", 0, nullptr, "read the log and report on it; write no ADIF",
+    {"check", 0, nullptr,
+     "list every finding on standard output, as a\n"
+     "linter does; write no ADIF; status 3 when a\n"
+     "reader would refuse a record",
      [](Parse& p, const char*) { p.cl.settings.check_only = true; }},
-    {"strict", 0, nullptr, "exit status 3 when ADIF readers would refuse\na record",
+    {"strict", 0, nullptr,
+     "exit status 3 when LoTW or a strict ADIF\nreader would refuse a record",
      [](Parse& p, const char*) { p.cl.settings.strict = true; }},
     {"quiet", 'q', nullptr, "no screen and no summary; of the report only\nits counts",
      [](Parse& p, const char*) {
@@ -408,6 +412,14 @@ CommandLine parse_command_line(int argc, char** argv) {
         const Option* o = index >= 0 ? &kOptions[index] : find_short(c);
         if (!o) usage_error("invalid option");
         o->apply(p, optarg);
+        // What the report depends on, for the command that lists every finding.
+        static constexpr std::string_view kNotTheReports[] = {"output", "report", "check", "strict",
+                                                              "quiet"};
+        if (std::find(std::begin(kNotTheReports), std::end(kNotTheReports), o->name) ==
+            std::end(kNotTheReports)) {
+            p.cl.settings.check_options += std::string(" --") + o->name;
+            if (o->arg) p.cl.settings.check_options += "=" + quote_name(optarg);
+        }
         // --help and --version answer at once, whatever follows.
         if (p.cl.action != CommandLine::Action::menu) return p.cl;
     }
@@ -470,20 +482,21 @@ std::string usage_text() {
          "  korvel -c CQWW -o out contest    with <contest_id:4>CQWW, into out.ADI\n"
          "  korvel -x 54-64:name -x 66-76:f contest\n"
          "  korvel -q a b c                  three logs, errors and counts only\n"
-         "  korvel --check --report=r.txt contest   what readers would refuse\n"
+         "  korvel --check contest           what readers would refuse or alter, by line\n"
          "  korvel --adif3 --station-callsign=Q1XYZ contest\n"
          "  korvel --cabrillo -c CQ-WW-CW --station-callsign=Q1XYZ contest\n"
          "                                   contest.DAT to the Cabrillo log contest.LOG\n"
          "  cat contest.DAT | korvel -o - - > contest.adi\n"
          "\n"
-         "After each conversion a report goes to standard error: lines skipped, records\n"
-         "ADIF readers will refuse or alter (or, with --adif3, values written otherwise)\n"
-         "and the QSOs per band and mode.\n"
+         "After each conversion a short report goes to standard error: how many records\n"
+         "LoTW, strict ADIF readers and lenient readers would refuse or alter, lines\n"
+         "skipped and dupes, the first findings, and the --check command that lists\n"
+         "them all.\n"
          "\n"
          "Exit status: 0 converted (or quit at the menu), 1 a file could not be read\n"
          "or written, 2 usage error (such as the menu without a terminal), 3 with\n"
-         "--strict: a record readers would refuse, 128+N signal N. With several BASEs,\n"
-         "the highest of them.\n"
+         "--check or --strict: a record LoTW or a strict reader would refuse, 128+N\n"
+         "signal N. With several BASEs, the highest of them.\n"
          "\n"
          "In the menu: F1-F5 the modes, F6 quit, F10 the help file korvel.hlp.\n"
          "See korvel(1).\n";

@@ -214,40 +214,36 @@ CabrilloForm::CabrilloForm(const CabrilloOptions& options, Mode mode,
     comment_prefix_ = settings.additional_comment.size() + 1;
 }
 
+XQsoReason x_qso_reason(const QsoFields& f, std::string& scratch) {
+    const std::string_view call = adif3_text(f.call, scratch);
+    if (call.empty()) return XQsoReason::no_call;
+    if (call.find(' ') != std::string_view::npos) return XQsoReason::call_with_space;
+    if (cabrillo_mode(adif3_text(f.mode, scratch)).empty()) return XQsoReason::no_mode;
+    if (cabrillo_frequency(f.band_value).empty()) return XQsoReason::no_band;
+    if (!is_calendar_date(adif3_text(f.date, scratch))) return XQsoReason::bad_date;
+    if (!is_hhmm(adif3_text(f.time, scratch))) return XQsoReason::bad_time;
+    return XQsoReason::none;
+}
+
 CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line,
                                          const QsoFields& f, const Exchange& x) {
-    reason_ = XQsoReason::none;
-    auto fault = [&](XQsoReason r) {
-        if (reason_ == XQsoReason::none) reason_ = r;
-    };
-
-    // The received call first: what the line is about decides its tag.
-    std::string_view call = adif3_text(f.call, scratch_);
-    if (call.empty()) fault(XQsoReason::no_call);
-    if (call.find(' ') != std::string_view::npos) fault(XQsoReason::call_with_space);
+    // What the line is about decides its tag; the report asks the same rule.
+    reason_ = x_qso_reason(f, scratch_);
     call_word_.assign(one_word(f.call, scratch_));
 
     std::string_view mode = cabrillo_mode(adif3_text(f.mode, scratch_));
-    if (mode.empty()) {
-        fault(XQsoReason::no_mode);
-        mode = "-";
-    }
+    if (mode.empty()) mode = "-";
     std::string_view freq = cabrillo_frequency(f.band_value);
-    if (freq.empty()) {
-        fault(XQsoReason::no_band);
-        freq = "-";
-    }
+    if (freq.empty()) freq = "-";
     if (std::string_view d = adif3_text(f.date, scratch_); is_calendar_date(d)) {
         date_.assign(d.substr(0, 4));
         date_.append("-").append(d.substr(4, 2)).append("-").append(d.substr(6, 2));
     } else {
-        fault(XQsoReason::bad_date);
         date_.assign(one_word(f.date, scratch_));
     }
     if (std::string_view t = adif3_text(f.time, scratch_); is_hhmm(t)) {
         time_.assign(t);
     } else {
-        fault(XQsoReason::bad_time);
         time_.assign(one_word(f.time, scratch_));
     }
 

@@ -76,6 +76,9 @@ enum class CabrilloLine { qso, x_qso };
 // Why a record became an X-QSO: line.
 enum class XQsoReason { none, no_call, call_with_space, no_mode, no_band, bad_date, bad_time };
 std::string_view x_qso_reason_text(XQsoReason reason);  // "no call", "date not a date" ...
+// Why a record cannot stand as a QSO: line, the first reason in the order
+// above; none when it can. `scratch` is overwritten.
+XQsoReason x_qso_reason(const QsoFields& f, std::string& scratch);
 
 // Writes the lines of one conversion. The mode and the settings tell which
 // part of the exchange is the received exchange: in the extra-column modes

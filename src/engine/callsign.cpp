@@ -1,39 +1,40 @@
 #include "engine/callsign.hpp"
 
+#include <array>
+
 namespace korvel {
 
 namespace {
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+// Each byte's class as a bit: 0 for a byte a call never holds.
+enum : unsigned char { kOther = 0, kDigit = 1, kLetter = 2, kSlash = 4 };
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
+constexpr std::array<unsigned char, 256> make_classes() {
+    std::array<unsigned char, 256> c{};
+    for (int i = '0'; i <= '9'; ++i) c[i] = kDigit;
+    for (int i = 'A'; i <= 'Z'; ++i) c[i] = c[i - 'A' + 'a'] = kLetter;
+    c['/'] = kSlash;
+    return c;
 }
-
-bool is_letter(char c) {
-    return upper(c) >= 'A' && upper(c) <= 'Z';
-}
+constexpr std::array<unsigned char, 256> kClasses = make_classes();
 
 }  // namespace
 
+// Every report judges every record's call: one look-up per byte, and no
+// branch until the end.
 bool is_call_sign(std::string_view call) {
     if (call.size() < 3 || call.size() > 20) return false;
-    bool letter = false, digit = false;
-    char previous = '/';  // so that a "/" first counts as an empty part
-    for (char c : call) {
-        if (is_digit(c)) {
-            digit = true;
-        } else if (is_letter(c)) {
-            letter = true;
-        } else if (c != '/' || previous == '/') {
-            return false;
-        }
+    unsigned seen = 0, bad = 0;
+    unsigned previous = kSlash;  // so that a "/" first counts as an empty part
+    for (char ch : call) {
+        const unsigned c = kClasses[static_cast<unsigned char>(ch)];
+        bad |= (c == kOther) | (c & previous & kSlash);
+        seen |= c;
         previous = c;
     }
-    if (previous == '/' || !letter || !digit) return false;
-    const char first = upper(call[0]), second = upper(call[1]);
+    if (bad || previous == kSlash || (seen & (kDigit | kLetter)) != (kDigit | kLetter))
+        return false;
+    const char first = call[0], second = static_cast<char>(call[1] & ~0x20);
     if (first == '0') return false;
     if (first == '1' && second != 'A' && second != 'M' && second != 'S') return false;
     return true;

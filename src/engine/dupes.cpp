@@ -1,9 +1,12 @@
 #include "engine/dupes.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 
 #include "engine/adif3_text.hpp"
 #include "engine/cabrillo.hpp"
+#include "engine/layout.hpp"
 
 namespace korvel {
 
@@ -11,103 +14,386 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kModes = {"CW", "PH", "FM", "RY", "DG"};
 
+// 1 to 5 for the categories of kModes, 0 for none.
 char mode_code(std::string_view category) {
     for (std::size_t i = 0; i < kModes.size(); ++i)
-        if (kModes[i] == category) return static_cast<char>('1' + i);
+        if (kModes[i] == category) return static_cast<char>(1 + i);
     return 0;
+}
+
+// The bands of the band table, each once ("70C" and "70c" are one), in a
+// number small enough that a call's bands and modes fit in 128 bits.
+struct CompactBands {
+    std::array<int, kBands.size()> of{};  // by band table entry
+    std::array<std::string_view, kBands.size()> name{};
+    std::size_t count = 0;
+    CompactBands() {
+        for (std::size_t i = 0; i < kBands.size(); ++i) {
+            const std::string_view band = adif3_band(kBands[i].value);
+            std::size_t c = 0;
+            while (c < count && name[c] != band) ++c;
+            if (c == count) name[count++] = band;
+            of[i] = c * 5 + 5 <= 128 ? static_cast<int>(c) : -1;
+        }
+    }
+};
+const CompactBands kCompact;
+
+// The compact number of a band name, or -1.
+int band_entry_of(std::string_view band) {
+    const std::string_view b = adif3_band(band);
+    for (std::size_t i = 0; i < kBands.size(); ++i)
+        if (adif3_band(kBands[i].value) == b) return kCompact.of[i];
+    return -1;
+}
+
+// The bits set in a word (without the processor's own count, which a build
+// for every x86-64 does not have).
+std::uint64_t bits_set(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return (v * 0x0101010101010101u) >> 56;
+}
+
+std::uint64_t mix(std::uint64_t z) {
+    z ^= z >> 30;
+    z *= 0xbf58476d1ce4e5b9u;
+    z ^= z >> 27;
+    z *= 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+}
+
+// 1-39 for the characters a packed call holds, 0 for any other.
+constexpr std::array<std::uint8_t, 256> make_codes() {
+    std::array<std::uint8_t, 256> c{};
+    for (int i = 0; i < 26; ++i) c['A' + i] = static_cast<std::uint8_t>(1 + i);
+    for (int i = 0; i < 10; ++i) c['0' + i] = static_cast<std::uint8_t>(27 + i);
+    c['/'] = 37;
+    c['-'] = 38;
+    c[' '] = 39;
+    return c;
+}
+constexpr std::array<std::uint8_t, 256> kCodes = make_codes();
+// The same, small letters as capitals: a log's call packs as it stands.
+constexpr std::array<std::uint8_t, 256> make_codes_any_case() {
+    std::array<std::uint8_t, 256> c = make_codes();
+    for (int i = 0; i < 26; ++i) c['a' + i] = c['A' + i];
+    return c;
+}
+constexpr std::array<std::uint8_t, 256> kCodesAnyCase = make_codes_any_case();
+constexpr char kLetters[] = "?ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/- ";
+constexpr std::size_t kPacked =
+    12;  // 40^12 < 2^64: every code is at least 1, so no call packs to 0
+
+// Base 40 without a zero digit: calls of different lengths differ too.
+std::uint64_t pack(std::string_view call, const std::array<std::uint8_t, 256>& codes = kCodes) {
+    if (call.size() > kPacked) return 0;
+    std::uint64_t k = 0;
+    for (char c : call) {
+        const std::uint8_t code = codes[static_cast<unsigned char>(c)];
+        if (code == 0) return 0;
+        k = k * 40 + code;
+    }
+    return k;
+}
+
+std::string unpack(std::uint64_t k) {
+    std::string s;
+    for (; k != 0; k /= 40) s += kLetters[k % 40];
+    std::reverse(s.begin(), s.end());
+    return s;
+}
+
+std::string text_key(char mode, std::string_view band, std::string_view call) {
+    std::string k(1, mode);
+    k += band;
+    k += '\0';
+    k += call;
+    return k;
 }
 
 }  // namespace
 
-std::string Dupe::text() const {
-    return "line " + std::to_string(line) + ": dupe of line " + std::to_string(first_line) + " (" +
-           call + " " + band + " " + mode + ")";
+std::string Dupe::what() const {
+    return "dupe of line " + std::to_string(first_line) + " (" + call + " " + band + " " + mode +
+           ")";
 }
 
-bool DupeFinder::make_key(const QsoFields& f) {
-    const char mode = mode_code(cabrillo_mode(adif3_text(f.mode, scratch_)));
+std::string Dupe::text() const {
+    return "line " + std::to_string(line) + ": " + what();
+}
+
+DupeFinder::DupeFinder(std::size_t keep) : calls_(512), keep_(keep) {}
+
+bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
+    // The mode's category, from a small table of the modes seen.
+    char mode = 0;
+    if (mode_slot >= 0 && mode_slot < kModeSlots) {
+        signed char& code = slot_codes_[mode_slot];
+        if (code < 0) code = mode_code(cabrillo_mode(adif3_text(f.mode, scratch_)));
+        mode = code;
+    } else if (f.mode.size() <= 3) {
+        std::uint32_t k = static_cast<std::uint32_t>(f.mode.size()) << 24;
+        for (std::size_t i = 0; i < f.mode.size(); ++i)
+            k |= std::uint32_t{static_cast<unsigned char>(f.mode[i])} << (8 * i);
+        std::size_t i = 0;
+        while (i < modes_seen_ && mode_keys_[i] != k) ++i;
+        if (i < modes_seen_) {
+            mode = mode_codes_[i];
+        } else {
+            mode = mode_code(cabrillo_mode(adif3_text(f.mode, scratch_)));
+            if (modes_seen_ < std::size(mode_keys_)) {
+                mode_keys_[modes_seen_] = k;
+                mode_codes_[modes_seen_++] = mode;
+            }
+        }
+    } else {
+        mode = mode_code(cabrillo_mode(adif3_text(f.mode, scratch_)));
+    }
     if (mode == 0 || f.band_value.empty()) return false;
-    std::string_view call = adif3_text(f.call, scratch_);
-    if (call.empty()) return false;
-    key_.clear();
-    key_ += mode;
-    key_ += adif3_band(f.band_value);
-    key_ += '\0';
-    for (char c : call) key_ += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const int band = f.band ? kCompact.of[band_number(*f.band)] : band_entry_of(f.band_value);
+
+    // Most calls are letters, digits and "/" as they stand: packed at once,
+    // as they would be once spelled in ASCII and put in capitals.
+    if (band >= 0) {
+        std::string_view plain = f.call;  // the cut trims it; a caller may not
+        if (!plain.empty() && (plain.front() == ' ' || plain.back() == ' '))
+            plain = trim_spaces(plain);
+        if (plain.empty()) return false;
+        if (const std::uint64_t k = pack(plain, kCodesAnyCase)) {
+            key_.call = k;
+            key_.combo = static_cast<std::uint8_t>(band * 5 + (mode - 1));
+            key_.text.clear();
+            return true;
+        }
+    }
+    const std::string_view spelled = adif3_text(f.call, scratch_);
+    if (spelled.empty()) return false;
+    call_.assign(spelled);
+    for (char& c : call_)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    key_.call = band >= 0 ? pack(call_) : 0;
+    if (key_.call != 0) {
+        key_.combo = static_cast<std::uint8_t>(band * 5 + (mode - 1));
+    } else {
+        key_.combo = 0;
+        key_.text = text_key(mode, adif3_band(f.band_value), call_);
+    }
     return true;
 }
 
-std::uint32_t DupeFinder::key_index(const std::string& key, std::uint64_t first_line, bool& added) {
-    auto [it, inserted] = index_.try_emplace(key, static_cast<std::uint32_t>(keys_.size()));
-    added = inserted;
-    if (inserted) {
-        keys_.push_back(&it->first);
-        first_line_.push_back(first_line);
+namespace {
+
+// Fibonacci hashing: the top bits of the product, which every bit of the
+// call moves.
+std::size_t slot_of(std::uint64_t call, unsigned shift) {
+    return static_cast<std::size_t>((call * 0x9E3779B97F4A7C15u) >> shift);
+}
+
+}  // namespace
+
+DupeFinder::CallSlot& DupeFinder::call_slot(std::uint64_t call) {
+    std::size_t mask = calls_.size() - 1;
+    std::size_t i = slot_of(call, calls_shift_);
+    for (; calls_[i].call != 0; i = (i + 1) & mask)
+        if (calls_[i].call == call) return calls_[i];
+    if ((calls_used_ + 1) * 4 > calls_.size() * 3) {
+        std::vector<CallSlot> old(calls_.size() * 2);
+        old.swap(calls_);
+        --calls_shift_;
+        mask = calls_.size() - 1;
+        for (const CallSlot& c : old) {
+            if (c.call == 0) continue;
+            std::size_t j = slot_of(c.call, calls_shift_);
+            while (calls_[j].call != 0) j = (j + 1) & mask;
+            calls_[j] = c;
+        }
+        i = slot_of(call, calls_shift_);
+        while (calls_[i].call != 0) i = (i + 1) & mask;
     }
-    return it->second;
+    calls_[i].call = call;
+    ++calls_used_;
+    return calls_[i];
 }
 
-std::optional<Dupe> DupeFinder::add(std::uint64_t line, const QsoFields& f) {
-    if (!make_key(f)) return std::nullopt;
-    bool added = false;
-    const std::uint32_t key = key_index(key_, line, added);
-    if (added) return std::nullopt;
+namespace {
+
+std::size_t line_slot_of(std::uint64_t call, std::uint8_t combo, std::size_t mask) {
+    return static_cast<std::size_t>(mix(call ^ (std::uint64_t{combo} << 56))) & mask;
+}
+
+}  // namespace
+
+void DupeFinder::put_line(std::uint64_t call, std::uint8_t combo, std::uint64_t line) {
+    if (lines_.empty()) lines_.resize(1024);
+    std::size_t mask = lines_.size() - 1;
+    std::size_t i = line_slot_of(call, combo, mask);
+    while (lines_[i].call != 0) i = (i + 1) & mask;
+    lines_[i] = {call, line << 8 | combo};
+    if (++lines_used_ * 4 > lines_.size() * 3) {
+        std::vector<LineSlot> old(lines_.size() * 2);
+        old.swap(lines_);
+        mask = lines_.size() - 1;
+        for (const LineSlot& l : old) {
+            if (l.call == 0) continue;
+            std::size_t at = line_slot_of(l.call, static_cast<std::uint8_t>(l.line_combo), mask);
+            while (lines_[at].call != 0) at = (at + 1) & mask;
+            lines_[at] = l;
+        }
+    }
+}
+
+std::uint64_t DupeFinder::lookup_line(const Key& key) const {
+    if (key.call == 0) {
+        const auto it = texts_.find(key.text);
+        return it == texts_.end() ? 0 : it->second;
+    }
+    if (lines_.empty()) return 0;
+    const std::size_t mask = lines_.size() - 1;
+    for (std::size_t i = line_slot_of(key.call, key.combo, mask); lines_[i].call != 0;
+         i = (i + 1) & mask)
+        if (lines_[i].call == key.call &&
+            static_cast<std::uint8_t>(lines_[i].line_combo) == key.combo)
+            return lines_[i].line_combo >> 8;
+    return 0;
+}
+
+bool DupeFinder::met_before(const Key& key, std::uint64_t line) {
+    if (key.call == 0) {
+        const auto [it, inserted] = texts_.try_emplace(key.text, line);
+        if (inserted && chunk_) met_.push_back({key, line});
+        return !inserted;
+    }
+    CallSlot& slot = call_slot(key.call);
+    // The note is the top byte of the word of bits, wherever the machine
+    // keeps that byte.
+    note_ = reinterpret_cast<std::uint8_t*>(&slot.bits) +
+            (std::endian::native == std::endian::little ? 7 : 0);
+    const bool low = key.combo < kLow;
+    std::uint64_t& word = low ? slot.bits : high_[key.call];
+    const std::uint64_t bit = std::uint64_t{1} << (low ? key.combo : key.combo - kLow);
+    if (word & bit) return true;
+    word |= bit;
+    if (lines_wanted_) put_line(key.call, key.combo, line);
+    if (chunk_) met_.push_back({key, line});
+    return false;
+}
+
+bool DupeFinder::repeats(std::uint64_t line, const QsoFields& f, int mode_slot) {
+    note_ = nullptr;
+    if (!make_key(f, mode_slot) || !met_before(key_, line)) return false;
+    line_ = line;
     ++count_;
-    const Found found{line, key};
-    if (found_.size() < keep_) found_.push_back(found);
-    return dupe_of(found);
+    return true;
 }
 
-Dupe DupeFinder::dupe_of(const Found& found) const {
-    const std::string& key = *keys_[found.key];
-    const std::size_t nul = key.find('\0');
+Dupe DupeFinder::dupe_of(const Key& key, std::uint64_t line, std::uint64_t first) const {
     Dupe d;
-    d.line = found.line;
-    d.first_line = first_line_[found.key];
-    d.mode = kModes[static_cast<std::size_t>(key[0] - '1')];
-    d.band = key.substr(1, nul - 1);
-    d.call = key.substr(nul + 1);
+    d.line = line;
+    d.first_line = first;
+    if (key.call != 0) {
+        d.call = unpack(key.call);
+        d.band = kCompact.name[key.combo / 5];
+        d.mode = kModes[key.combo % 5];
+    } else {
+        const std::size_t nul = key.text.find('\0');
+        d.mode = kModes[static_cast<std::size_t>(key.text[0] - 1)];
+        d.band = key.text.substr(1, nul - 1);
+        d.call = key.text.substr(nul + 1);
+    }
     return d;
 }
 
-std::vector<Dupe> DupeFinder::dupes() const {
-    std::vector<Dupe> out;
-    out.reserve(found_.size());
-    for (const Found& f : found_) out.push_back(dupe_of(f));
-    return out;
+Dupe DupeFinder::last_dupe() const {
+    return dupe_of(key_, line_, lookup_line(key_));
 }
 
-DupeFinder DupeFinder::fresh() const {
+std::optional<Dupe> DupeFinder::add(std::uint64_t line, const QsoFields& f) {
+    if (!repeats(line, f)) return std::nullopt;
+    Dupe d = last_dupe();
+    if (kept_.size() < keep_) kept_.push_back(d);
+    return d;
+}
+
+bool DupeFinder::key_of(const Dupe& d, Key& key) const {
+    const char mode = mode_code(d.mode);
+    const int band = band_entry_of(d.band);
+    key.call = band >= 0 ? pack(d.call) : 0;
+    if (key.call != 0) {
+        key.combo = static_cast<std::uint8_t>(band * 5 + (mode - 1));
+    } else {
+        key.combo = 0;
+        key.text = text_key(mode, d.band, d.call);
+    }
+    return mode != 0;
+}
+
+std::uint64_t DupeFinder::first_line_of(const Dupe& d) const {
+    Key key;
+    if (!key_of(d, key)) return d.first_line;
+    const std::uint64_t first = lookup_line(key);
+    return first != 0 ? first : d.first_line;
+}
+
+DupeFinder DupeFinder::fresh(std::size_t keep, bool firsts) const {
+    // A chunk's dupes learn their first lines when the chunk is absorbed.
     DupeFinder chunk;
-    chunk.keep_ = keep_ - std::min(keep_, found_.size());
+    chunk.chunk_ = firsts;
+    chunk.lines_wanted_ = false;
+    chunk.keep_ = std::min(keep, keep_ - std::min(keep_, kept_.size()));
     return chunk;
 }
 
-void DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t lines_before) {
-    // The chunk's keys in the order it met them: a key met before the chunk
-    // makes the chunk's first QSO with it a dupe too.
-    std::vector<std::uint32_t> here(chunk.keys_.size());
-    std::vector<Found> firsts;
-    for (std::size_t k = 0; k < chunk.keys_.size(); ++k) {
-        const std::uint64_t line = chunk.first_line_[k] + lines_before;
-        bool added = false;
-        here[k] = key_index(*chunk.keys_[k], line, added);
-        if (!added) firsts.push_back({line, here[k]});
+std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t lines_before,
+                                     bool want_firsts) {
+    std::vector<Dupe> firsts;
+    if (!want_firsts && !lines_wanted_ && kept_.size() >= keep_) {
+        // Only counted: a call's bands and modes met in the chunk that had
+        // been met before are as many dupes.
+        count_ += chunk.count_;
+        for (const CallSlot& c : chunk.calls_) {
+            if (c.call == 0) continue;
+            CallSlot& w = call_slot(c.call);
+            const std::uint64_t bits = c.bits & kLowBits;  // the note aside
+            count_ += bits_set(bits & w.bits);
+            w.bits |= bits;
+        }
+        for (const auto& [call, bits] : chunk.high_) {
+            std::uint64_t& w = high_[call];
+            count_ += bits_set(bits & w);
+            w |= bits;
+        }
+        for (const auto& [text, line] : chunk.texts_)
+            if (!texts_.try_emplace(text, line + lines_before).second) ++count_;
+        return firsts;
     }
+    // The chunk's keys: a key met before the chunk makes the chunk's first
+    // QSO with it a dupe too.
+    for (const Met& m : chunk.met_) {
+        const std::uint64_t line = m.first_line + lines_before;
+        if (met_before(m.key, line))
+            firsts.push_back(dupe_of(m.key, line, lines_wanted_ ? lookup_line(m.key) : 0));
+    }
+    std::sort(firsts.begin(), firsts.end(),
+              [](const Dupe& a, const Dupe& b) { return a.line < b.line; });
     count_ += chunk.count_ + firsts.size();
     // Both lists are in input order; merged, they are the chunk's findings.
     std::size_t a = 0, b = 0;
-    while (found_.size() < keep_ && (a < firsts.size() || b < chunk.found_.size())) {
+    while (kept_.size() < keep_ && (a < firsts.size() || b < chunk.kept_.size())) {
         const bool take_first =
-            b == chunk.found_.size() ||
-            (a < firsts.size() && firsts[a].line < chunk.found_[b].line + lines_before);
+            b == chunk.kept_.size() ||
+            (a < firsts.size() && firsts[a].line < chunk.kept_[b].line + lines_before);
         if (take_first) {
-            found_.push_back(firsts[a++]);
+            kept_.push_back(firsts[a++]);
         } else {
-            const Found& f = chunk.found_[b++];
-            found_.push_back({f.line + lines_before, here[f.key]});
+            Dupe d = chunk.kept_[b++];
+            d.line += lines_before;
+            d.first_line = first_line_of(d);
+            kept_.push_back(std::move(d));
         }
     }
+    return firsts;
 }
 
 }  // namespace korvel

@@ -8,11 +8,18 @@
 //   spelled in ASCII, spaces at the ends removed, and in capitals, since
 //   call signs know no case ("q1abc" repeats "Q1ABC"); "Q1ABC/P" is another
 //   call, as contest rules have it;
-// - the band, by its name;
+// - the band, by its name ("70Cm" and "70cm" are one);
 // - the mode by its Cabrillo category (cabrillo_mode()): USB, LSB and SSB
 //   are one mode (PH), RTT and RTTY are one (RY), the digital modes other
 //   than RTTY are one (DG), as contests score them.
 // A record without a call or without a mode is nobody's dupe.
+//
+// Every QSO of a log is remembered, and every record asks, so the finder
+// is kept small where it is asked: a call of up to twelve letters, digits,
+// "/", "-" and spaces is packed into one 64-bit word, which leads to the
+// bits of the bands and modes met with that call; the first line of each
+// call, band and mode stands in a table apart, only needed for the dupes
+// that are listed. Any other call is kept as text.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/cut.hpp"
@@ -35,6 +43,8 @@ struct Dupe {
     std::string mode;              // "CW", "PH", "FM", "RY", "DG"
     // "line 212: dupe of line 87 (Q1ABC 20m CW)"
     std::string text() const;
+    // "dupe of line 87 (Q1ABC 20m CW)"
+    std::string what() const;
 };
 
 // Finds the dupes of a log from its records in input order.
@@ -48,41 +58,110 @@ struct Dupe {
 // the last absorb, the same as when one finder sees every record.
 class DupeFinder {
   public:
+    // `keep`: how many dupes dupes() keeps.
+    explicit DupeFinder(std::size_t keep = kKeep);
+
     // The record of input line `line`. The dupe it is, if it is one of the
     // records seen so far (none for the first QSO with a call, band and mode).
     std::optional<Dupe> add(std::uint64_t line, const QsoFields& f);
+    // The same without making the dupe: whether the record repeats one seen
+    // so far. last_dupe() then makes it.
+    // `mode_slot`, when not negative: below kModeSlots, the same for every
+    // record of the same mode and no other.
+    bool repeats(std::uint64_t line, const QsoFields& f, int mode_slot = -1);
+    static constexpr int kModeSlots = 16;
+    Dupe last_dupe() const;
 
     // How many records were dupes.
     std::uint64_t count() const { return count_; }
     // The first kKeep of them, in input order.
-    std::vector<Dupe> dupes() const;
+    const std::vector<Dupe>& dupes() const { return kept_; }
     static constexpr std::size_t kKeep = 2000;
 
-    // An empty finder for a chunk that keeps no more findings than this one
-    // still has room for.
-    DupeFinder fresh() const;
+    // An empty finder for a chunk that keeps no more dupes than this one
+    // still has room for (`keep`: no more than that either). `firsts`: the
+    // chunk's absorb is to name the dupes it finds (else it only counts).
+    DupeFinder fresh(std::size_t keep = kKeep, bool firsts = true) const;
     // Takes in a chunk's finder, the next chunk in input order, which
-    // followed `lines_before` input lines.
-    void absorb(const DupeFinder& chunk, std::uint64_t lines_before);
+    // followed `lines_before` input lines. Returns the chunk's QSOs that
+    // are dupes of a QSO of an earlier chunk, which the chunk could not
+    // know: for each key the chunk's first QSO with it, in input order.
+    // Without `firsts`, once no first lines are wanted and dupes() is full,
+    // they are only counted, a call at a time.
+    std::vector<Dupe> absorb(const DupeFinder& chunk, std::uint64_t lines_before,
+                             bool firsts = true);
+    // The first line of the log with the call, band and mode of `d` (after
+    // the chunk that holds it was absorbed, the log's, not the chunk's).
+    std::uint64_t first_line_of(const Dupe& d) const;
+
+    // A byte kept with the call of the record last given to repeats(), for
+    // what else is known of the call as it stands (its judging): 0 until
+    // set. Null when that record's call was kept as text or it had no key.
+    std::uint8_t* last_call_note() { return note_; }
+
+    // The first lines are wanted no more: nothing after this is listed
+    // (the report's short form once it holds what it shows). Dupes are
+    // counted all the same.
+    void stop_first_lines() { lines_wanted_ = false; }
 
   private:
-    struct Found {
-        std::uint64_t line;
-        std::uint32_t key;  // in keys_
+    struct Key {
+        std::uint64_t call = 0;  // packed, or 0 for a call kept as text
+        std::uint8_t combo = 0;  // band and mode category
+        std::string text;        // band, mode and call, for a call that does not pack
     };
-    // The key of the record in key_: the mode's category, the band, a NUL,
-    // the call. False for a record that has no key.
-    bool make_key(const QsoFields& f);
-    std::uint32_t key_index(const std::string& key, std::uint64_t first_line, bool& added);
-    Dupe dupe_of(const Found& found) const;
+    struct Met {  // a chunk's key, as first met
+        Key key;
+        std::uint64_t first_line;
+    };
+    // A call and the bands and modes met with it, and the call's note in
+    // the top byte: one look-up per record. The combos from kLow on (bands
+    // of today's band plan beyond the classic table) stand in high_.
+    struct CallSlot {
+        std::uint64_t call = 0;  // 0: the slot is free
+        std::uint64_t bits = 0;
+    };
+    static constexpr unsigned kLow = 56;
+    static constexpr std::uint64_t kLowBits = (std::uint64_t{1} << kLow) - 1;
+    // A first line: the call, and the line above the combo in the byte below.
+    struct LineSlot {
+        std::uint64_t call = 0;  // 0: the slot is free
+        std::uint64_t line_combo = 0;
+    };
+    // The key of the record in key_; false for a record that has no key.
+    bool make_key(const QsoFields& f, int mode_slot);
+    // Whether the key was met before; if not it is now, at `line`.
+    bool met_before(const Key& key, std::uint64_t line);
+    CallSlot& call_slot(std::uint64_t call);  // a new one for a new call
+    std::uint64_t lookup_line(const Key& key) const;
+    void put_line(std::uint64_t call, std::uint8_t combo, std::uint64_t line);
+    Dupe dupe_of(const Key& key, std::uint64_t line, std::uint64_t first) const;
+    bool key_of(const Dupe& d, Key& key) const;
 
-    std::unordered_map<std::string, std::uint32_t> index_;
-    std::vector<const std::string*> keys_;   // in first-seen order, into index_
-    std::vector<std::uint64_t> first_line_;  // per key
-    std::vector<Found> found_;               // the first keep_ dupes
+    std::vector<CallSlot> calls_;
+    std::unordered_map<std::uint64_t, std::uint64_t> high_;  // by call: the combos from kLow on
+    std::size_t calls_used_ = 0;
+    unsigned calls_shift_ = 64 - 9;  // 64 minus the log2 of calls_.size()
+    std::vector<LineSlot> lines_;    // none until the first is put
+    std::size_t lines_used_ = 0;
+    bool lines_wanted_ = true;
+    std::unordered_map<std::string, std::uint64_t> texts_;  // calls that do not pack
+    bool chunk_ = false;    // made by fresh(): remembers its keys in order
+    std::vector<Met> met_;  // a chunk's keys as first met
+    std::vector<Dupe> kept_;
     std::size_t keep_ = kKeep;
     std::uint64_t count_ = 0;
-    std::string key_, scratch_;
+    // The record last given to repeats().
+    Key key_;
+    std::uint64_t line_ = 0;
+    std::uint8_t* note_ = nullptr;
+    std::string scratch_, call_;
+    // Mode categories of the modes seen (at most three bytes each).
+    std::uint32_t mode_keys_[8] = {};
+    char mode_codes_[8] = {};
+    std::size_t modes_seen_ = 0;
+    signed char slot_codes_[kModeSlots] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 }  // namespace korvel

@@ -1,33 +1,28 @@
 #include "engine/judge.hpp"
 
+#include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/adif3_text.hpp"
+#include "engine/cabrillo.hpp"
 #include "engine/checks.hpp"
+#include "engine/readers.hpp"
 
 namespace korvel {
 
-Verdict verdict_of(FindingKind kind) {
-    switch (kind) {
-        case FindingKind::empty_before_field:
-            return Verdict::altered;
-        case FindingKind::written_otherwise:
-        case FindingKind::band_beyond_table:
-            return Verdict::changed;
-        case FindingKind::month_carried:
-            return Verdict::guessed;
-        default:
-            return Verdict::refused;
-    }
-}
 
 namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
 
 // Every byte from 32 to 126, eight at a time: a byte below 32 borrows in
 // the subtraction, one above 126 sets its top bit in the sum (a carry
 // between bytes comes only from a byte that is outside already).
 bool plain(std::string_view s) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
     const char* p = s.data();
     std::size_t n = s.size();
     std::uint64_t outside = 0;
@@ -43,10 +38,78 @@ bool plain(std::string_view s) {
     return (outside & kTops) == 0;
 }
 
+// A "<" or a ">" anywhere in s.
+bool has_bracket(std::string_view s) {
+    return s.find_first_of("<>") != std::string_view::npos;
+}
+
+// What the judge asks of every line, in one pass: whether every byte is
+// printable ASCII, and whether a "<" or a ">" is among them. The line is
+// followed by kLinePad readable bytes, so the last block may read past
+// its end; what is read there is masked off.
+struct LineBytes {
+    bool plain, brackets;
+};
+LineBytes scan_line(std::string_view s) {
+#if defined(__SSE2__)
+    static_assert(kLinePad >= 16, "the last block reads into the padding");
+    const __m128i below = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+    unsigned outside = 0, brackets = 0;
+    const char* p = s.data();
+    for (std::size_t left = s.size(); left > 0;) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: the bytes above 127 are below 32 too.
+        unsigned o = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi8(below, w), _mm_cmpeq_epi8(w, del))));
+        unsigned b = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lt), _mm_cmpeq_epi8(w, gt))));
+        if (left < 16) {
+            const unsigned mask = (1u << left) - 1;
+            o &= mask;
+            b &= mask;
+            left = 0;
+        } else {
+            left -= 16;
+            p += 16;
+        }
+        outside |= o;
+        brackets |= b;
+    }
+    return {outside == 0, brackets != 0};
+#else
+    return {plain(s), has_bracket(s)};
+#endif
+}
+
 bool digits_only(std::string_view s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
+}
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+std::string lower(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return u;
+}
+
+bool holds_ci(std::string_view s, std::string_view what) {
+    if (s.size() < what.size()) return false;
+    for (std::size_t i = 0; i + what.size() <= s.size(); ++i) {
+        std::size_t k = 0;
+        while (k < what.size() && (s[i + k] | 0x20) == (what[k] | 0x20)) ++k;
+        if (k == what.size()) return true;
+    }
+    return false;
 }
 
 // What a field's value is checked for beyond its bytes.
@@ -88,11 +151,84 @@ constexpr bool required(RecordField field) {
     return field == RecordField::mode || field == RecordField::call;
 }
 
-void bytes_finding(std::string_view field, std::string_view v, FindingSink& out) {
+// The field's name as PyQSO keeps it (upper case), when it keeps it at all.
+std::string pyqso_name(std::string_view name) {
+    std::string n = upper(name);
+    return pyqso_field(n) ? n : std::string();
+}
+
+// Whether PyQSO keeps the field and this value of it (after its own case
+// change), without a copy for the usual short names and values.
+bool pyqso_takes(std::string_view name, std::string_view value) {
+    char upper_name[24], changed[24];
+    if (name.size() > sizeof upper_name || value.size() > sizeof changed)
+        return pyqso_field(upper(name)) &&
+               pyqso_keeps(upper(name), upper(name) == "BAND" ? lower(value) : upper(value));
+    for (std::size_t i = 0; i < name.size(); ++i)
+        upper_name[i] =
+            name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+    const std::string_view n(upper_name, name.size());
+    if (!pyqso_field(n)) return false;
+    const bool to_lower = n == "BAND", to_upper = n == "CALL" || n == "MODE" || n == "SUBMODE";
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (to_lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (to_upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        changed[i] = c;
+    }
+    return pyqso_keeps(n, std::string_view(changed, value.size()));
+}
+
+// PyQSO drops a value of a field it keeps that is not valid for its type.
+Readers lenient_drops(std::string_view name, std::string_view value) {
+    const std::string n = pyqso_name(name);
+    if (n.empty() || value.empty()) return 0;
+    std::string v = n == "BAND"                                      ? lower(value)
+                    : (n == "CALL" || n == "MODE" || n == "SUBMODE") ? upper(value)
+                                                                     : std::string(value);
+    return pyqso_keeps(n, v) ? 0 : kLenient;
+}
+
+Readers date_readers_of(std::string_view d) {
+    Readers who = 0;
+    if (!is_calendar_date(d)) who |= kStrict;
+    if (!lotw_takes_date(lotw_trimmed(d))) who |= kLotw;
+    if (!pyqso_keeps("QSO_DATE", d)) who |= kLenient;
+    return who;
+}
+
+Readers time_readers(std::string_view t) {
+    if (is_hhmm(t)) return 0;  // every reader takes HHMM
+    Readers who = kStrict;
+    if (!lotw_takes_time(lotw_trimmed(t))) who |= kLotw;
+    if (!pyqso_keeps("TIME_ON", t)) who |= kLenient;
+    return who;
+}
+
+Readers band_readers(std::string_view b) {
+    Readers who = 0;
+    if (!in_band_enumeration(b)) who |= kStrict;
+    if (!lotw_takes_band(b)) who |= kLotw;
+    if (!pyqso_keeps("BAND", lower(b))) who |= kLenient;
+    return who;
+}
+
+// The mode (and submode) as written.
+Readers mode_readers(std::string_view mode, std::string_view submode) {
+    Readers who = 0;
+    if (!in_mode_enumeration(mode)) who |= kStrict;
+    if (lotw_mode(mode, submode).empty()) who |= kLotw;
+    if (!pyqso_keeps("MODE", upper(mode)) ||
+        (!submode.empty() && !pyqso_keeps("SUBMODE", upper(submode))))
+        who |= kLenient;
+    return who;
+}
+
+void bytes_finding(std::string_view field, std::string_view v, Readers also, FindingSink& out) {
     if (has_control_byte(v))
-        out.add(FindingKind::control_bytes, field, v);
+        out.add(FindingKind::control_bytes, kStrict | also, field, v);
     else if (has_non_ascii_byte(v))
-        out.add(FindingKind::non_ascii, field, v);
+        out.add(FindingKind::non_ascii, kStrict | also, field, v);
 }
 
 // Whether a place after I writes a field at all.
@@ -109,6 +245,89 @@ bool written_after(const QsoFields& f, const Exchange& x) {
 
 }  // namespace
 
+RecordJudge::RecordJudge(Form form, Mode mode, std::string_view settings_text)
+    : form_(form), mode_(mode), settings_brackets_(has_bracket(settings_text)) {}
+
+Readers RecordJudge::date_readers(std::string_view date) {
+    std::uint64_t d = 0;
+    if (date.size() == 8) {
+        std::memcpy(&d, date.data(), 8);
+        if (has_last_date_ && d == last_date_) return last_date_readers_;
+    }
+    const Readers who = date_readers_of(date);
+    if (date.size() == 8) {
+        last_date_ = d;
+        last_date_readers_ = who;
+        has_last_date_ = true;
+    }
+    return who;
+}
+
+// A mode is at most three bytes: its bytes and length are the key of a
+// small table of the modes seen.
+RecordJudge::Verdicts RecordJudge::mode_verdicts(std::string_view mode) {
+    auto compute = [&] {
+        Verdicts v;
+        if (form_ == Form::adif3) {
+            const Adif3Mode m = adif3_mode(adif3_text(mode, scratch2_));
+            v.who = mode_readers(m.mode, m.submode);
+            v.changed = m.mode != mode || !m.submode.empty();
+        } else {
+            v.who = mode_readers(mode, {});
+        }
+        return v;
+    };
+    if (mode_slot_ >= 0) {
+        if (!slot_known_[mode_slot_]) {
+            slot_verdicts_[mode_slot_] = compute();
+            slot_known_[mode_slot_] = true;
+        }
+        return slot_verdicts_[mode_slot_];
+    }
+    if (mode.size() > 3) return compute();
+    std::uint32_t key = static_cast<std::uint32_t>(mode.size()) << 24;
+    for (std::size_t i = 0; i < mode.size(); ++i)
+        key |= std::uint32_t{static_cast<unsigned char>(mode[i])} << (8 * i);
+    for (std::size_t i = 0; i < modes_seen_; ++i)
+        if (mode_keys_[i] == key) return mode_verdicts_[i];
+    const Verdicts v = compute();
+    if (modes_seen_ < mode_keys_.size()) {
+        mode_keys_[modes_seen_] = key;
+        mode_verdicts_[modes_seen_++] = v;
+    }
+    return v;
+}
+
+RecordJudge::Verdicts RecordJudge::band_verdicts(const QsoFields& f) {
+    auto compute = [&] {
+        Verdicts v;
+        const std::string_view b = form_ == Form::adif3 ? adif3_band(f.band_value) : f.band_value;
+        v.who = band_readers(b);
+        v.changed = b != f.band_value;
+        return v;
+    };
+    if (!f.band) return compute();
+    const std::size_t i = band_number(*f.band);
+    if (band_known_[i] < 0) {
+        band_verdicts_[i] = compute();
+        band_known_[i] = 1;
+    }
+    return band_verdicts_[i];
+}
+
+Readers RecordJudge::column_readers(std::string_view name, std::string_view value) {
+    return lenient_drops(name, value);
+}
+
+// Most calls come again and again: the note that stays with the call says
+// what the check said the first time (1 good, 2 refused).
+bool RecordJudge::call_refused(std::string_view call) {
+    if (call_note_ && *call_note_ != 0) return *call_note_ == 2;
+    const bool refused = lotw_call(call) == LotwCall::bad;
+    if (call_note_) *call_note_ = refused ? 2 : 1;
+    return refused;
+}
+
 // One place of the classic record: its emptiness, its bytes, its check.
 template <RecordOrder O, std::size_t I>
 [[gnu::always_inline]] inline void RecordJudge::judge_place(const QsoFields& f, const Exchange& x,
@@ -117,30 +336,38 @@ template <RecordOrder O, std::size_t I>
     const std::string_view v = value_of(P.field, f, x);
     auto name = [&] { return field_name(P.field, x); };
     if (v.empty()) {
-        if constexpr (required(P.field)) {
-            out.add(FindingKind::empty_required, name(), v);
-        } else if constexpr (P.empty == WhenEmpty::zero_length) {
-            // A zero-length field before another is what some readers run into the next.
-            if (written_after<O, I + 1>(f, x)) out.add(FindingKind::empty_before_field, name(), v);
+        if constexpr (P.empty == WhenEmpty::zero_length) {
+            // PyQSO runs an empty field into the next one: judge_lenient says.
+            if (written_after<O, I + 1>(f, x)) empty_written_ = true;
         }
-        return;
-    }
-    // On a line of plain bytes every value cut from it is plain.
-    if (!(line_plain_ && of_the_line(P.field)) && !plain(v)) [[unlikely]] {
-        bytes_finding(name(), v, out);
+        if constexpr (required(P.field)) out.add(FindingKind::empty_required, kRefusing, name(), v);
         return;
     }
     constexpr Check check = check_of(P.field);
+    // On a line of plain bytes every value cut from it is plain.
+    if (!(line_plain_ && of_the_line(P.field)) && !plain(v)) [[unlikely]] {
+        Readers also = 0;
+        if constexpr (check == Check::mode) also = mode_verdicts(v).who & (kLotw | kLenient);
+        if constexpr (check == Check::call)
+            if (lotw_call(v) == LotwCall::bad) also |= kLotw;
+        also |= lenient_drops(name(), v);  // a kept text with a line feed is dropped
+        bytes_finding(name(), v, also, out);
+        return;
+    }
     if constexpr (check == Check::mode) {
-        if (!mode_listed(v)) out.add(FindingKind::mode_not_listed, name(), v);
+        if (const Readers who = mode_verdicts(v).who)
+            out.add(FindingKind::mode_not_listed, who, name(), v);
     } else if constexpr (check == Check::band) {
-        if (!band_listed(f)) out.add(FindingKind::band_not_listed, name(), v);
+        if (const Readers who = band_verdicts(f).who)
+            out.add(FindingKind::band_not_listed, who, name(), v);
     } else if constexpr (check == Check::number) {
-        if (!digits_only(v)) out.add(FindingKind::not_whole_number, name(), v);
+        if (!digits_only(v)) out.add(FindingKind::not_whole_number, kStrict, name(), v);
     } else if constexpr (check == Check::call) {
-        if (v.find(' ') != std::string_view::npos) out.add(FindingKind::call_with_space, name(), v);
+        if (call_refused(v)) out.add(FindingKind::not_call_sign, kLotw, name(), v);
     } else if constexpr (check == Check::typed) {
-        if (!typed_field_problem(name(), v).empty()) out.add(FindingKind::wrong_type, name(), v);
+        Readers who = typed_field_problem(name(), v).empty() ? 0 : kStrict;
+        who |= column_readers(name(), v);
+        if (who) out.add(FindingKind::wrong_type, who, name(), v);
     }
 }
 
@@ -153,91 +380,219 @@ void RecordJudge::judge_shape(const QsoFields& f, const Exchange& x, FindingSink
     (std::make_index_sequence<order.size>{});
 }
 
-bool RecordJudge::band_listed(const QsoFields& f) {
-    if (!f.band) return in_band_enumeration(f.band_value);
-    signed char& known = band_listed_[band_number(*f.band)];
-    if (known < 0) known = in_band_enumeration(f.band_value) ? 1 : 0;
-    return known == 1;
-}
-
-// A mode is at most three bytes: its bytes and length are the key of a
-// small table of the modes seen.
-bool RecordJudge::mode_listed(std::string_view mode) {
-    if (mode.size() > 3) return in_mode_enumeration(mode);
-    const std::uint32_t key = short_text_key(mode);
-    for (std::size_t i = 0; i < modes_seen_; ++i)
-        if (mode_keys_[i] == key) return mode_listed_[i];
-    const bool listed = in_mode_enumeration(mode);
-    if (modes_seen_ < mode_keys_.size()) {
-        mode_keys_[modes_seen_] = key;
-        mode_listed_[modes_seen_++] = listed;
-    }
-    return listed;
-}
-
-namespace {}  // namespace
-
-bool RecordJudge::calendar_date(std::string_view date) {
-    if (date.size() == 8 && std::memcmp(date.data(), last_date_, 8) == 0) return last_date_ok_;
-    const bool ok = is_calendar_date(date);
-    if (date.size() == 8) {
-        std::memcpy(last_date_, date.data(), 8);
-        last_date_ok_ = ok;
-    }
-    return ok;
-}
-
 void RecordJudge::judge(std::string_view line, const QsoFields& f, const Exchange& x,
-                        FindingSink& out) {
-    // The comment of the identifier-as-comment mode is the settings' text.
-    line_plain_ = mode_ != Mode::id_as_comment && plain(line);
-    date_ok_ = calendar_date(f.date);
+                        FindingSink& out, std::uint8_t* call_note, int mode_slot) {
+    call_note_ = call_note;
+    mode_slot_ = mode_slot >= 0 && mode_slot < kModeSlots ? mode_slot : -1;
+    const Readers date = date_readers(f.date);
+    date_ok_ = (date & kStrict) == 0;
     time_ok_ = is_hhmm(f.time);
     dated_ = date_ok_ && time_ok_;
-    if (adif3_)
-        judge_adif3(f, x, out);
-    else
-        judge_classic(f, x, out);
+    switch (form_) {
+        case Form::classic:
+            return judge_classic(line, f, x, out);
+        case Form::adif3:
+            return judge_adif3(f, x, out);
+        case Form::cabrillo:
+            return judge_cabrillo(f, out);
+    }
 }
 
 // The classic record as written: every value byte for byte, zero-length
 // fields included.
-void RecordJudge::judge_classic(const QsoFields& f, const Exchange& x, FindingSink& out) {
-    if (!date_ok_) out.add(FindingKind::bad_date, "qso_date", f.date);
-    if (!time_ok_) out.add(FindingKind::bad_time, "time_on", f.time);
+void RecordJudge::judge_classic(std::string_view line, const QsoFields& f, const Exchange& x,
+                                FindingSink& out) {
+    // The comment of the identifier-as-comment mode is the settings' text.
+    const LineBytes bytes = scan_line(line);
+    line_plain_ = mode_ != Mode::id_as_comment && bytes.plain;
+    line_brackets_ = bytes.brackets;
+    empty_written_ = false;
+    if (const Readers who = date_ok_ ? 0 : date_readers(f.date))
+        out.add(FindingKind::bad_date, who, "qso_date", f.date);
+    if (const Readers who = time_ok_ ? 0 : time_readers(f.time))
+        out.add(FindingKind::bad_time, who, "time_on", f.time);
     if (f.month_from == MonthFrom::carried)
-        out.add(FindingKind::month_carried, "month", f.month_name);
+        out.add(FindingKind::month_carried, 0, "month", f.month_name);
     switch (x.shape) {
         case Shape::name_qth:
-            return judge_shape<Shape::name_qth>(f, x, out);
+            judge_shape<Shape::name_qth>(f, x, out);
+            break;
         case Shape::comment:
-            return judge_shape<Shape::comment>(f, x, out);
+            judge_shape<Shape::comment>(f, x, out);
+            break;
         case Shape::contest_id:
-            return judge_shape<Shape::contest_id>(f, x, out);
+            judge_shape<Shape::contest_id>(f, x, out);
+            break;
         case Shape::one_column:
-            return judge_shape<Shape::one_column>(f, x, out);
+            judge_shape<Shape::one_column>(f, x, out);
+            break;
         case Shape::two_column:
-            return judge_shape<Shape::two_column>(f, x, out);
+            judge_shape<Shape::two_column>(f, x, out);
+            break;
     }
+    if (line_brackets_ || settings_brackets_) [[unlikely]]
+        judge_lenient(f, x, out);
+    else if (empty_written_) [[unlikely]]
+        judge_empty_fields(f, x, out);
+}
+
+namespace {
+
+// The fields of the classic record as written, in their order: the date,
+// the two times, then the places (a left-out one not at all).
+struct Written {
+    std::string_view name, value;
+};
+std::size_t written_fields(const QsoFields& f, const Exchange& x, std::array<Written, 16>& out) {
+    std::size_t n = 0;
+    out[n++] = {"qso_date", f.date};
+    out[n++] = {"time_on", f.time};
+    out[n++] = {"time_off", f.time};
+    const RecordOrder& order = record_order(x.shape);
+    for (std::size_t i = 0; i < order.size; ++i) {
+        const Place& p = order.places[i];
+        const std::string_view v = value_of(p.field, f, x);
+        if (v.empty() && p.empty == WhenEmpty::left_out) continue;
+        out[n++] = {field_name(p.field, x), v};
+    }
+    return n;
+}
+
+}  // namespace
+
+// A record without angle brackets whose zero-length fields are what PyQSO
+// stumbles on: each takes the next field's text for its own (and keeps
+// none of it), so the field after a run of empty ones is lost.
+void RecordJudge::judge_empty_fields(const QsoFields& f, const Exchange& x, FindingSink& out) {
+    std::array<Written, 16> w;
+    const std::size_t n = written_fields(f, x, w);
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (w[i].value.empty() && !w[i + 1].value.empty() &&
+            pyqso_takes(w[i + 1].name, w[i + 1].value))
+            out.add(FindingKind::empty_before_field, kLenient, w[i].name, w[i].value);
+}
+
+// PyQSO's reading of the record as written, field by field against what
+// was written: a value holding "<" ends there and the field after it is
+// lost, an empty field takes the next one's text, "<eor>" splits the
+// record, "<eoh>" fails the whole import. Only the fields PyQSO keeps
+// count, and a value it drops for its type is the field's own finding.
+void RecordJudge::judge_lenient(const QsoFields& f, const Exchange& x, FindingSink& out) {
+    struct Field {
+        std::string_view name, value;
+        std::string kept = {};  // the name PyQSO keeps it under, or empty
+    };
+    std::array<Written, 16> as_written;
+    std::vector<Field> fields;
+    for (std::size_t i = 0, n = written_fields(f, x, as_written); i < n; ++i)
+        fields.push_back({as_written[i].name, as_written[i].value});
+    std::string& text = scratch_;
+    text.clear();
+    for (const Field& w : fields) {
+        text += '<';
+        text += w.name;
+        text += ':';
+        text += std::to_string(w.value.size());
+        if (w.name == "qso_date") text += ":d";
+        text += '>';
+        text += w.value;
+    }
+    text += "<eor>";
+    const PyqsoRead read = pyqso_read(text);
+    for (Field& w : fields) w.kept = pyqso_name(w.name);
+
+    auto emit_on = [&](FindingKind kind, auto&& test) {
+        for (const Field& w : fields)
+            if (test(w.value)) {
+                out.add(kind, kLenient, w.name, w.value);
+                return true;
+            }
+        return false;
+    };
+    auto holds_lt = [](std::string_view v) { return v.find('<') != std::string_view::npos; };
+    auto holds_any = [](std::string_view v) {
+        return v.find_first_of("<>") != std::string_view::npos;
+    };
+    if (read.fails) {
+        if (!emit_on(FindingKind::holds_eoh,
+                     [](std::string_view v) { return holds_ci(v, "<eoh>"); }))
+            if (!emit_on(FindingKind::holds_tag_fault, holds_lt))
+                emit_on(FindingKind::holds_tag_fault, holds_any);
+        return;
+    }
+    if (read.records.size() != 1) {
+        if (!emit_on(FindingKind::holds_eor,
+                     [](std::string_view v) { return holds_ci(v, "<eor>"); }))
+            emit_on(FindingKind::holds_bracket, holds_any);
+        return;
+    }
+    // What PyQSO should have read, against what it read.
+    const auto& got = read.records[0];
+    auto read_value = [&](const std::string& n) -> const std::string* {
+        for (const auto& [name, value] : got)
+            if (name == n) return &value;
+        return nullptr;
+    };
+    std::vector<bool> altered(fields.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string& n = fields[i].kept;
+        if (n.empty()) continue;
+        const std::string_view v = fields[i].value;
+        if (v.empty() || lenient_drops(n, v))
+            continue;  // nothing to lose, or dropped for its value
+        const std::string want = n == "BAND"                                      ? lower(v)
+                                 : (n == "CALL" || n == "MODE" || n == "SUBMODE") ? upper(v)
+                                                                                  : std::string(v);
+        const std::string* have = read_value(n);
+        if (!have || *have != want) altered[i] = any = true;
+    }
+    for (const auto& [name, value] : got) {
+        if (value.empty()) continue;
+        bool written_with_value = false;
+        for (const Field& w : fields)
+            if (!w.value.empty() && w.kept == name) written_with_value = true;
+        if (!written_with_value) any = true;  // a value where none was written
+    }
+    if (!any) return;
+    bool said = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string_view v = fields[i].value;
+        if (holds_lt(v)) {
+            out.add(FindingKind::holds_bracket, kLenient, fields[i].name, v);
+            said = true;
+        } else if (v.empty() && i + 1 < fields.size() && altered[i + 1]) {
+            out.add(FindingKind::empty_before_field, kLenient, fields[i].name, v);
+            said = true;
+        }
+    }
+    if (!said && !emit_on(FindingKind::holds_bracket, holds_any))
+        emit_on(FindingKind::empty_before_field, [](std::string_view v) { return v.empty(); });
 }
 
 // The record as the ADIF 3 form writes it: what it spelled otherwise, and
-// what readers still refuse.
+// which readers still refuse or alter what it wrote.
 void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink& out) {
     std::string& s = scratch_;
     if (f.month_from != MonthFrom::name) {
-        out.add(FindingKind::month_unknown, "month", f.month_name);
+        out.add(FindingKind::month_unknown, kRefusing, "month", f.month_name);
     } else if (!date_ok_) {
-        if (is_calendar_date(adif3_text(f.date, s)))
-            out.add(FindingKind::written_otherwise, "qso_date", f.date);
+        const std::string_view t = adif3_text(f.date, s);
+        if (t.empty())
+            out.add(FindingKind::empty_required, kRefusing, "qso_date", f.date);
+        else if (const Readers who = date_readers_of(t))
+            out.add(FindingKind::bad_date, who, "qso_date", f.date);
         else
-            out.add(FindingKind::bad_date, "qso_date", f.date);
+            out.add(FindingKind::written_otherwise, 0, "qso_date", f.date);
     }
     if (!time_ok_) {
-        if (is_hhmm(adif3_text(f.time, s)))
-            out.add(FindingKind::written_otherwise, "time_on", f.time);
-        else
-            out.add(FindingKind::bad_time, "time_on", f.time);
+        const std::string_view t = adif3_text(f.time, s);
+        if (t.empty())
+            out.add(FindingKind::empty_required, kRefusing, "time_on", f.time);
+        else if (const Readers who = time_readers(t))
+            out.add(FindingKind::bad_time, who, "time_on", f.time);
+        else if (t != f.time)
+            out.add(FindingKind::written_otherwise, 0, "time_on", f.time);
     }
     const RecordOrder& order = record_order(x.shape);
     for (std::size_t i = 0; i < order.size; ++i) {
@@ -246,53 +601,69 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
         const std::string_view name = field_name(field, x);
         switch (check_of(field)) {
             case Check::mode: {
-                const Adif3Mode m = adif3_mode(adif3_text(v, s));
-                if (m.mode.empty())
-                    out.add(FindingKind::empty_required, name, v);
-                else if (!in_mode_enumeration(m.mode))
-                    out.add(FindingKind::mode_not_listed, name, v);
-                else if (m.mode != v || !m.submode.empty())
-                    out.add(FindingKind::written_otherwise, name, v);
+                if (adif3_text(v, s).empty()) {
+                    out.add(FindingKind::empty_required, kRefusing, name, v);
+                    break;
+                }
+                const Verdicts m = mode_verdicts(v);
+                if (m.changed) out.add(FindingKind::written_otherwise, 0, name, v);
+                if (m.who) out.add(FindingKind::mode_not_listed, m.who, name, v);
                 break;
             }
             case Check::band: {
-                const std::string_view b = adif3_band(v);
-                if (!in_band_enumeration(b))
-                    out.add(FindingKind::band_not_listed, name, v);
-                else if (f.band && !f.band->classic)
-                    out.add(FindingKind::band_beyond_table, name, f.band->code);
-                else if (b != v)
-                    out.add(FindingKind::written_otherwise, name, v);
+                const Verdicts b = band_verdicts(f);
+                if (f.band && !f.band->classic)
+                    out.add(FindingKind::band_beyond_table, 0, name, f.band->code);
+                else if (b.changed)
+                    out.add(FindingKind::written_otherwise, 0, name, v);
+                if (b.who) out.add(FindingKind::band_not_listed, b.who, name, v);
                 break;
             }
             case Check::number: {
                 const std::string_view t = adif3_text(v, s);
+                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
                 if (!t.empty() && !is_whole_number(t))
-                    out.add(FindingKind::not_whole_number, name, v);
-                else if (t != v)
-                    out.add(FindingKind::written_otherwise, name, v);
+                    out.add(FindingKind::not_whole_number, kStrict, name, v);
                 break;
             }
             case Check::call: {
                 const std::string_view t = adif3_text(v, s);
-                if (t.empty())
-                    out.add(FindingKind::empty_required, name, v);
-                else if (t.find(' ') != std::string_view::npos)
-                    out.add(FindingKind::call_with_space, name, v);
-                else if (t != v)
-                    out.add(FindingKind::written_otherwise, name, v);
+                if (t.empty()) {
+                    out.add(FindingKind::empty_required, kRefusing, name, v);
+                    break;
+                }
+                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
+                // The note is the raw call's, which the ADIF 3 form spells otherwise.
+                if (t == v ? call_refused(t) : lotw_call(t) == LotwCall::bad)
+                    out.add(FindingKind::not_call_sign, kLotw, name, v);
                 break;
             }
             case Check::text:
             case Check::typed: {
                 const std::string_view t = adif3_text(v, s);
-                if (t != v) out.add(FindingKind::written_otherwise, name, v);
-                if (check_of(field) == Check::typed && !typed_field_problem(name, t).empty())
-                    out.add(FindingKind::wrong_type, name, v);
+                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
+                if (check_of(field) == Check::typed) {
+                    Readers who = typed_field_problem(name, t).empty() ? 0 : kStrict;
+                    who |= column_readers(name, t);
+                    if (who) out.add(FindingKind::wrong_type, who, name, v);
+                }
                 break;
             }
         }
     }
+}
+
+// A Cabrillo QSO: line as LoTW's signer reads it. Its mode, band, date and
+// time are written only when they are good (else the line is an X-QSO:,
+// which the signer passes over, and the report lists apart); the call is
+// the one thing left to refuse.
+void RecordJudge::judge_cabrillo(const QsoFields& f, FindingSink& out) {
+    if (f.month_from == MonthFrom::carried)
+        out.add(FindingKind::month_carried, 0, "month", f.month_name);
+    if (x_qso_reason(f, scratch_) != XQsoReason::none) return;  // the report lists it
+    const std::string_view call = adif3_text(f.call, scratch_);
+    if (call == f.call ? call_refused(call) : lotw_call(call) == LotwCall::bad)
+        out.add(FindingKind::not_call_sign, kLotw, "call", f.call);
 }
 
 }  // namespace korvel

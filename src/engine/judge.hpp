@@ -1,7 +1,9 @@
-// Judging one record as a form writes it: what readers will refuse or
-// alter, or what the ADIF 3 form wrote otherwise so that they take it. One
-// rule per field, read from the writer's own field order, so that what the
-// report says of a record is what was written.
+// Judging one record as a form writes it: which readers will refuse or
+// alter it, and what the ADIF 3 form wrote otherwise so that they take it.
+// One rule per field, read from the writer's own field order, so that what
+// the report says of a record is what was written; the readers' own rules
+// are those of readers.hpp (LoTW's upload signer, PyQSO) and checks.hpp
+// (strict ADIF 3 readers).
 #pragma once
 
 #include <array>
@@ -9,88 +11,128 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/write.hpp"
 
 namespace korvel {
 
-// What a finding means for the record that holds it.
-enum class Verdict {
-    refused,  // readers refuse the record (award uploads, strict importers)
-    altered,  // some readers take the record but lose or change a field
-    changed,  // the ADIF 3 form wrote the value otherwise, so that readers take it
-    guessed,  // the record holds a value the log did not say: a month taken from the line before
-};
-inline constexpr std::size_t kVerdicts = 4;
+// Whom a finding concerns, as bits: readers that refuse the record, and
+// readers that take it but lose or change a field.
+using Readers = std::uint8_t;
+inline constexpr Readers kLotw = 1;     // LoTW's upload signer refuses the record
+inline constexpr Readers kStrict = 2;   // strict ADIF 3 readers refuse it
+inline constexpr Readers kLenient = 4;  // lenient readers (PyQSO) alter it
+inline constexpr Readers kRefusing = kLotw | kStrict;
 
-enum class FindingKind {
-    // refused
-    empty_required,    // mode or call empty
-    mode_not_listed,   // not in the ADIF mode enumeration
-    band_not_listed,   // not in the ADIF band enumeration
-    bad_date,          // not a calendar date YYYYMMDD
-    bad_time,          // not HHMM from 0000 to 2359
-    call_with_space,   // a call with a space inside
-    control_bytes,     // a tab or another control byte
-    non_ascii,         // a byte above 127: code-page or UTF-8 text
-    not_whole_number,  // stx that is not digits alone
-    wrong_type,        // an extra column's field of a narrower type (age, cqz ...)
-    month_unknown,     // ADIF 3: no month name in any case; the date is left out
-    // altered
-    empty_before_field,  // a zero-length field that some readers run into the next
-    // changed (ADIF 3 form)
+enum class FindingKind : std::uint8_t {
+    // readers' findings
+    empty_required,      // a field a record needs is empty
+    mode_not_listed,     // not in the readers' mode lists
+    band_not_listed,     // not in the readers' band lists
+    bad_date,            // not a calendar date YYYYMMDD
+    bad_time,            // not HHMM from 0000 to 2359
+    not_call_sign,       // not the shape of a call sign
+    control_bytes,       // a tab or another control byte
+    non_ascii,           // a byte above 127: code-page or UTF-8 text
+    not_whole_number,    // stx that is not digits alone
+    wrong_type,          // an extra column's field of a narrower type (age, cqz ...)
+    month_unknown,       // ADIF 3: no month name in any case; the date is left out
+    empty_before_field,  // a zero-length field that lenient readers run into the next
+    holds_eoh,           // a value holding "<eoh>": the whole import fails
+    holds_eor,           // a value holding "<eor>": the record is read as two
+    holds_tag_fault,     // a value holding "<" that fails the whole import
+    holds_bracket,       // a value holding "<" (or ">") that lenient readers misread
+    // no reader's: what the ADIF 3 form wrote otherwise
     written_otherwise,
     band_beyond_table,  // a band code of today's band plan, not of the classic table
-    // guessed
+    // no reader's: a value the log did not say
     month_carried,  // the month name is not one: the date took the month of the line before
+    // the report's own, beside the judge's
+    skipped,  // a line not converted: its band code is not in the table
+    dupe,     // the same call, band and mode as an earlier QSO
+    x_qso,    // written to the Cabrillo log as X-QSO:
 };
-inline constexpr std::size_t kFindingKinds = 15;
-Verdict verdict_of(FindingKind kind);
+inline constexpr std::size_t kFindingKinds = 22;
 
 // Takes the findings of a record as the judge makes them.
 class FindingSink {
   public:
     virtual ~FindingSink() = default;
-    virtual void add(FindingKind kind, std::string_view field, std::string_view value) = 0;
+    virtual void add(FindingKind kind, Readers who, std::string_view field,
+                     std::string_view value) = 0;
 };
+
+// The form a run writes, as the judge knows it.
+enum class Form : std::uint8_t { classic, adif3, cabrillo };
 
 class RecordJudge {
   public:
-    RecordJudge(bool adif3, Mode mode) : adif3_(adif3), mode_(mode) {}
-    // `line`: the line the record was cut from.
-    void judge(std::string_view line, const QsoFields& f, const Exchange& x, FindingSink& out);
+    // `settings_text`: what the mode's settings put into every record (the
+    // contest identifier, the additional comment), for the angle brackets.
+    RecordJudge(Form form, Mode mode, std::string_view settings_text = {});
+    // `line`: the line the record was cut from. `call_note`, when given: a
+    // byte that stays with the record's call from record to record (0 the
+    // first time), where the judge keeps what LoTW's check said of it.
+    // `mode_slot`, when not negative: below kModeSlots, the same for every
+    // record of the same mode and no other (the report's column of it).
+    void judge(std::string_view line, const QsoFields& f, const Exchange& x, FindingSink& out,
+               std::uint8_t* call_note = nullptr, int mode_slot = -1);
+    static constexpr int kModeSlots = 16;
     // Whether the record last judged holds a calendar date and an HHMM time.
     bool dated() const { return dated_; }
 
   private:
-    void judge_classic(const QsoFields& f, const Exchange& x, FindingSink& out);
+    // What a memo says of a value: the readers it troubles.
+    struct Verdicts {
+        Readers who = 0;
+        bool changed = false;  // the ADIF 3 form writes it otherwise
+    };
+    void judge_classic(std::string_view line, const QsoFields& f, const Exchange& x,
+                       FindingSink& out);
     void judge_adif3(const QsoFields& f, const Exchange& x, FindingSink& out);
-    bool calendar_date(std::string_view date);
-    bool band_listed(const QsoFields& f);
-    bool mode_listed(std::string_view mode);
+    void judge_cabrillo(const QsoFields& f, FindingSink& out);
     template <Shape S>
     void judge_shape(const QsoFields& f, const Exchange& x, FindingSink& out);
     template <RecordOrder O, std::size_t I>
     void judge_place(const QsoFields& f, const Exchange& x, FindingSink& out);
+    Readers date_readers(std::string_view date);
+    Verdicts mode_verdicts(std::string_view mode);
+    Verdicts band_verdicts(const QsoFields& f);
+    Readers column_readers(std::string_view tag, std::string_view value);
+    bool call_refused(std::string_view call);  // by LoTW's check, the Q block apart
+    // PyQSO's reading of a record that holds "<" or ">", and of one that
+    // holds an empty field.
+    void judge_lenient(const QsoFields& f, const Exchange& x, FindingSink& out);
+    void judge_empty_fields(const QsoFields& f, const Exchange& x, FindingSink& out);
 
-    bool adif3_;
+    Form form_;
     Mode mode_;
+    bool settings_brackets_ = false;
     bool dated_ = false;
     bool line_plain_ = false;
-    std::string scratch_;
+    bool line_brackets_ = false;
+    bool empty_written_ = false;
+    std::uint8_t* call_note_ = nullptr;
+    int mode_slot_ = -1;
+    std::array<Verdicts, kModeSlots> slot_verdicts_{};
+    std::array<bool, kModeSlots> slot_known_{};
+    std::string scratch_, scratch2_;
     // The date of the record before, which most records repeat.
-    char last_date_[8] = {};
-    bool last_date_ok_ = false;
+    std::uint64_t last_date_ = 0;  // its eight bytes
+    Readers last_date_readers_ = 0;
+    bool has_last_date_ = false;
     bool date_ok_ = false, time_ok_ = false;
-    // What the enumerations said of the bands and modes seen: a log has few.
-    std::array<signed char, kBands.size()> band_listed_ = make_unknown();
+    // What the readers said of the bands and modes seen: a log has few.
+    std::array<signed char, kBands.size()> band_known_ = make_unknown();
+    std::array<Verdicts, kBands.size()> band_verdicts_{};
     static constexpr std::array<signed char, kBands.size()> make_unknown() {
         std::array<signed char, kBands.size()> a{};
         for (signed char& c : a) c = -1;
         return a;
     }
     std::array<std::uint32_t, 16> mode_keys_{};
-    std::array<bool, 16> mode_listed_{};
+    std::array<Verdicts, 16> mode_verdicts_{};
     std::size_t modes_seen_ = 0;
 };
 

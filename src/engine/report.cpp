@@ -1,11 +1,15 @@
 // The report keeps counts and lists; the judge decides what a record holds.
 #include "engine/report.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/adif3_text.hpp"
+#include "engine/cabrillo.hpp"
 #include "engine/checks.hpp"
 
 namespace korvel {
@@ -20,40 +24,60 @@ std::string plural(std::uint64_t n, std::string_view one, std::string_view many)
     return number(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// What the ADIF 3 form writes for a field's value.
-std::string written_value(std::string_view field, std::string_view value) {
+// What the ADIF 3 form writes for a field's value: "written as "RTTY"",
+// "written as "SSB" with submode "USB"", or "left out".
+std::string written_text(std::string_view field, std::string_view value) {
     std::string scratch;
     std::string_view t = adif3_text(value, scratch);
+    std::string_view submode;
     if (field == "mode") {
-        Adif3Mode m = adif3_mode(t);
-        std::string s(m.mode);
-        if (!m.submode.empty()) s += "\" with submode \"" + std::string(m.submode);
-        return s;
+        const Adif3Mode m = adif3_mode(t);
+        t = m.mode;
+        submode = m.submode;
+    } else if (field == "band") {
+        t = adif3_band(t);
     }
-    if (field == "band") return std::string(adif3_band(t));
-    return std::string(t);
+    if (t.empty()) return "left out";
+    std::string s = "written as " + quoted_for_report(t);
+    if (!submode.empty()) s += " with submode " + quoted_for_report(submode);
+    return s;
+}
+
+// "LoTW, ADIF 3, lenient"
+std::string who_text(Readers who) {
+    std::string s;
+    auto part = [&](Readers r, std::string_view name) {
+        if (!(who & r)) return;
+        if (!s.empty()) s += ", ";
+        s += name;
+    };
+    part(kLotw, "LoTW");
+    part(kStrict, "ADIF 3");
+    part(kLenient, "lenient");
+    return s;
 }
 
 std::string reason(const Finding& f) {
-    std::string q = quoted_for_report(f.value);
-    std::string head = f.field + " " + q + " ";
+    const std::string q = quoted_for_report(f.value);
+    const std::string head = f.field + " " + q + " ";
     switch (f.kind) {
         case FindingKind::empty_required:
-            return f.field + " empty: readers need it";
+            return f.field + " empty: a record needs one";
         case FindingKind::mode_not_listed: {
-            std::string s = head + "not in the ADIF mode list";
-            std::string_view likely = likely_mode(f.value);
-            if (!likely.empty()) s += " (likely " + std::string(likely) + ")";
+            std::string s = head + "not in their mode lists";
+            const std::string_view likely = likely_mode(f.value);
+            if (!likely.empty() && mode_entry(likely) != mode_entry(f.value))
+                s += " (likely " + std::string(likely) + ")";
             return s;
         }
         case FindingKind::band_not_listed:
-            return head + "not in the ADIF band list";
+            return head + "not in their band lists";
         case FindingKind::bad_date:
             return head + "not a calendar date YYYYMMDD";
         case FindingKind::bad_time:
             return head + "not a time HHMM from 0000 to 2359";
-        case FindingKind::call_with_space:
-            return head + "holds a space";
+        case FindingKind::not_call_sign:
+            return head + "is not a call sign";
         case FindingKind::control_bytes:
             return head + "holds a tab or control byte";
         case FindingKind::non_ascii:
@@ -63,40 +87,78 @@ std::string reason(const Finding& f) {
             return head + "not a whole number";
         case FindingKind::wrong_type: {
             std::string scratch;
-            return head + std::string(typed_field_problem(f.field, adif3_text(f.value, scratch)));
+            const std::string_view problem =
+                typed_field_problem(f.field, adif3_text(f.value, scratch));
+            return head + std::string(problem.empty() ? "not a number" : problem);
         }
-        case FindingKind::empty_before_field:
-            return f.field + " empty: some readers lose the field after it";
         case FindingKind::month_unknown:
             return head + "not a month name in any case: the date is left out";
+        case FindingKind::empty_before_field:
+            return f.field + " empty: the field after it is lost";
+        case FindingKind::holds_eoh:
+            return head + "holds \"<eoh>\": PyQSO imports nothing from this file";
+        case FindingKind::holds_eor:
+            return head + "holds \"<eor>\": the record is read as two";
+        case FindingKind::holds_tag_fault:
+            return head + "holds \"<\": PyQSO imports nothing from this file";
+        case FindingKind::holds_bracket:
+            return head + (f.value.find('<') != std::string::npos ? "holds \"<\"" : "holds \">\"") +
+                   ": the value ends there and what follows is misread";
         case FindingKind::month_carried:
             return head + "not a month name: the date took " + f.detail + " from the line before";
         case FindingKind::band_beyond_table:
             return "band code " + q + " converted beyond the classic band table, as \"" + f.detail +
                    "\"";
-        case FindingKind::written_otherwise: {
-            std::string w = written_value(f.field, f.value);
-            if (w.empty()) return head + "left out";
-            return head + "written as \"" + w + "\"";
+        case FindingKind::written_otherwise:
+            return head + written_text(f.field, f.value);
+        case FindingKind::skipped:
+            return "band code " + q + " not in the table";
+        case FindingKind::dupe:
+            return "dupe of line " + number(f.extra) + " (" + f.field + " " + f.value + " " +
+                   f.detail + ")";
+        case FindingKind::x_qso: {
+            std::string s(x_qso_reason_text(static_cast<XQsoReason>(f.extra)));
+            if (!f.value.empty()) s += " (" + f.field + " " + q + ")";
+            return s;
         }
     }
     return head;
 }
 
-// A moment kept as the date's digits YYYYMMDD and the line's eight bytes
-// from column 18 on ("HH:MM" first).
-// "YYYYMMDDHHMM" as "YYYY-MM-DD HH:MM".
-std::string date_time_text(const char* stamp) {
-    const std::string t(stamp, 12);
-    return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + " " + t.substr(8, 2) +
-           ":" + t.substr(10, 2);
+// YYYYMMDDHHMM as "YYYY-MM-DD HH:MM".
+std::string date_time_text(std::uint64_t stamp) {
+    char t[24];
+    std::snprintf(t, sizeof t, "%04u-%02u-%02u %02u:%02u", unsigned(stamp / 100000000),
+                  unsigned(stamp / 1000000 % 100), unsigned(stamp / 10000 % 100),
+                  unsigned(stamp / 100 % 100), unsigned(stamp % 100));
+    return t;
 }
 
-constexpr std::string_view kSectionTitles[kVerdicts] = {
-    "Records ADIF readers will refuse",
-    "Records some ADIF readers alter",
-    "Values the ADIF 3 form wrote otherwise",
-    "Records whose date took the month of the line before",
+// The field and value an X-QSO: reason is about.
+std::pair<std::string_view, std::string_view> x_qso_field(XQsoReason r, const QsoFields& f) {
+    switch (r) {
+        case XQsoReason::no_call:
+        case XQsoReason::call_with_space:
+            return {"call", f.call};
+        case XQsoReason::no_mode:
+            return {"mode", f.mode};
+        case XQsoReason::no_band:
+            return {"band", f.band_value};
+        case XQsoReason::bad_date:
+            return {"qso_date", f.date};
+        case XQsoReason::bad_time:
+            return {"time_on", f.time};
+        case XQsoReason::none:
+            break;
+    }
+    return {};
+}
+
+// Appends to a string, for text().
+class StringOut : public ByteSink {
+  public:
+    void write(const char* data, std::size_t n) override { text.append(data, n); }
+    std::string text;
 };
 
 }  // namespace
@@ -136,15 +198,115 @@ std::string quoted_for_report(std::string_view value) {
     return out;
 }
 
+// ---- FindingList ----
+
+FindingList::~FindingList() {
+    if (file_) std::fclose(file_);
+}
+
+void FindingList::add(std::uint64_t line, FindingKind kind, Readers who, std::string_view field,
+                      std::string_view value, std::string_view detail, std::uint64_t extra) {
+    ++count_;
+    if (kept_ >= limit_) return;
+    ++kept_;
+    field = field.substr(0, 255);
+    detail = detail.substr(0, 255);
+    const auto value_size = static_cast<std::uint32_t>(value.size());
+    char head[kFindingHead];
+    std::memcpy(head, &line, 8);
+    std::memcpy(head + 8, &extra, 8);
+    head[16] = static_cast<char>(kind);
+    head[17] = static_cast<char>(who);
+    head[18] = static_cast<char>(field.size());
+    head[19] = static_cast<char>(detail.size());
+    std::memcpy(head + 20, &value_size, 4);
+    memory_.append(head, kFindingHead);
+    memory_.append(field);
+    memory_.append(value);
+    memory_.append(detail);
+    if (memory_.size() >= kMemory) [[unlikely]]
+        spill();
+}
+
+// To a file that no other process sees and that goes when it is closed;
+// without one (no room, no temporary directory) the list stays in memory.
+void FindingList::spill() {
+    if (file_failed_) return;
+    if (!file_) {
+        const char* dir = std::getenv("TMPDIR");
+        std::string path = std::string(dir && *dir ? dir : "/tmp") + "/korvel-report-XXXXXX";
+        const int fd = ::mkstemp(path.data());
+        if (fd < 0) {
+            file_failed_ = true;
+            return;
+        }
+        ::unlink(path.c_str());
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        file_ = ::fdopen(fd, "w+b");
+        if (!file_) {
+            ::close(fd);
+            file_failed_ = true;
+            return;
+        }
+    }
+    if (std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size() ||
+        std::fflush(file_) != 0) {
+        // The file is read up to what it held whole; the rest stays in memory.
+        std::clearerr(file_);
+        file_failed_ = true;
+        return;
+    }
+    file_size_ += memory_.size();
+    memory_.clear();
+}
+
+bool FindingList::read_one(std::FILE* f, Finding& out, std::string& buf,
+                           std::uint64_t& left) const {
+    char head[kFindingHead];
+    if (left < kFindingHead || std::fread(head, 1, kFindingHead, f) != kFindingHead) return false;
+    std::uint32_t value_size;
+    std::memcpy(&out.line, head, 8);
+    std::memcpy(&out.extra, head + 8, 8);
+    out.kind = static_cast<FindingKind>(head[16]);
+    out.who = static_cast<Readers>(head[17]);
+    const auto field_size = static_cast<unsigned char>(head[18]);
+    const auto detail_size = static_cast<unsigned char>(head[19]);
+    std::memcpy(&value_size, head + 20, 4);
+    buf.resize(std::size_t{field_size} + value_size + detail_size);
+    if (left < kFindingHead + buf.size() || std::fread(buf.data(), 1, buf.size(), f) != buf.size())
+        return false;
+    left -= kFindingHead + buf.size();
+    out.field.assign(buf, 0, field_size);
+    out.value.assign(buf, field_size, value_size);
+    out.detail.assign(buf, field_size + value_size, detail_size);
+    return true;
+}
+
+// ---- ConversionReport ----
+
+ConversionReport::ConversionReport(ReportOptions options)
+    : options_(std::move(options)),
+      judge_(options_.form, options_.mode, options_.settings_text),
+      dupes_(0),
+      list_(options_.whole ? FindingList::kAll : ReportOptions::kShort) {}
+
 ConversionReport::ConversionReport(bool adif3, Mode mode)
-    : adif3_(adif3), mode_(mode), judge_(adif3, mode) {}
+    : ConversionReport(ReportOptions{adif3 ? Form::adif3 : Form::classic, mode, true, {}}) {}
 
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
-    auto later = std::make_unique<ConversionReport>(adif3_, mode_);
-    later->keep_skipped_ = keep_skipped_ - std::min(keep_skipped_, skipped_list_.size());
-    for (std::size_t k = 0; k < kFindingKinds; ++k)
-        later->keep_[k] = keep_[k] - std::min(keep_[k], findings_[k].size());
+    auto later = std::make_unique<ConversionReport>(options_);
+    // Once the short form is full, a chunk's dupes are only counted.
+    later->dupes_ = dupes_.fresh(0, !list_.full());
+    if (list_.limit() != FindingList::kAll)
+        later->list_.set_limit(list_.limit() - std::min(list_.limit(), list_.kept()));
     return later;
+}
+
+std::uint64_t ConversionReport::records_for(Readers reader) const {
+    if (reader == kLotw) return for_reader_[0];
+    if (reader == kStrict) return for_reader_[1];
+    if (reader == kLenient) return for_reader_[2];
+    return 0;
 }
 
 void ConversionReport::line_skipped(std::uint64_t line_number, std::string_view line) {
@@ -153,22 +315,29 @@ void ConversionReport::line_skipped(std::uint64_t line_number, std::string_view 
         ++blank_skipped_;
         return;
     }
-    if (skipped_list_.size() < keep_skipped_) {
-        std::string_view start = line.substr(0, 41);
-        while (!start.empty() && start.back() == ' ') start.remove_suffix(1);
-        skipped_list_.push_back({line_number, std::string(start)});
-    }
+    list_.add(line_number, FindingKind::skipped, 0, {}, line.substr(0, 3));
 }
 
-void ConversionReport::add(FindingKind kind, std::string_view field, std::string_view value) {
-    const auto k = static_cast<std::size_t>(kind);
-    ++finding_counts_[k];
-    verdicts_ |= 1u << index(verdict_of(kind));
-    if (findings_[k].size() >= keep_[k]) return;
-    Finding f{line_, kind, std::string(field), std::string(value), {}};
-    if (kind == FindingKind::month_carried) f.detail = std::string(fields_->date.substr(4, 2));
-    if (kind == FindingKind::band_beyond_table) f.detail = std::string(fields_->band_value);
-    findings_[k].push_back(std::move(f));
+void ConversionReport::add(FindingKind kind, Readers who, std::string_view field,
+                           std::string_view value) {
+    who_ |= who;
+    std::string_view detail;
+    switch (kind) {
+        case FindingKind::written_otherwise:
+            changed_here_ = true;
+            break;
+        case FindingKind::band_beyond_table:
+            changed_here_ = true;
+            detail = fields_->band_value;
+            break;
+        case FindingKind::month_carried:
+            guessed_here_ = true;
+            detail = fields_->date.substr(4, 2);
+            break;
+        default:
+            break;
+    }
+    list_.add(line_, kind, who, field, value, detail);
 }
 
 void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
@@ -176,9 +345,43 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
     ++records_;
     line_ = n;
     fields_ = &f;
-    verdicts_ = 0;
-    judge_.judge(line, f, x, *this);
-    for (std::size_t v = 0; v < kVerdicts; ++v) records_with_[v] += (verdicts_ >> v) & 1u;
+    who_ = 0;
+    changed_here_ = guessed_here_ = false;
+    // The dupe finder looks the call up first: the judge keeps its verdict
+    // on the call beside it. The dupe is listed after the judge's findings.
+    // The mode's column of the table stands for the mode in the judge's
+    // and the dupe finder's tables of the modes seen.
+    const std::size_t column = mode_column(f.mode);
+    const int mode_slot = column < RecordJudge::kModeSlots ? static_cast<int>(column) : -1;
+    const bool dupe = dupes_.repeats(n, f, mode_slot);
+    judge_.judge(line, f, x, *this, dupes_.last_call_note(), mode_slot);
+    for_reader_[0] += (who_ & kLotw) != 0;
+    for_reader_[1] += (who_ & kStrict) != 0;
+    for_reader_[2] += (who_ & kLenient) != 0;
+    if ((who_ & kStrict) && first_strict_line_ == 0) first_strict_line_ = n;
+    changed_ += changed_here_;
+    guessed_ += guessed_here_;
+
+    if (dupe) {
+        if (list_.full()) {
+            list_.count_more(1);
+        } else {
+            const Dupe d = dupes_.last_dupe();
+            list_.add(n, FindingKind::dupe, 0, d.call, d.band, d.mode, d.first_line);
+        }
+    }
+    // Once the short form holds what it shows, no dupe is listed again.
+    if (!lines_stopped_ && list_.full()) {
+        dupes_.stop_first_lines();
+        lines_stopped_ = true;
+    }
+    if (options_.form == Form::cabrillo) {
+        if (const XQsoReason r = x_qso_reason(f, scratch_); r != XQsoReason::none) {
+            ++x_qsos_;
+            const auto [field, value] = x_qso_field(r, f);
+            list_.add(n, FindingKind::x_qso, 0, field, value, {}, static_cast<std::uint64_t>(r));
+        }
+    }
 
     std::size_t band;
     if (std::size_t& at = band_rows_[band_number(*f.band)]; at != kNone) {
@@ -186,14 +389,32 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
     } else {
         band = at = band_index(f.band_value);
     }
-    ++counts_[band][mode_column(f.mode)];
+    ++counts_[band][column];
 
     if (judge_.dated()) {
-        std::memcpy(last_, f.date.data(), 8);
-        std::memcpy(last_ + 8, f.time.data(), 4);
-        if (!dated_) std::memcpy(first_, last_, 12);
-        dated_ = true;
+        // A calendar date and an HHMM time: digits, eight and four.
+        std::uint64_t bytes;
+        std::memcpy(&bytes, f.date.data(), 8);
+        if (bytes != last_date_bytes_ || last_date_value_ == 0) {
+            last_date_bytes_ = bytes;
+            last_date_value_ = 0;
+            for (char c : f.date) last_date_value_ = last_date_value_ * 10 + (c - '0');
+        }
+        const std::uint64_t time = (f.time[0] - '0') * 1000 + (f.time[1] - '0') * 100 +
+                                   (f.time[2] - '0') * 10 + (f.time[3] - '0');
+        dated(n, last_date_value_ * 10000 + time);
     }
+}
+
+void ConversionReport::dated(std::uint64_t line, std::uint64_t stamp) {
+    const Stamp s{stamp, line};
+    if (first_.line == 0)
+        first_ = s;
+    else if (back_.line == 0 && stamp < last_.at)
+        back_ = s;
+    if (earliest_.line == 0 || stamp < earliest_.at) earliest_ = s;
+    if (latest_.line == 0 || stamp > latest_.at) latest_ = s;
+    last_ = s;
 }
 
 std::size_t ConversionReport::band_index(std::string_view band) {
@@ -235,115 +456,153 @@ void ConversionReport::count(std::size_t band, std::size_t mode, std::uint64_t n
 
 void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t lines_before) {
     auto* later = dynamic_cast<ConversionReport*>(&later_observer);
-    if (!later || later->adif3_ != adif3_)
+    if (!later || later->options_.form != options_.form)
         throw std::invalid_argument("a conversion report absorbs only its own kind");
     records_ += later->records_;
     skipped_ += later->skipped_;
     blank_skipped_ += later->blank_skipped_;
-    for (const SkippedLine& l : later->skipped_list_) {
-        if (skipped_list_.size() >= kKeep) break;
-        skipped_list_.push_back({l.line + lines_before, l.start});
-    }
-    for (std::size_t k = 0; k < kFindingKinds; ++k) {
-        finding_counts_[k] += later->finding_counts_[k];
-        for (const Finding& f : later->findings_[k]) {
-            if (findings_[k].size() >= kKeep) break;
-            findings_[k].push_back({f.line + lines_before, f.kind, f.field, f.value, f.detail});
+    for (std::size_t r = 0; r < for_reader_.size(); ++r) for_reader_[r] += later->for_reader_[r];
+    changed_ += later->changed_;
+    guessed_ += later->guessed_;
+    x_qsos_ += later->x_qsos_;
+    if (first_strict_line_ == 0 && later->first_strict_line_ != 0)
+        first_strict_line_ = later->first_strict_line_ + lines_before;
+
+    // The chunk's findings in order, with the dupes of earlier chunks that
+    // only now are known put in their places: after the judge's findings of
+    // the same line, before its X-QSO:.
+    const std::uint64_t dupes_before = dupes_.count() + later->dupes_.count();
+    const std::vector<Dupe> firsts = dupes_.absorb(later->dupes_, lines_before, !list_.full());
+    // Those only counted (the short form is full) are findings all the same.
+    list_.count_more(dupes_.count() - dupes_before - firsts.size());
+    std::size_t a = 0;
+    auto put_first = [&](const Dupe& d) {
+        list_.add(d.line, FindingKind::dupe, 0, d.call, d.band, d.mode, d.first_line);
+    };
+    later->list_.each([&](Finding& f) {
+        f.line += lines_before;
+        while (a < firsts.size() && (firsts[a].line < f.line ||
+                                     (firsts[a].line == f.line && f.kind == FindingKind::x_qso)))
+            put_first(firsts[a++]);
+        if (f.kind == FindingKind::dupe && !list_.full()) {
+            Dupe d;
+            d.call = f.field;
+            d.band = f.value;
+            d.mode = f.detail;
+            d.first_line = f.extra;
+            f.extra = dupes_.first_line_of(d);
         }
-    }
-    for (std::size_t v = 0; v < kVerdicts; ++v) records_with_[v] += later->records_with_[v];
+        list_.add(f);
+    });
+    while (a < firsts.size()) put_first(firsts[a++]);
+    list_.count_more(later->list_.count() - later->list_.kept());
+
     for (std::size_t b = 0; b < later->counts_.size(); ++b)
         for (std::size_t m = 0; m < later->counts_[b].size(); ++m)
             if (later->counts_[b][m] != 0)
                 count(band_index(later->bands_[b]), mode_index(later->modes_[m]),
                       later->counts_[b][m]);
-    if (later->dated_) {
-        if (!dated_) std::memcpy(first_, later->first_, 12);
-        std::memcpy(last_, later->last_, 12);
-        dated_ = true;
+
+    auto moved = [&](Stamp s) {
+        if (s.line != 0) s.line += lines_before;
+        return s;
+    };
+    if (later->first_.line != 0) {
+        const Stamp first = moved(later->first_);
+        if (first_.line == 0)
+            first_ = first;
+        else if (back_.line == 0 && first.at < last_.at)
+            back_ = first;
+        if (back_.line == 0 && later->back_.line != 0) back_ = moved(later->back_);
+        if (earliest_.line == 0 || later->earliest_.at < earliest_.at)
+            earliest_ = moved(later->earliest_);
+        if (latest_.line == 0 || later->latest_.at > latest_.at) latest_ = moved(later->latest_);
+        last_ = moved(later->last_);
     }
     if (later->ends_ != LineEnds::undecided) ends_ = later->ends_;
+    if (!lines_stopped_ && list_.full()) {
+        dupes_.stop_first_lines();
+        lines_stopped_ = true;
+    }
 }
 
-std::vector<std::uint64_t> ConversionReport::lines_with(Verdict v) const {
+std::vector<Finding> ConversionReport::findings(std::size_t most) const {
+    std::vector<Finding> all;
+    if (most == 0) return all;
+    list_.each([&](const Finding& f) {
+        all.push_back(f);
+        return all.size() < most;
+    });
+    return all;
+}
+
+std::vector<std::uint64_t> ConversionReport::lines_for(Readers reader) const {
     std::vector<std::uint64_t> lines;
-    for (std::size_t k = 0; k < kFindingKinds; ++k) {
-        if (verdict_of(static_cast<FindingKind>(k)) != v) continue;
-        for (const Finding& f : findings_[k]) lines.push_back(f.line);
-    }
+    list_.each([&](const Finding& f) {
+        if (f.who & reader) lines.push_back(f.line);
+    });
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     return lines;
 }
 
-std::string ConversionReport::summary() const {
-    std::string s = plural(records(), "QSO", "QSOs") + " converted, " +
-                    plural(skipped_, "line", "lines") + " skipped, " +
-                    plural(records_with(Verdict::refused), "record", "records") +
-                    " ADIF readers will refuse";
-    if (adif3_)
-        s += ", " + plural(records_with(Verdict::changed), "record", "records") +
-             " written otherwise for ADIF 3";
-    else
-        s += ", " + plural(records_with(Verdict::altered), "record", "records") +
-             " some readers alter";
-    if (const std::uint64_t g = records_with(Verdict::guessed); g > 0)
-        s += ", " + plural(g, "date", "dates") + " took the month of the line before";
+std::string ConversionReport::counts(bool checked) const {
+    std::string s = plural(records_, "QSO", "QSOs") + (checked ? " checked" : " converted");
+    s += "; LoTW would refuse " + number(records_for(kLotw));
+    if (options_.form != Form::cabrillo)
+        s += ", strict ADIF readers " + number(records_for(kStrict)) + ", lenient readers alter " +
+             number(records_for(kLenient));
+    if (options_.form == Form::adif3)
+        s += "; " + plural(changed_, "record", "records") + " written otherwise for ADIF 3";
+    if (options_.form == Form::cabrillo) s += "; " + plural(x_qsos_, "X-QSO line", "X-QSO lines");
+    s += "; " + plural(skipped_, "line", "lines") + " skipped";
+    s += "; " + plural(dupes(), "dupe", "dupes");
+    if (guessed_ > 0)
+        s += "; " + plural(guessed_, "date", "dates") + " took the month of the line before";
     return s;
 }
 
-std::string ConversionReport::text(std::size_t per_kind) const {
-    std::string out = summary() + "\n";
-    auto more = [&](std::uint64_t total, std::size_t shown) {
-        if (total > shown) out += "  ... and " + number(total - shown) + " more\n";
-    };
-    if (skipped_ > 0) {
-        out += "Lines skipped (band code not in the table): " + number(skipped_);
-        if (blank_skipped_ > 0) out += ", " + number(blank_skipped_) + " of them blank";
-        out += "\n";
-        std::size_t shown = 0;
-        for (const SkippedLine& l : skipped_list_) {
-            if (per_kind != 0 && shown == per_kind) break;
-            out += "  line " + number(l.line) + ": band code " +
-                   quoted_for_report(std::string_view(l.start).substr(0, 3)) +
-                   " not converted: " + quoted_for_report(l.start) + "\n";
-            ++shown;
-        }
-        more(skipped_ - blank_skipped_, shown);
+std::string ConversionReport::linter_line(std::string_view log, const Finding& f) {
+    std::string s(log);
+    s += ':';
+    s += number(f.line);
+    s += ": ";
+    switch (f.kind) {
+        case FindingKind::skipped:
+            s += "skipped: ";
+            break;
+        case FindingKind::dupe:
+            break;
+        case FindingKind::x_qso:
+            s += "X-QSO: ";
+            break;
+        case FindingKind::written_otherwise:
+        case FindingKind::band_beyond_table:
+            s += "changed: ";
+            break;
+        case FindingKind::month_carried:
+            s += "guessed: ";
+            break;
+        default:
+            s += who_text(f.who);
+            s += ": ";
     }
-    for (std::size_t v = 0; v < kVerdicts; ++v) {
-        const std::uint64_t with = records_with(static_cast<Verdict>(v));
-        if (with == 0) continue;
-        out += std::string(kSectionTitles[v]) + ": " + number(with) + "\n";
-        for (std::size_t k = 0; k < kFindingKinds; ++k) {
-            if (index(verdict_of(static_cast<FindingKind>(k))) != v) continue;
-            const std::vector<Finding>& list = findings_[k];
-            // Changes are listed per field, so that a change made on every
-            // line (RTT -> RTTY) does not hide the rare ones.
-            std::vector<std::string> fields;
-            if (static_cast<FindingKind>(k) == FindingKind::written_otherwise) {
-                for (const Finding& f : list)
-                    if (std::find(fields.begin(), fields.end(), f.field) == fields.end())
-                        fields.push_back(f.field);
-            } else {
-                fields.push_back({});
-            }
-            for (const std::string& field : fields) {
-                std::size_t shown = 0, total = 0;
-                for (const Finding& f : list) {
-                    if (!field.empty() && f.field != field) continue;
-                    ++total;
-                    if (per_kind != 0 && shown == per_kind) continue;
-                    out += "  line " + number(f.line) + ": " + reason(f) + "\n";
-                    ++shown;
-                }
-                more(total, shown);
-            }
-            more(finding_count(static_cast<FindingKind>(k)), list.size());  // beyond what was kept
-        }
-    }
-    if (ends_ == LineEnds::text) out += "Line ends: " + std::string(line_ends_text(ends_)) + "\n";
-    out += table_text();
+    s += reason(f);
+    return s;
+}
+
+std::vector<std::string> ConversionReport::notes() const {
+    std::vector<std::string> out;
+    if (ends_ == LineEnds::text) out.push_back("Line ends: " + std::string(line_ends_text(ends_)));
+    if (records_ == 0) return out;
+    if (options_.form == Form::classic)
+        out.push_back(
+            "Strict ADIF readers that read a whole file at once refuse all of it: its header "
+            "says ADIF 1.6 (--adif3 writes 3.1.4).");
+    else if (options_.form == Form::adif3 && first_strict_line_ != 0)
+        out.push_back(
+            "Strict ADIF readers that read a whole file at once refuse all of it, at line " +
+            number(first_strict_line_) + ", the first record they refuse.");
     return out;
 }
 
@@ -382,11 +641,12 @@ std::string ConversionReport::table_text() const {
     bool other = cols.size() > kModeColumns;
     if (other) cols.resize(kModeColumns - 1);
 
+    auto bare = [](std::string_view s) {
+        const std::string q = quoted_for_report(s);
+        return q.substr(1, q.size() - 2);
+    };
     std::vector<std::string> head = {"band"};
-    for (std::size_t m : cols)
-        head.push_back(modes_[m].empty() ? std::string("(none)")
-                                         : quoted_for_report(modes_[m]).substr(
-                                               1, quoted_for_report(modes_[m]).size() - 2));
+    for (std::size_t m : cols) head.push_back(modes_[m].empty() ? "(none)" : bare(modes_[m]));
     if (other) head.push_back("other");
     head.push_back("total");
     std::vector<std::vector<std::string>> table = {head};
@@ -404,8 +664,8 @@ std::string ConversionReport::table_text() const {
     };
     for (std::size_t b : rows)
         row_of(
-            quoted_for_report(bands_[b]).substr(1, quoted_for_report(bands_[b]).size() - 2),
-            [&](std::size_t m) { return m < counts[b].size() ? counts[b][m] : 0; }, band_total[b]);
+            bare(bands_[b]), [&](std::size_t m) { return m < counts[b].size() ? counts[b][m] : 0; },
+            band_total[b]);
     row_of(
         "total", [&](std::size_t m) { return mode_total[m]; }, records);
 
@@ -419,10 +679,50 @@ std::string ConversionReport::table_text() const {
             line += "  " + std::string(width[i] - r[i].size(), ' ') + r[i];
         out += line + "\n";
     }
-    if (dated_)
-        out +=
-            "  first QSO " + date_time_text(first_) + ", last QSO " + date_time_text(last_) + "\n";
+    if (earliest_.line != 0)
+        out += "  earliest QSO " + date_time_text(earliest_.at) + " (line " +
+               number(earliest_.line) + "), latest QSO " + date_time_text(latest_.at) + " (line " +
+               number(latest_.line) + ")\n";
+    if (back_.line != 0)
+        out += "  not in time order: line " + number(back_.line) + " goes back to " +
+               date_time_text(back_.at) + "\n";
     return out;
+}
+
+void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
+                             bool checked) const {
+    std::string buf;
+    auto put = [&](std::string_view s) {
+        buf += s;
+        buf += '\n';
+        if (buf.size() >= (64 << 10)) {
+            out.write(buf.data(), buf.size());
+            buf.clear();
+        }
+    };
+    auto findings = [&] { list_.each([&](const Finding& f) { put(linter_line(log, f)); }); };
+    auto table = [&] {
+        const std::string t = table_text();
+        if (!t.empty()) put(std::string_view(t).substr(0, t.size() - 1));
+    };
+    if (layout == Layout::file) {
+        put(counts(checked));
+        for (const std::string& n : notes()) put(n);
+        findings();
+        table();
+    } else {
+        findings();
+        table();
+        for (const std::string& n : notes()) put(n);
+        put(std::string(log) + ": " + counts(true));
+    }
+    if (!buf.empty()) out.write(buf.data(), buf.size());
+}
+
+std::string ConversionReport::text(std::string_view log, Layout layout) const {
+    StringOut out;
+    write(out, log, layout);
+    return out.text;
 }
 
 }  // namespace korvel

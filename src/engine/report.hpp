@@ -1,18 +1,29 @@
-// The conversion report: lines that were skipped, records that ADIF readers
-// will refuse or alter (or, in the ADIF 3 form, values that were changed so
-// that they take them), and a table of QSOs per band and mode. Gathered by
-// watching the conversion, so it costs no second pass; the judging of each
-// record is the judge's, the report only counts, lists, merges and prints.
+// The conversion report: lines that were skipped, records that readers will
+// refuse or alter (LoTW's upload, strict ADIF 3 readers, lenient readers),
+// what the ADIF 3 form wrote otherwise, dupes, Cabrillo X-QSO: lines, and a
+// table of QSOs per band and mode. Gathered by watching the conversion, so
+// it costs no second pass; the judging of each record is the judge's, the
+// report only counts, lists, merges and prints.
+//
+// Findings are listed the way a linter lists them, one per line in input
+// order: `LOG.DAT:LINE: WHO: field "value" reason`. A run that prints only
+// the short form keeps its first few; one that lists them all (--report,
+// --check) keeps every one, in memory up to a bound and in a temporary file
+// beyond it, so that a log of any size is listed whole in bounded memory.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "engine/dupes.hpp"
 #include "engine/judge.hpp"
 #include "engine/run/loop.hpp"
 
@@ -21,24 +32,80 @@ namespace korvel {
 struct Finding {
     std::uint64_t line = 0;
     FindingKind kind = FindingKind::empty_required;
-    std::string field;   // "mode", "call", "age" ...
-    std::string value;   // the bytes as the classic record holds them
-    std::string detail;  // what the record holds instead, where that is part of the finding
-};
-
-struct SkippedLine {
-    std::uint64_t line = 0;
-    std::string start;  // the line's first columns
+    Readers who = 0;
+    std::string field;        // "mode", "call", "age" ... (a dupe's call)
+    std::string value;        // the bytes as the log holds them (a dupe's band)
+    std::string detail;       // what the finding needs besides (a dupe's mode ...)
+    std::uint64_t extra = 0;  // a dupe's first line, an X-QSO:'s reason
 };
 
 // A value as plain ASCII between double quotes: tab, CR and LF as \t \r \n,
 // other control bytes and bytes above 126 as \xHH, and \" and \\.
 std::string quoted_for_report(std::string_view value);
 
+// Findings in input order, as compact records: in memory up to a bound,
+// then in a temporary file (unlinked at once); only the first `limit` are
+// kept, all are counted.
+class FindingList {
+  public:
+    explicit FindingList(std::uint64_t limit = kAll) : limit_(limit) {}
+    ~FindingList();
+    FindingList(const FindingList&) = delete;
+    FindingList& operator=(const FindingList&) = delete;
+
+    void add(const Finding& f) { add(f.line, f.kind, f.who, f.field, f.value, f.detail, f.extra); }
+    void add(std::uint64_t line, FindingKind kind, Readers who, std::string_view field,
+             std::string_view value, std::string_view detail = {}, std::uint64_t extra = 0);
+    void set_limit(std::uint64_t limit) { limit_ = limit; }
+    // Each kept finding in order, while `f` (which may change the finding
+    // it is given) returns nothing or true.
+    template <class F>
+    void each(F&& f) const;
+    std::uint64_t kept() const { return kept_; }
+    std::uint64_t count() const { return count_; }
+    void count_more(std::uint64_t n) { count_ += n; }
+    std::uint64_t limit() const { return limit_; }
+    bool full() const { return kept_ >= limit_; }
+    static constexpr std::uint64_t kAll = static_cast<std::uint64_t>(-1);
+    // Beyond this much the records go to the temporary file.
+    static constexpr std::size_t kMemory = 256 << 10;
+
+  private:
+    template <class F>
+    static bool call(F& f, Finding& finding) {
+        if constexpr (std::is_same_v<decltype(f(finding)), bool>) {
+            return f(finding);
+        } else {
+            f(finding);
+            return true;
+        }
+    }
+    void spill();
+    bool read_one(std::FILE* f, Finding& out, std::string& buf, std::uint64_t& left) const;
+
+    std::uint64_t limit_;
+    std::uint64_t kept_ = 0, count_ = 0;
+    std::string memory_;
+    std::FILE* file_ = nullptr;    // the spilled part, oldest first
+    std::uint64_t file_size_ = 0;  // what the file holds whole
+    bool file_failed_ = false;     // no (more) room there: the rest stays in memory
+};
+
+// What the report is of: the form the run writes, the conversion mode, and
+// whether every finding is listed or only the first few.
+struct ReportOptions {
+    Form form = Form::classic;
+    Mode mode = Mode::automatic;
+    bool whole = false;                         // every finding, for --report and --check
+    std::string settings_text;                  // the contest identifier, the additional comment
+    static constexpr std::uint64_t kShort = 3;  // findings the short form shows
+};
+
 class ConversionReport : public ConversionObserver, private FindingSink {
   public:
-    // `adif3`: judge the records as the ADIF 3 form writes them. `mode`: the
-    // conversion mode.
+    explicit ConversionReport(ReportOptions options);
+    // `adif3`: judge the records as the ADIF 3 form writes them; every
+    // finding is listed.
     explicit ConversionReport(bool adif3 = false, Mode mode = Mode::automatic);
 
     void line_skipped(std::uint64_t line_number, std::string_view line) override;
@@ -48,61 +115,71 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     void absorb(ConversionObserver& later, std::uint64_t lines_before) override;
     void log_ended(LineEnds ends) override { ends_ = ends; }
 
+    const ReportOptions& options() const { return options_; }
     std::uint64_t records() const { return records_; }
     std::uint64_t skipped_lines() const { return skipped_; }  // blank ones included
     std::uint64_t blank_skipped_lines() const { return blank_skipped_; }
-    std::uint64_t records_with(Verdict v) const { return records_with_[index(v)]; }
-    // Every finding of a kind, in input order (the first kKeep of them).
-    const std::vector<Finding>& findings(FindingKind kind) const {
-        return findings_[static_cast<std::size_t>(kind)];
-    }
-    std::uint64_t finding_count(FindingKind kind) const {
-        return finding_counts_[static_cast<std::size_t>(kind)];
-    }
-    const std::vector<SkippedLine>& listed_skipped_lines() const { return skipped_list_; }
-    // The lines of the records that hold a finding of this verdict, ascending.
-    std::vector<std::uint64_t> lines_with(Verdict v) const;
+    // Records LoTW (strict readers) would refuse; records lenient readers alter.
+    std::uint64_t records_for(Readers reader) const;
+    // Whether LoTW or a strict reader would refuse a record.
+    bool refuses_any() const { return records_for(kLotw) + records_for(kStrict) > 0; }
+    std::uint64_t records_changed() const { return changed_; }  // the ADIF 3 form wrote otherwise
+    std::uint64_t records_guessed() const { return guessed_; }  // a month from the line before
+    std::uint64_t dupes() const { return dupes_.count(); }
+    std::uint64_t x_qsos() const { return x_qsos_; }
+    // Every finding (the first few in the short form), and how many there were.
+    std::vector<Finding> findings(std::size_t most = static_cast<std::size_t>(-1)) const;
+    std::uint64_t finding_count() const { return list_.count(); }
+    // The lines of the findings that concern a reader, ascending, once each.
+    std::vector<std::uint64_t> lines_for(Readers reader) const;
     LineEnds line_ends() const { return ends_; }
 
-    // The one-line summary of counts (no line end).
-    std::string summary() const;
-    // The whole report; at most `per_kind` lines of each kind when not 0.
-    std::string text(std::size_t per_kind = 0) const;
+    // The line of counts (no line end): "515 QSOs converted; LoTW would
+    // refuse 135, ..."; "checked" for a run that writes nothing.
+    std::string counts(bool checked = false) const;
+    // One finding as a linter line, without its line end.
+    static std::string linter_line(std::string_view log, const Finding& f);
+    // The notes on the whole file that stand beside the findings.
+    std::vector<std::string> notes() const;
+    // The table of QSOs per band and mode, with the earliest and the latest
+    // QSO and the first line that goes back in time.
+    std::string table_text() const;
 
-    // Details kept per kind; the counts go on beyond.
-    static constexpr std::size_t kKeep = 2000;
+    enum class Layout {
+        file,   // counts, notes, findings, table: the --report file
+        check,  // findings, table, notes, counts: --check's standard output
+    };
+    // `checked`: the run wrote nothing ("QSOs checked"); --check's layout always is.
+    void write(ByteSink& out, std::string_view log, Layout layout, bool checked = false) const;
+    // The same as text, for tests and small logs.
+    std::string text(std::string_view log = "LOG.DAT", Layout layout = Layout::file) const;
 
   private:
-    static std::size_t index(Verdict v) { return static_cast<std::size_t>(v); }
-    void add(FindingKind kind, std::string_view field, std::string_view value) override;
+    void add(FindingKind kind, Readers who, std::string_view field,
+             std::string_view value) override;
+    void keep(Finding&& f);
     std::size_t band_index(std::string_view band);
     std::size_t mode_index(std::string_view mode);
     std::size_t mode_column(std::string_view mode);
     void count(std::size_t band, std::size_t mode, std::uint64_t n);
-    std::string table_text() const;
+    void dated(std::uint64_t line, std::uint64_t stamp);
 
-    bool adif3_;
-    Mode mode_;
+    ReportOptions options_;
     RecordJudge judge_;
+    DupeFinder dupes_;
+    FindingList list_;
+    bool lines_stopped_ = false;  // the dupe finder keeps no more first lines
+    std::string scratch_;
     std::uint64_t records_ = 0;
     std::uint64_t skipped_ = 0;
     std::uint64_t blank_skipped_ = 0;
-    std::vector<SkippedLine> skipped_list_;
-    std::array<std::vector<Finding>, kFindingKinds> findings_;
-    std::array<std::uint64_t, kFindingKinds> finding_counts_{};
-    std::array<std::uint64_t, kVerdicts> records_with_{};
-    // How many of each list this report keeps: kKeep, less for a chunk's
-    // report made by fresh() (what the report it goes into has room for).
-    std::size_t keep_skipped_ = kKeep;
-    std::array<std::size_t, kFindingKinds> keep_ = make_keep();
-    static constexpr std::array<std::size_t, kFindingKinds> make_keep() {
-        std::array<std::size_t, kFindingKinds> a{};
-        for (std::size_t& n : a) n = kKeep;
-        return a;
-    }
+    std::array<std::uint64_t, 3> for_reader_{};  // LoTW, strict, lenient
+    std::uint64_t changed_ = 0, guessed_ = 0, x_qsos_ = 0;
+    std::uint64_t first_strict_line_ = 0;  // 0: none
     // The record being judged.
     std::uint64_t line_ = 0;
-    unsigned verdicts_ = 0;
+    Readers who_ = 0;
+    bool changed_here_ = false, guessed_here_ = false;
     const QsoFields* fields_ = nullptr;
 
     // QSOs per band and mode: names in first-seen order, counts[band][mode].
@@ -118,11 +195,54 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::array<std::uint32_t, 16> mode_keys_{};
     std::array<std::size_t, 16> mode_columns_{};
     std::size_t mode_keys_seen_ = 0;
-    // The first and the last record with a good date and time, in input
-    // order: "YYYYMMDDHHMM", while dated_.
-    char first_[12] = {}, last_[12] = {};
-    bool dated_ = false;
+    // Records with a good date and time, as the number YYYYMMDDHHMM: the
+    // first and the last in input order, the earliest and the latest (with
+    // their lines), and the first that goes back in time from the one before.
+    struct Stamp {
+        std::uint64_t at = 0;
+        std::uint64_t line = 0;  // 0: none yet
+    };
+    Stamp first_, last_, earliest_, latest_, back_;
+    std::uint64_t last_date_bytes_ = 0, last_date_value_ = 0;  // the date most records repeat
     LineEnds ends_ = LineEnds::undecided;
 };
+
+// ---- FindingList's records ----
+//
+// line (8), extra (8), kind, who, field size, detail size (1 each), value
+// size (4), then the field, the value and the detail.
+inline constexpr std::size_t kFindingHead = 24;
+
+template <class F>
+void FindingList::each(F&& f) const {
+    Finding finding;
+    std::string buf;
+    if (file_) {
+        std::fflush(file_);
+        std::rewind(file_);
+        std::uint64_t left = file_size_;
+        bool go_on = true;
+        while (go_on && read_one(file_, finding, buf, left)) go_on = call(f, finding);
+        std::fseek(file_, 0, SEEK_END);
+        if (!go_on) return;
+    }
+    for (std::size_t at = 0; at < memory_.size();) {
+        const char* p = memory_.data() + at;
+        std::uint32_t value_size;
+        std::memcpy(&finding.line, p, 8);
+        std::memcpy(&finding.extra, p + 8, 8);
+        finding.kind = static_cast<FindingKind>(p[16]);
+        finding.who = static_cast<Readers>(p[17]);
+        const auto field_size = static_cast<unsigned char>(p[18]);
+        const auto detail_size = static_cast<unsigned char>(p[19]);
+        std::memcpy(&value_size, p + 20, 4);
+        p += kFindingHead;
+        finding.field.assign(p, field_size);
+        finding.value.assign(p + field_size, value_size);
+        finding.detail.assign(p + field_size + value_size, detail_size);
+        at += kFindingHead + field_size + value_size + detail_size;
+        if (!call(f, finding)) return;
+    }
+}
 
 }  // namespace korvel

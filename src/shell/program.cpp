@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "console/signals.hpp"
 #include "engine/cabrillo_output.hpp"
@@ -116,28 +117,64 @@ std::string utc_timestamp() {
     return text;
 }
 
-// Adds text at the end of a file that an earlier run of the same command
-// line began (created again if it has gone since).
-void append_to_file(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int err = errno;
-        throw IoError(error_code_from_errno(err), path, err);
-    }
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            throw IoError(error_code_from_errno(err), path, err);
+// The report file: created, or (for the logs after the first of a command
+// line) added to at its end, created again if it has gone since.
+class ReportFile : public ByteSink {
+  public:
+    ReportFile(const std::string& path, bool append) : path_(path) {
+        if (!append) {
+            file_ = open_named_output(path);
+            return;
         }
-        done += static_cast<std::size_t>(n);
+        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) fail(errno);
     }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        throw IoError(error_code_from_errno(err), path, err);
+    ~ReportFile() override {
+        if (fd_ >= 0) ::close(fd_);
     }
+    void write(const char* data, std::size_t n) override {
+        if (file_) return file_->write(data, n);
+        for (std::size_t done = 0; done < n;) {
+            const ssize_t w = ::write(fd_, data + done, n - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) fail(w < 0 ? errno : EIO);
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    void close() {
+        if (file_) return file_->close();
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) fail(errno);
+    }
+
+  private:
+    [[noreturn]] void fail(int err) { throw IoError(error_code_from_errno(err), path_, err); }
+    std::string path_;
+    std::unique_ptr<OutputFile> file_;
+    int fd_ = -1;
+};
+
+// Lines of at most `width` columns, broken at spaces; the lines after the
+// first indented by two.
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (!text.empty()) {
+        const std::size_t room = width - (lines.empty() ? 0 : 2);
+        if (text.size() <= room) {
+            line.assign(text);
+            text = {};
+        } else {
+            std::size_t cut = text.rfind(' ', room);
+            if (cut == std::string_view::npos || cut == 0) cut = room;
+            line.assign(text.substr(0, cut));
+            text.remove_prefix(cut);
+            while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        }
+        lines.push_back(lines.empty() ? line : "  " + line);
+    }
+    return lines;
 }
 
 // Below this a log converts in a few milliseconds on one thread.
@@ -176,7 +213,15 @@ int Program::run() {
 
     ProgressOnScreen progress(con_, settings_.input_size);
     const Mode mode = settings_.mode;
-    ConversionReport report(settings_.form.adif3, mode);
+    ReportOptions judged;
+    judged.form = settings_.cabrillo     ? Form::cabrillo
+                  : settings_.form.adif3 ? Form::adif3
+                                         : Form::classic;
+    judged.mode = mode;
+    // Every finding when a list of them all is asked for, else the first few.
+    judged.whole = settings_.check_only || !settings_.report_file.empty();
+    judged.settings_text = settings_.contest_id + settings_.additional_comment;
+    const auto report = std::make_shared<ConversionReport>(judged);
     WriterOptions form = settings_.form;
     if (form.adif3) form.created_timestamp = utc_timestamp();
     DiscardingSink nowhere;
@@ -184,10 +229,10 @@ int Program::run() {
     // --cabrillo: the Cabrillo log is written from what the observer sees of
     // each record, in the ADIF's place.
     std::optional<CabrilloOutput> cabrillo;
-    ConversionObserver* observer = &report;
+    ConversionObserver* observer = report.get();
     if (settings_.cabrillo) {
         form.todays_rules = true;
-        cabrillo.emplace(file, *settings_.cabrillo, mode, exchange_settings(), &report);
+        cabrillo.emplace(file, *settings_.cabrillo, mode, exchange_settings(), report.get());
         cabrillo->write_header();
         observer = &*cabrillo;
     }
@@ -223,25 +268,63 @@ int Program::run() {
     con_.write_text("Number of converted QSOs ");
     con_.write_number(qso_counter_ - 1);
     con_.end_line();
-    return settings_.strict && report.records_with(Verdict::refused) > 0 ? 3 : 0;
+    // --check is a linter: its status says whether a reader would refuse a record.
+    const bool judged_status = settings_.strict || settings_.check_only;
+    if (judged_status && report->refuses_any()) return 3;
+    // --strict also counts the dates that took the month of the line before.
+    return settings_.strict && report->records_guessed() > 0 ? 3 : 0;
 }
 
-// What the run tells on stderr, and the whole report in its file.
-void Program::keep_report(const ConversionReport& report) {
-    constexpr std::size_t kLinesPerKind = 5;
-    report_ = settings_.report_counts ? report.summary() + "\n" : report.text(kLinesPerKind);
-    if (settings_.report_file.empty()) return;
-    std::string whole = report.text();
-    // As head(1) heads each of several files.
-    if (settings_.report_names_log)
-        whole = (settings_.report_appends ? "\n==> " : "==> ") + input_path_ + " <==\n" + whole;
-    if (settings_.report_appends) {
-        append_to_file(settings_.report_file, whole);
+std::string Program::shown_log_name() const {
+    return settings_.quote_name ? settings_.quote_name(input_path_) : input_path_;
+}
+
+// What the run tells on stderr, and the whole report in its file. On
+// stderr the short form, which leaves the final screen in view: the line
+// of counts (wrapped at 80 columns), a few findings, and the command that
+// lists them all, five lines at most.
+void Program::keep_report(const std::shared_ptr<ConversionReport>& report) {
+    constexpr std::size_t kWidth = 80, kLines = 5;
+    const std::string name = shown_log_name();
+    const bool checked = settings_.check_only;
+    const std::string counts =
+        "korvel: " + (settings_.report_names_log ? name + ": " : "") + report->counts(checked);
+    report_.clear();
+    if (checked) {
+        // The findings go to standard output once the terminal is back.
+        check_listing_ = report;
+        check_log_ = name;
+    } else if (settings_.report_counts) {
+        report_ = counts + "\n";
     } else {
-        const auto file = open_named_output(settings_.report_file);
-        file->write(whole.data(), whole.size());
-        file->close();
+        const std::vector<std::string> head = wrapped(counts, kWidth);
+        const std::uint64_t total = report->finding_count();
+        std::size_t shown = static_cast<std::size_t>(std::min<std::uint64_t>(total, 3));
+        while (shown > 0 && head.size() + shown + (total > shown ? 1 : 0) > kLines) --shown;
+        for (const std::string& l : head) report_ += l + "\n";
+        for (const Finding& f : report->findings(shown)) {
+            std::string l = ConversionReport::linter_line(name, f);
+            if (l.size() > kWidth) l = l.substr(0, kWidth - 3) + "...";
+            report_ += l + "\n";
+        }
+        if (total > shown) {
+            // A name that an option could be taken for is given after "--".
+            const bool dash = name.size() > 1 && name.front() == '-';
+            report_ += "korvel --check" + settings_.check_options + (dash ? " -- " : " ") + name +
+                       " lists all " + std::to_string(total) + "\n";
+        }
     }
+    // With --check, standard output holds the whole report already.
+    if (settings_.report_file.empty() || (checked && settings_.report_file == "-")) return;
+    ReportFile file(settings_.report_file, settings_.report_appends);
+    // As head(1) heads each of several files.
+    if (settings_.report_names_log) {
+        const std::string head =
+            (settings_.report_appends ? "\n==> " : "==> ") + input_path_ + " <==\n";
+        file.write(head.data(), head.size());
+    }
+    report->write(file, name, ConversionReport::Layout::file, checked);
+    file.close();
     report_file_written_ = true;
 }
 

@@ -75,12 +75,17 @@ class Program {
     const std::optional<Failure>& failure() const { return failure_; }
     // The conversion report of the run, for stderr once the terminal is back.
     const std::string& report() const { return report_; }
+    // --check: the report whose findings go to standard output once the
+    // terminal is back, under the log's name (null otherwise).
+    const std::shared_ptr<const ConversionReport>& check_listing() const { return check_listing_; }
+    const std::string& check_log() const { return check_log_; }
     // Whether this run wrote its report to the --report file.
     bool report_file_written() const { return report_file_written_; }
 
   private:
     int file_not_found_report();
-    void keep_report(const ConversionReport& report);
+    void keep_report(const std::shared_ptr<ConversionReport>& report);
+    std::string shown_log_name() const;
 
     Console& con_;
     RunSettings settings_;
@@ -91,6 +96,8 @@ class Program {
     bool command_line_run_;
     std::optional<Failure> failure_;
     std::string report_;
+    std::shared_ptr<const ConversionReport> check_listing_;
+    std::string check_log_;
     bool report_file_written_ = false;
     bool input_lower_case_ = false;  // the input was found as ".dat"
     bool input_is_stdin_ = false;

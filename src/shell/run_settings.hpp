@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/number.hpp"
 #include "engine/cabrillo.hpp"
@@ -64,6 +65,12 @@ struct RunSettings {
     // wrote one add theirs at its end.
     bool report_names_log = false;
     bool report_appends = false;
+    // How a file name is shown in the report's lines, quoted for a terminal
+    // (the shown name as it is when not set).
+    std::string (*quote_name)(std::string_view name) = nullptr;
+    // The options that shape the report, as words for a shell, for the line
+    // that says which command lists every finding ("korvel --check --adif3").
+    std::string check_options;
 };
 
 }  // namespace korvel

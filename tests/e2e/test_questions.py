@@ -70,7 +70,7 @@ def test_f1_converts_byte_exact(ctx):
                     what="screen left after the F1 run")
         check(s.last_status() == 0, "exit status 0")
         check(s.read("out.ADI") == golden, "out.ADI equals the golden file")
-        check(s.read("report.txt").startswith(b"korvel: 290 QSOs converted, 7 lines skipped"),
+        check(s.read("report.txt").startswith(b"korvel: 290 QSOs converted; LoTW would refuse 0,"),
               "the report of the menu run on stderr")
 
 

@@ -35,9 +35,9 @@ def help_from_elsewhere(binary, what):
 
 
 # The report's counts for the example log, the line -q leaves on stderr.
-REPORT_COUNTS = (b"korvel: 290 QSOs converted, 7 lines skipped, 0 records ADIF readers will "
-                 b"refuse, 0 records some readers alter, 1 date took the month of the line "
-                 b"before\n")
+REPORT_COUNTS = (b"korvel: 290 QSOs converted; LoTW would refuse 0, strict ADIF readers 0, "
+                 b"lenient readers alter 0; 7 lines skipped; 0 dupes; 1 date took the month of "
+                 b"the line before\n")
 
 
 def run(ctx, args, cwd, stdin=subprocess.DEVNULL):
@@ -93,7 +93,7 @@ def test_help_version_and_statuses(ctx):
         with open(os.path.join(d, "log.DAT"), "wb") as f:
             f.write(logs.small_log(2))
         r = run(ctx, ["log"], d)
-        check(r.returncode == 0 and r.stderr.startswith(b"korvel: 2 QSOs converted, "),
+        check(r.returncode == 0 and r.stderr.startswith(b"korvel: 2 QSOs converted; "),
               "conversion status %d, report %r" % (r.returncode, r.stderr[:80]))
         text = r.stdout.decode("utf-8").split("\n")
         check(text[:3] == logs.BANNER and text[8] == logs.summary(2).rstrip(),

@@ -38,8 +38,8 @@ def usage_error(message):
     return expect
 
 
-COUNTS = (b": 290 QSOs converted, 7 lines skipped, 0 records ADIF readers will refuse, "
-          b"0 records some readers alter, 1 date took the month of the line before\n")
+COUNTS = (b": 290 QSOs converted; LoTW would refuse 0, strict ADIF readers 0, lenient readers "
+          b"alter 0; 7 lines skipped; 0 dupes; 1 date took the month of the line before\n")
 
 
 def several_logs_named(ctx, d, r, before):
@@ -262,9 +262,9 @@ def test_log_rows(ctx):
         recs, report = convert("months", log + "\r\n")
         check([r[14:22] for r in recs] == [b"20030228", b"20030201", b"20030201"],
               "classic dates: %r" % [r[14:22] for r in recs])
-        check('line 2: month "mar" not a month name: the date took 02 from the line before'
-              in report, report)
-        check('line 3: month "MAR"' in report, report)
+        check('months.DAT:2: guessed: month "mar" not a month name: the date took 02 from the '
+              'line before' in report, report)
+        check('months.DAT:3: guessed: month "MAR"' in report, report)
         recs, report = convert("months", log + "\r\n", ["--adif3"])
         check([r[14:22] for r in recs] == [b"20030228", b"20030301", b"20030301"],
               "ADIF 3 dates: %r" % [r[14:22] for r in recs])
@@ -273,7 +273,8 @@ def test_log_rows(ctx):
         # are listed; without it the classic table holds.
         log = "\r\n".join([qso(band="  6"), qso(band="23C"), qso(band="70c"), qso()]) + "\r\n"
         recs, report = convert("bands", log)
-        check(len(recs) == 1 and "band code \"  6\" not converted" in report, report)
+        check(len(recs) == 1 and 'bands.DAT:1: skipped: band code "  6" not in the table' in report,
+              report)
         recs, report = convert("bands", log, ["--adif3"])
         bands = [r.split(b"<band:")[1].split(b"<")[0] for r in recs]
         check(bands == [b"2>6m", b"4>23cm", b"4>70cm", b"3>20m"], "bands %r" % bands)

@@ -163,16 +163,22 @@ def record_lines(log, bands=BANDS):
     return [n + 1 for n, l in enumerate(lines) if l[:3] in bands]
 
 
+# Which readers a finding names, as the report's lines name them
+# ("LOG.DAT:9: LoTW, ADIF 3, lenient: mode ..."), by the old section a
+# test asks for.
+WHO = {"Records ADIF readers will refuse": "ADIF 3",
+       "Records some ADIF readers alter": "lenient",
+       "Values the ADIF 3 form wrote otherwise": "changed"}
+
+
 def report_lines(text, title):
-    """Line number -> reasons, from one section of a report."""
-    found, inside = {}, False
+    """Line number -> reasons, of the findings that name the readers of
+    `title`."""
+    found = {}
     for line in text.split("\n"):
-        if not line.startswith("  "):
-            inside = line.startswith(title + ":")
-            continue
-        m = re.match(r"  line (\d+): (.*)", line)
-        if inside and m:
-            found.setdefault(int(m.group(1)), []).append(m.group(2))
+        m = re.match(r"[^:]*:(\d+): ([^:]*): (.*)", line)
+        if m and WHO[title] in [w.strip() for w in m.group(2).split(",")]:
+            found.setdefault(int(m.group(1)), []).append(m.group(3))
     return found
 
 
@@ -205,7 +211,8 @@ def main():
         classic = open(os.path.join(d, "sprint.ADI"), "rb").read()
         check(classic == golden, "the classic output changed")
         report = open(os.path.join(d, "classic.txt")).read()
-        check(r.stderr.decode().startswith("korvel: " + report.split("\n")[0]),
+        # The counts line, wrapped at 80 columns on stderr.
+        check(r.stderr.decode().replace("\n  ", " ").startswith("korvel: " + report.split("\n")[0]),
               "stderr starts with the report's counts: %r" % r.stderr[:120])
         refused = report_lines(report, "Records ADIF readers will refuse")
         altered = report_lines(report, "Records some ADIF readers alter")
@@ -231,10 +238,11 @@ def main():
         check(set(altered) <= lost, "records the report calls altered that PyQSO reads whole: %r"
               % sorted(set(altered) - lost))
 
-        # --check writes nothing.
+        # --check writes nothing, and exits 3 as a linter does when a reader
+        # would refuse a record.
         os.remove(os.path.join(d, "sprint.ADI"))
         r = run(a.korvel, ["--check", "sprint"], d)
-        check(r.returncode == 0 and not os.path.exists(os.path.join(d, "sprint.ADI")),
+        check(r.returncode == 3 and not os.path.exists(os.path.join(d, "sprint.ADI")),
               "--check: status %d, files %r" % (r.returncode, os.listdir(d)))
 
         # The ADIF 3 form with the station's call.
@@ -310,16 +318,13 @@ def same(name, got, put):
 
 
 def compare_verdicts(form, read, lines, refused, calls_with_space=True):
+    """The records the report says strict ADIF 3 readers refuse are those
+    tcadif refuses. (A call with a space is LoTW's refusal alone: tcadif
+    takes it as a string, and the report names LoTW only.)"""
+    del calls_with_space
     by_tcadif = {n for n, rec in zip(lines, read["records"]) if not rec["ok"]}
     by_report = set(refused)
-    # A call with a space inside: a valid ADIF string to tcadif, refused by
-    # award uploads; the report names it and the record is otherwise fine.
-    call_form = {n for n, reasons in refused.items()
-                 if all(re.match(r'call ".*" holds a space$', r) for r in reasons)}
-    check(bool(call_form) == calls_with_space, "%s: the calls with a space named: %r" % (form, call_form))
-    for n in call_form:
-        check(read["records"][lines.index(n)]["ok"], "%s: tcadif refuses line %d" % (form, n))
-    check(by_tcadif == by_report - call_form,
+    check(by_tcadif == by_report,
           "%s: refused by tcadif %r, by the report %r" % (form, sorted(by_tcadif), sorted(by_report)))
 
 

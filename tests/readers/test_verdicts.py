@@ -11,7 +11,14 @@ rule say they do, on the values and records that matter:
   3. our output of the generated damaged log (damaged_log.py), in the
      default form and with --adif3: record by record, the signer's verdict
      and PyQSO's reading against the probe's, and every record has a
-     verdict from each reader (tcadif's are written down beside them).
+     verdict from each reader (tcadif's are written down beside them);
+  4. the report of the same runs (--report=FILE) against the readers,
+     record by record: it names LoTW on exactly the lines the signer
+     refuses (its refusal of the Q block apart, which the report leaves
+     out), "ADIF 3" on exactly those tcadif refuses, "lenient" on exactly
+     those PyQSO alters or fails on; its counts are the readers' counts,
+     and what it says of the whole file is what tcadif's ADIF.parse and
+     PyQSO's import do with it.
 
   test_verdicts.py --korvel BIN --probe BIN --source DIR --cache DIR [--json FILE]
 
@@ -262,6 +269,76 @@ def pyqso_against_probe(doc, adis, probe):
     return disagree
 
 
+FINDING = re.compile(r"^LOG\.DAT:(\d+): ([^:]+): ")
+COUNTS = re.compile(r"^(\d+) QSOs converted; LoTW would refuse (\d+), strict ADIF readers (\d+), "
+                    r"lenient readers alter (\d+);")
+WHO = {"lotw": "LoTW", "tcadif": "ADIF 3", "pyqso": "lenient"}
+
+
+def named_readers(report):
+    """{line: set of the readers the report names for it}"""
+    named = {}
+    for l in report.splitlines():
+        m = FINDING.match(l)
+        if m:
+            named.setdefault(int(m.group(1)), set()).update(m.group(2).split(", "))
+    return named
+
+
+def refused_by(who, r):
+    if who == "lotw":
+        return r["lotw"]["beyond_q_block"]["verdict"] == "refuses"
+    if who == "tcadif":
+        return r["tcadif"]["verdict"] == "refuses"
+    return r["pyqso"]["verdict"] in ("alters", "fails the file")
+
+
+def report_against_readers(doc):
+    """Every disagreement between the report and the readers, with what the
+    reader said; and the report's counts line beside the readers' counts."""
+    disagree = []
+    for form, f in doc["forms"].items():
+        report = f["report"]
+        named = named_readers(report)
+        lines = {r["line"] for r in f["records"]}
+        for n in sorted(set(named) - lines):
+            if named[n] & set(WHO.values()):
+                disagree.append("%s line %d: a reader named on a line that is no record" % (form, n))
+        for r in f["records"]:
+            for who, label in WHO.items():
+                real = refused_by(who, r)
+                said = label in named.get(r["line"], set())
+                if real != said:
+                    v = r[who]
+                    disagree.append("%s line %d (%s): %s %s, the report %s" % (
+                        form, r["line"], r["case"], who,
+                        "takes it" if not real else "%s (%s)" % (
+                            v["verdict"], v.get("beyond_q_block", v).get("reason") or
+                            v.get("reason") or {k: v[k] for k in v if k not in ("read",)}),
+                        "names it" if said else "does not name it"))
+        # The counts line counts the records the readers refuse and alter.
+        m = COUNTS.match(report.splitlines()[0])
+        check(m, "%s: the report's first line %r" % (form, report.splitlines()[0]))
+        want = [len(f["records"])] + [sum(refused_by(w, r) for r in f["records"])
+                                      for w in ("lotw", "tcadif", "pyqso")]
+        check([int(g) for g in m.groups()] == want,
+              "%s: counts %r, the readers %r" % (form, m.group(0), want))
+        # The whole file: tcadif's ADIF.parse and PyQSO's import.
+        parse = f["files"]["tcadif"]["parse"]
+        whole_note = "Strict ADIF readers that read a whole file at once refuse all of it"
+        check((whole_note in report) == (not parse["ok"]),
+              "%s: ADIF.parse %r, the report's note %s" % (form, parse, whole_note in report))
+        if form == "adif3" and not parse["ok"]:
+            first = min(r["line"] for r in f["records"] if refused_by("tcadif", r))
+            check("at line %d, the first record they refuse" % first in report,
+                  "adif3: tcadif's first refusal is line %d" % first)
+        nothing = "PyQSO imports nothing from this file" in report
+        check(nothing == (not f["files"]["pyqso"]["import"]["ok"]),
+              "%s: PyQSO's import %r, the report says it imports nothing: %s" % (
+                  form, f["files"]["pyqso"]["import"], nothing))
+    return disagree
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--korvel", required=True)
@@ -311,6 +388,14 @@ def main():
             pyqso_against_probe(doc, adis, probe)
         check(not disagree, "readers and engine/readers.hpp disagree:\n  " +
               "\n  ".join(disagree[:20]))
+        disagree = report_against_readers(doc)
+        check(not disagree, "the report and the readers disagree on %d records:\n  " % len(
+            disagree) + "\n  ".join(disagree[:40]))
+        # With --adif3, PyQSO imports every record of the damaged log.
+        adif3 = doc["forms"]["adif3"]
+        check(adif3["files"]["pyqso"]["import"]["ok"] and
+              adif3["files"]["pyqso"]["import"]["records"] == len(adif3["records"]),
+              "adif3: PyQSO's import %r" % adif3["files"]["pyqso"]["import"])
 
         print("readers: %s" % "; ".join(doc["readers"].values()))
         print("call shapes: %d agree with the signer (%d refused for the Q block alone: %s)" % (
@@ -326,8 +411,15 @@ def main():
                 "%d records" % f["files"]["pyqso"]["import"]["records"]
                 if f["files"]["pyqso"]["import"]["ok"] else
                 "fails (%s): nothing imported" % f["files"]["pyqso"]["import"]["error"]))
+        for form, f in doc["forms"].items():
+            named = named_readers(f["report"])
+            print("%s report: %s" % (form, ", ".join(
+                "%s named on %d records" % (label, sum(label in named.get(r["line"], ())
+                                                       for r in f["records"]))
+                for label in WHO.values())))
         print("ok: every record of both forms has each reader's verdict; LoTW's and PyQSO's "
-              "are engine/readers.hpp's")
+              "are engine/readers.hpp's; the report names each reader on exactly the records it "
+              "refuses or alters (LoTW's Q block apart), in both forms")
     except Failure as e:
         print("FAILED: %s" % e)
         return 1
