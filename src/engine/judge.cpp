@@ -154,10 +154,10 @@ constexpr Check check_of(RecordField field) {
     }
 }
 
-// The values that are bytes of the line itself, or a subset of them.
+// The values that are bytes of the line itself, or a subset of them, or
+// the band table's (plain ASCII): plain when the line is.
 constexpr bool of_the_line(RecordField field) {
     switch (field) {
-        case RecordField::band:  // the table's
         case RecordField::contest_id:
         case RecordField::column1:  // the additional comment may stand in front
         case RecordField::column2:
@@ -269,12 +269,9 @@ bool written_after(const QsoFields& f, const Exchange& x) {
 RecordJudge::RecordJudge(Form form, Mode mode, std::string_view settings_text)
     : form_(form), mode_(mode), settings_brackets_(has_bracket(settings_text)) {}
 
-Readers RecordJudge::date_readers(std::string_view date) {
+Readers RecordJudge::date_readers_slow(std::string_view date) {
     std::uint64_t d = 0;
-    if (date.size() == 8) {
-        std::memcpy(&d, date.data(), 8);
-        if (has_last_date_ && d == last_date_) return last_date_readers_;
-    }
+    if (date.size() == 8) std::memcpy(&d, date.data(), 8);
     const Readers who = date_readers_of(date);
     if (date.size() == 8) {
         last_date_ = d;
@@ -286,7 +283,7 @@ Readers RecordJudge::date_readers(std::string_view date) {
 
 // A mode is at most three bytes: its bytes and length are the key of a
 // small table of the modes seen.
-RecordJudge::Verdicts RecordJudge::mode_verdicts(std::string_view mode) {
+RecordJudge::Verdicts RecordJudge::mode_verdicts_of(std::string_view mode) {
     auto compute = [&] {
         Verdicts v;
         if (form_ == Form::adif3) {
@@ -319,21 +316,17 @@ RecordJudge::Verdicts RecordJudge::mode_verdicts(std::string_view mode) {
     return v;
 }
 
-RecordJudge::Verdicts RecordJudge::band_verdicts(const QsoFields& f) {
-    auto compute = [&] {
-        Verdicts v;
-        const std::string_view b = form_ == Form::adif3 ? adif3_band(f.band_value) : f.band_value;
-        v.who = band_readers(b);
-        v.changed = b != f.band_value;
-        return v;
-    };
-    if (!f.band) return compute();
-    const std::size_t i = band_number(*f.band);
-    if (band_known_[i] < 0) {
-        band_verdicts_[i] = compute();
+RecordJudge::Verdicts RecordJudge::band_verdicts_of(const QsoFields& f) {
+    Verdicts v;
+    const std::string_view b = form_ == Form::adif3 ? adif3_band(f.band_value) : f.band_value;
+    v.who = band_readers(b);
+    v.changed = b != f.band_value;
+    if (f.band) {
+        const std::size_t i = band_number(*f.band);
+        band_verdicts_[i] = v;
         band_known_[i] = 1;
     }
-    return band_verdicts_[i];
+    return v;
 }
 
 Readers RecordJudge::column_readers(std::string_view name, std::string_view value) {
