@@ -178,36 +178,47 @@ std::string pyqso_name(std::string_view name) {
     return pyqso_field(n) ? n : std::string();
 }
 
-// Whether PyQSO keeps the field and this value of it (after its own case
-// change), without a copy for the usual short names and values.
-bool pyqso_takes(std::string_view name, std::string_view value) {
+// What PyQSO does with a field and this value of it, after its own case
+// change (BAND in small letters, CALL, MODE and SUBMODE in capitals): -1
+// for a field it does not keep, 0 for a value it drops, 1 for one it keeps.
+// Without a copy for the usual short names and values.
+int pyqso_on(std::string_view name, std::string_view value) {
     char upper_name[24], changed[24];
-    if (name.size() > sizeof upper_name || value.size() > sizeof changed)
-        return pyqso_field(upper(name)) &&
-               pyqso_keeps(upper(name), upper(name) == "BAND" ? lower(value) : upper(value));
-    for (std::size_t i = 0; i < name.size(); ++i)
-        upper_name[i] =
-            name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
-    const std::string_view n(upper_name, name.size());
-    if (!pyqso_field(n)) return false;
+    std::string long_name, long_value;
+    std::string_view n, v;
+    if (name.size() <= sizeof upper_name) {
+        for (std::size_t i = 0; i < name.size(); ++i)
+            upper_name[i] =
+                name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+        n = std::string_view(upper_name, name.size());
+    } else {
+        n = long_name = upper(name);
+    }
+    if (!pyqso_field(n)) return -1;
     const bool to_lower = n == "BAND", to_upper = n == "CALL" || n == "MODE" || n == "SUBMODE";
+    char* out = changed;
+    if (value.size() > sizeof changed) {
+        long_value.resize(value.size());
+        out = long_value.data();
+    }
     for (std::size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
         if (to_lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
         if (to_upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        changed[i] = c;
+        out[i] = c;
     }
-    return pyqso_keeps(n, std::string_view(changed, value.size()));
+    v = std::string_view(out, value.size());
+    return pyqso_keeps(n, v) ? 1 : 0;
+}
+
+// Whether PyQSO keeps the field and this value of it.
+bool pyqso_takes(std::string_view name, std::string_view value) {
+    return pyqso_on(name, value) == 1;
 }
 
 // PyQSO drops a value of a field it keeps that is not valid for its type.
 Readers lenient_drops(std::string_view name, std::string_view value) {
-    const std::string n = pyqso_name(name);
-    if (n.empty() || value.empty()) return 0;
-    std::string v = n == "BAND"                                      ? lower(value)
-                    : (n == "CALL" || n == "MODE" || n == "SUBMODE") ? upper(value)
-                                                                     : std::string(value);
-    return pyqso_keeps(n, v) ? 0 : kLenient;
+    return !value.empty() && pyqso_on(name, value) == 0 ? kLenient : 0;
 }
 
 Readers date_readers_of(std::string_view d) {
