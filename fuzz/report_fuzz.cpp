@@ -74,7 +74,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     convert_in_pipeline(in, out, mode, settings, counter, nullptr, &report, shape, form);
     fuzz::check(out.text == loop_out.text, "the pipeline's output is the loop's");
     fuzz::check(report.text() == text, "the pipeline's report is the loop's");
-    fuzz::check(report.text(5) == loop_report.text(5), "the short reports agree");
+    // The short form too: the first findings and every count.
+    ReportOptions brief;
+    brief.form = form.adif3 ? Form::adif3 : Form::classic;
+    brief.mode = mode;
+    ConversionReport loop_short(brief), short_report(brief);
+    fuzz::PieceSource loop_in2(data, {}), in2(data, {});
+    fuzz::StringSink loop_out2, out2;
+    std::int64_t c1 = 1, c2 = 1;
+    convert(loop_in2, loop_out2, mode, settings, c1, nullptr, &loop_short,
+            ConversionBuffers{4096, 4096}, form);
+    convert_in_pipeline(in2, out2, mode, settings, c2, nullptr, &short_report, shape, form);
+    fuzz::check(short_report.text() == loop_short.text(), "the short reports agree");
+    fuzz::check(loop_short.finding_count() == loop_report.finding_count(),
+                "the short form counts every finding");
 
     if (!form.adif3) return 0;
     const std::string_view adi = loop_out.text;
@@ -89,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // The records' form is the classic one's; the views point into `body`.
     const std::string body = std::string(fuzz::kAdifHeader) + std::string(adi.substr(eoh + 7));
     const auto records = fuzz::parse_adif(body);
-    std::vector<std::uint64_t> refused = loop_report.lines_with(Verdict::refused);
+    // Strict readers' refusals: what the report names for them.
+    std::vector<std::uint64_t> refused = loop_report.lines_for(kStrict);
     std::size_t i = 0;
     std::uint64_t line_number = 0;
     for (std::string_view line : fuzz::log_lines(data)) {
@@ -98,7 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         fuzz::check(i < records.size(), "a record per accepted line");
         const fuzz::Record& r = records[i++];
         for (const fuzz::Specifier& s : r) fuzz::check(!s.value.empty(), "no empty field");
-        if (loop_report.records_with(Verdict::refused) >= ConversionReport::kKeep) continue;
         if (std::binary_search(refused.begin(), refused.end(), line_number)) continue;
         const fuzz::Specifier* mode_field = fuzz::find_field(r, "mode");
         const fuzz::Specifier* band = fuzz::find_field(r, "band");

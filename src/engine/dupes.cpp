@@ -280,8 +280,35 @@ bool DupeFinder::met_before(const Key& key, std::uint64_t line) {
     return false;
 }
 
+// The usual record first, in one piece: a mode seen before, a band of the
+// classic table, a call of letters, digits and "/" as the cut left it, a
+// call seen before. Anything else takes the long way, to the same answer.
 bool DupeFinder::repeats(std::uint64_t line, const QsoFields& f, int mode_slot) {
     note_ = nullptr;
+    if (mode_slot >= 0 && mode_slot < kModeSlots && slot_codes_[mode_slot] > 0 && f.band) {
+        const int band = kCompact.of[band_number(*f.band)];
+        const std::string_view c = f.call;
+        const unsigned combo = static_cast<unsigned>(band * 5 + slot_codes_[mode_slot] - 1);
+        if (band >= 0 && combo < kLow && !c.empty() && c.front() != ' ' && c.back() != ' ') {
+            const std::uint64_t k = pack(c, kCodesAnyCase);
+            const std::size_t mask = calls_.size() - 1;
+            std::size_t i = k != 0 ? slot_of(k, calls_shift_) : 0;
+            while (k != 0 && calls_[i].call != k && calls_[i].call != 0) i = (i + 1) & mask;
+            if (k != 0 && calls_[i].call == k) {
+                CallSlot& slot = calls_[i];
+                note_ = reinterpret_cast<std::uint8_t*>(&slot.bits) +
+                        (std::endian::native == std::endian::little ? 7 : 0);
+                const std::uint64_t bit = std::uint64_t{1} << combo;
+                if (slot.bits & bit) {
+                    key_.call = k;
+                    key_.combo = static_cast<std::uint8_t>(combo);
+                    line_ = line;
+                    ++count_;
+                    return true;
+                }
+            }
+        }
+    }
     if (!make_key(f, mode_slot) || !met_before(key_, line)) return false;
     line_ = line;
     ++count_;

@@ -133,10 +133,10 @@ constexpr Check check_of(RecordField field) {
     }
 }
 
-// The values that are bytes of the line itself, or a subset of them.
+// The values that are bytes of the line itself, or a subset of them, or
+// the band table's (plain ASCII): plain when the line is.
 constexpr bool of_the_line(RecordField field) {
     switch (field) {
-        case RecordField::band:  // the table's
         case RecordField::contest_id:
         case RecordField::column1:  // the additional comment may stand in front
         case RecordField::column2:
@@ -157,36 +157,47 @@ std::string pyqso_name(std::string_view name) {
     return pyqso_field(n) ? n : std::string();
 }
 
-// Whether PyQSO keeps the field and this value of it (after its own case
-// change), without a copy for the usual short names and values.
-bool pyqso_takes(std::string_view name, std::string_view value) {
+// What PyQSO does with a field and this value of it, after its own case
+// change (BAND in small letters, CALL, MODE and SUBMODE in capitals): -1
+// for a field it does not keep, 0 for a value it drops, 1 for one it keeps.
+// Without a copy for the usual short names and values.
+int pyqso_on(std::string_view name, std::string_view value) {
     char upper_name[24], changed[24];
-    if (name.size() > sizeof upper_name || value.size() > sizeof changed)
-        return pyqso_field(upper(name)) &&
-               pyqso_keeps(upper(name), upper(name) == "BAND" ? lower(value) : upper(value));
-    for (std::size_t i = 0; i < name.size(); ++i)
-        upper_name[i] =
-            name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
-    const std::string_view n(upper_name, name.size());
-    if (!pyqso_field(n)) return false;
+    std::string long_name, long_value;
+    std::string_view n, v;
+    if (name.size() <= sizeof upper_name) {
+        for (std::size_t i = 0; i < name.size(); ++i)
+            upper_name[i] =
+                name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+        n = std::string_view(upper_name, name.size());
+    } else {
+        n = long_name = upper(name);
+    }
+    if (!pyqso_field(n)) return -1;
     const bool to_lower = n == "BAND", to_upper = n == "CALL" || n == "MODE" || n == "SUBMODE";
+    char* out = changed;
+    if (value.size() > sizeof changed) {
+        long_value.resize(value.size());
+        out = long_value.data();
+    }
     for (std::size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
         if (to_lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
         if (to_upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        changed[i] = c;
+        out[i] = c;
     }
-    return pyqso_keeps(n, std::string_view(changed, value.size()));
+    v = std::string_view(out, value.size());
+    return pyqso_keeps(n, v) ? 1 : 0;
+}
+
+// Whether PyQSO keeps the field and this value of it.
+bool pyqso_takes(std::string_view name, std::string_view value) {
+    return pyqso_on(name, value) == 1;
 }
 
 // PyQSO drops a value of a field it keeps that is not valid for its type.
 Readers lenient_drops(std::string_view name, std::string_view value) {
-    const std::string n = pyqso_name(name);
-    if (n.empty() || value.empty()) return 0;
-    std::string v = n == "BAND"                                      ? lower(value)
-                    : (n == "CALL" || n == "MODE" || n == "SUBMODE") ? upper(value)
-                                                                     : std::string(value);
-    return pyqso_keeps(n, v) ? 0 : kLenient;
+    return !value.empty() && pyqso_on(name, value) == 0 ? kLenient : 0;
 }
 
 Readers date_readers_of(std::string_view d) {
@@ -248,12 +259,9 @@ bool written_after(const QsoFields& f, const Exchange& x) {
 RecordJudge::RecordJudge(Form form, Mode mode, std::string_view settings_text)
     : form_(form), mode_(mode), settings_brackets_(has_bracket(settings_text)) {}
 
-Readers RecordJudge::date_readers(std::string_view date) {
+Readers RecordJudge::date_readers_slow(std::string_view date) {
     std::uint64_t d = 0;
-    if (date.size() == 8) {
-        std::memcpy(&d, date.data(), 8);
-        if (has_last_date_ && d == last_date_) return last_date_readers_;
-    }
+    if (date.size() == 8) std::memcpy(&d, date.data(), 8);
     const Readers who = date_readers_of(date);
     if (date.size() == 8) {
         last_date_ = d;
@@ -265,7 +273,7 @@ Readers RecordJudge::date_readers(std::string_view date) {
 
 // A mode is at most three bytes: its bytes and length are the key of a
 // small table of the modes seen.
-RecordJudge::Verdicts RecordJudge::mode_verdicts(std::string_view mode) {
+RecordJudge::Verdicts RecordJudge::mode_verdicts_of(std::string_view mode) {
     auto compute = [&] {
         Verdicts v;
         if (form_ == Form::adif3) {
@@ -298,21 +306,17 @@ RecordJudge::Verdicts RecordJudge::mode_verdicts(std::string_view mode) {
     return v;
 }
 
-RecordJudge::Verdicts RecordJudge::band_verdicts(const QsoFields& f) {
-    auto compute = [&] {
-        Verdicts v;
-        const std::string_view b = form_ == Form::adif3 ? adif3_band(f.band_value) : f.band_value;
-        v.who = band_readers(b);
-        v.changed = b != f.band_value;
-        return v;
-    };
-    if (!f.band) return compute();
-    const std::size_t i = band_number(*f.band);
-    if (band_known_[i] < 0) {
-        band_verdicts_[i] = compute();
+RecordJudge::Verdicts RecordJudge::band_verdicts_of(const QsoFields& f) {
+    Verdicts v;
+    const std::string_view b = form_ == Form::adif3 ? adif3_band(f.band_value) : f.band_value;
+    v.who = band_readers(b);
+    v.changed = b != f.band_value;
+    if (f.band) {
+        const std::size_t i = band_number(*f.band);
+        band_verdicts_[i] = v;
         band_known_[i] = 1;
     }
-    return band_verdicts_[i];
+    return v;
 }
 
 Readers RecordJudge::column_readers(std::string_view name, std::string_view value) {

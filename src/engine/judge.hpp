@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,9 +97,28 @@ class RecordJudge {
     void judge_shape(const QsoFields& f, const Exchange& x, FindingSink& out);
     template <RecordOrder O, std::size_t I>
     void judge_place(const QsoFields& f, const Exchange& x, FindingSink& out);
-    Readers date_readers(std::string_view date);
-    Verdicts mode_verdicts(std::string_view mode);
-    Verdicts band_verdicts(const QsoFields& f);
+    // The memos first, inline: most records repeat the date, mode and band
+    // of the one before.
+    Readers date_readers(std::string_view date) {
+        if (date.size() == 8 && has_last_date_) {
+            std::uint64_t d;
+            std::memcpy(&d, date.data(), 8);
+            if (d == last_date_) return last_date_readers_;
+        }
+        return date_readers_slow(date);
+    }
+    Verdicts mode_verdicts(std::string_view mode) {
+        if (mode_slot_ >= 0 && slot_known_[mode_slot_]) return slot_verdicts_[mode_slot_];
+        return mode_verdicts_of(mode);
+    }
+    Verdicts band_verdicts(const QsoFields& f) {
+        if (f.band && band_known_[band_number(*f.band)] > 0)
+            return band_verdicts_[band_number(*f.band)];
+        return band_verdicts_of(f);
+    }
+    Readers date_readers_slow(std::string_view date);
+    Verdicts mode_verdicts_of(std::string_view mode);
+    Verdicts band_verdicts_of(const QsoFields& f);
     Readers column_readers(std::string_view tag, std::string_view value);
     bool call_refused(std::string_view call);  // by LoTW's check, the Q block apart
     // PyQSO's reading of a record that holds "<" or ">", and of one that

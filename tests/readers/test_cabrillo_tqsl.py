@@ -10,7 +10,8 @@ every QSO: line must come back whole: the same call, band, mode, date and
 time as the ADIF record of the same input line, which the same library's
 ADIF reader reads from KORVEL's --adif3 output; the station's call and the
 band's frequency as given. X-QSO: lines, which the reader passes over, must
-be the records that have no call or whose date or time is none.
+be the records that have no call or whose date or time is none, and the
+report (--report) lists exactly those, by the log's lines, and counts them.
 
   test_cabrillo_tqsl.py --korvel BIN --source DIR
 
@@ -21,10 +22,15 @@ import ctypes
 import ctypes.util
 import datetime
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import reader_verdicts  # noqa: E402
 
 SKIP = 77
 STATION = "Q1XYZ"
@@ -311,9 +317,21 @@ def main():
         for contest, log, more, kind in cases:
             name = "%s.%s.LOG" % (log, contest)
             run(a.korvel, ["-q", "--cabrillo", "-c", contest, "--station-callsign=" + STATION,
-                           "-o", name] + more + [log], d)
+                           "-o", name, "--report=" + name + ".txt"] + more + [log], d)
             text = open(os.path.join(d, name), "rb").read()
             tags = check_file_form(text, contest, name)
+            # The report lists the X-QSO: lines, by the log's lines.
+            accepted = reader_verdicts.record_lines(
+                open(os.path.join(d, log + ".DAT"), "rb").read(), reader_verdicts.TODAY_BANDS)
+            report = open(os.path.join(d, name + ".txt")).read()
+            listed = [int(m.group(1)) for m in re.finditer(r"(?m)^[^:\n]+:(\d+): X-QSO: ", report)]
+            x_lines = [accepted[i] for i, (_, tag) in enumerate(tags) if tag == "X-QSO"]
+            check(len(accepted) == len(tags), "%s: %d records for %d accepted lines" % (
+                name, len(tags), len(accepted)))
+            check(listed == x_lines, "%s: the report lists X-QSO: lines %r, the log holds %r" % (
+                name, listed, x_lines))
+            check(re.search(r"; %d X-QSO lines?;" % len(x_lines), report.split("\n")[0]),
+                  "%s: the counts line: %r" % (name, report.split("\n")[0]))
             adif = tqsl.read_adif(os.path.join(d, log + "_adif3.ADI"))
             qsos, x_qsos = compare(name, contest, kind, tags, adif,
                                    tqsl.read_cabrillo(os.path.join(d, name)))

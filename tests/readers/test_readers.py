@@ -3,12 +3,12 @@
 (npm) and PyQSO's pyqso.adif (Debian), installing them when missing.
 
 Shows that the classic output stays byte for byte the same; that with
---adif3 --station-callsign every record the report does not call refused is
-read back with all its fields; and that the report's verdicts are tcadif's:
-a record the report calls refused is refused by tcadif and the other way
-round, the one exception being a call with a space inside, which tcadif
-takes (it checks a call's characters, not its form) while award uploads
-refuse it.
+--adif3 --station-callsign every record the report names for no strict or
+lenient reader is read back with all its fields; and that the report's
+verdicts are the readers': the records it names for strict ADIF readers are
+those tcadif refuses, the records it names for lenient readers those PyQSO
+alters, and a call with a space inside, which tcadif takes (it checks a
+call's characters, not its form), is named for LoTW alone.
 
   test_readers.py --korvel BIN --source DIR --cache DIR
 
@@ -49,58 +49,26 @@ def as_root():
     return hasattr(os, "geteuid") and os.geteuid() == 0
 
 
-# A reader that is missing is installed with short timeouts and one retry,
-# so that a registry out of reach costs under a minute; scripts/build.sh
-# installs the Debian packages beforehand, this is for a build tree made
-# otherwise.
-APT_NET = ["-o", "Acquire::http::Timeout=10", "-o", "Acquire::https::Timeout=10",
-           "-o", "Acquire::Retries=0"]
-NPM_NET = ["--fetch-timeout=10000", "--fetch-retries=0"]
-UPDATE_TIMEOUT = 45
-INSTALL_TIMEOUT = 300
-
-
-def one_line(text, noise=()):
-    """The first telling line of a tool's complaint."""
-    lines = [l.strip() for l in text.splitlines() if l.strip()]
-    told = [l for l in lines if not any(n in l for n in noise)]
-    return (told or lines or ["no output"])[0][:200]
-
-
-def attempt(argv, timeout=INSTALL_TIMEOUT, **kw):
-    """(ok, output) of one install step, which never outlasts its timeout."""
-    try:
-        r = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, timeout=timeout, **kw)
-    except subprocess.TimeoutExpired:
-        return False, "%s gave no answer in %d s" % (" ".join(argv[:2]), timeout)
-    return r.returncode == 0, r.stdout.decode(errors="replace")
-
-
-def need_packages(*packages):
-    """Installs the Debian packages given, or skips the test saying why."""
-    names = " ".join(packages)
+def apt_install(*packages):
     if not as_root() or not shutil.which("apt-get"):
-        skip("%s: not installed, and only root may install (apt-get install %s)" % (names, names))
+        return False
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    updated, told = True, ""
-    for retry in (False, True):
-        if retry:
-            updated, told = attempt(["apt-get", "update", "-qq"] + APT_NET, UPDATE_TIMEOUT, env=env)
-        ok, out = attempt(["apt-get", "install", "-y", "-qq"] + APT_NET + list(packages), env=env)
-        if ok:
-            return
-    # A mirror out of reach says so in the update, not in the install.
-    if not updated or re.search(r"Failed to fetch|Could not|timed out", told):
-        skip("apt-get update failed: %s" % one_line(told, ("Some index files",)))
-    skip("apt-get install %s failed: %s" % (names, one_line(out, ("W: ",))))
+    for attempt in range(2):
+        if attempt == 1:
+            subprocess.run(["apt-get", "update", "-qq"], env=env, stdout=subprocess.DEVNULL)
+        r = subprocess.run(["apt-get", "install", "-y", "-qq"] + list(packages), env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if r.returncode == 0:
+            return True
+    return False
 
 
 def pyqso_reader():
     try:
         import pyqso.adif
     except ImportError:
-        need_packages("pyqso")
+        if not apt_install("pyqso"):
+            skip("pyqso.adif is missing and cannot be installed (apt-get install pyqso)")
         import importlib
         importlib.invalidate_caches()
         import pyqso.adif
@@ -109,18 +77,15 @@ def pyqso_reader():
 
 def tcadif_dir(cache):
     if not shutil.which("node") or not shutil.which("npm"):
-        need_packages("nodejs", "npm")
+        if not apt_install("nodejs", "npm") or not shutil.which("npm"):
+            skip("node and npm are missing and cannot be installed")
     modules = os.path.join(cache, "node_modules")
     if not os.path.isdir(os.path.join(modules, "tcadif")):
         os.makedirs(cache, exist_ok=True)
-        for _ in range(2):
-            ok, out = attempt(["npm", "install", "--no-audit", "--no-fund", "--prefix", cache]
-                              + NPM_NET + ["tcadif@2"])
-            if ok and os.path.isdir(os.path.join(modules, "tcadif")):
-                break
-        else:
-            skip("npm install tcadif failed: %s" % one_line(
-                out, ("npm WARN", "npm warn", " code ", " errno ", " syscall ", "A complete log")))
+        r = subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--prefix", cache,
+                            "tcadif@2"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if r.returncode != 0 or not os.path.isdir(os.path.join(modules, "tcadif")):
+            skip("npm install tcadif failed: %s" % r.stdout.decode(errors="replace")[-300:])
     return modules
 
 
@@ -163,21 +128,14 @@ def record_lines(log, bands=BANDS):
     return [n + 1 for n, l in enumerate(lines) if l[:3] in bands]
 
 
-# Which readers a finding names, as the report's lines name them
-# ("LOG.DAT:9: LoTW, ADIF 3, lenient: mode ..."), by the old section a
-# test asks for.
-WHO = {"Records ADIF readers will refuse": "ADIF 3",
-       "Records some ADIF readers alter": "lenient",
-       "Values the ADIF 3 form wrote otherwise": "changed"}
-
-
-def report_lines(text, title):
-    """Line number -> reasons, of the findings that name the readers of
-    `title`."""
+def report_lines(text, who):
+    """Line number -> reasons, of the report's findings that name `who`
+    ("LoTW", "ADIF 3", "lenient", or "changed" for what the ADIF 3 form wrote
+    otherwise)."""
     found = {}
     for line in text.split("\n"):
-        m = re.match(r"[^:]*:(\d+): ([^:]*): (.*)", line)
-        if m and WHO[title] in [w.strip() for w in m.group(2).split(",")]:
+        m = re.match(r"[^:]+:(\d+): ([^:]+): (.*)", line)
+        if m and who in m.group(2).split(", "):
             found.setdefault(int(m.group(1)), []).append(m.group(3))
     return found
 
@@ -211,16 +169,17 @@ def main():
         classic = open(os.path.join(d, "sprint.ADI"), "rb").read()
         check(classic == golden, "the classic output changed")
         report = open(os.path.join(d, "classic.txt")).read()
-        # The counts line, wrapped at 80 columns on stderr.
-        check(r.stderr.decode().replace("\n  ", " ").startswith("korvel: " + report.split("\n")[0]),
+        # On stderr the same counts, broken at 80 columns.
+        check(r.stderr.decode().replace("\n  ", " ").startswith("korvel: " +
+                                                               report.split("\n")[0]),
               "stderr starts with the report's counts: %r" % r.stderr[:120])
-        refused = report_lines(report, "Records ADIF readers will refuse")
-        altered = report_lines(report, "Records some ADIF readers alter")
+        refused = report_lines(report, "ADIF 3")
+        altered = report_lines(report, "lenient")
         read = tcadif_read(modules, script, os.path.join(d, "sprint.ADI"))
         check(not read["header"]["ok"] and "ADIF_VER" in read["header"]["reason"],
               "tcadif refuses the classic header (adif_ver 1.6): %r" % read["header"])
         check(len(read["records"]) == len(lines), "one record per accepted line")
-        compare_verdicts("classic", read, lines, refused)
+        compare_verdicts("classic", read, lines, refused, report)
 
         # PyQSO takes every record but loses or drops fields: only in records
         # that the report calls refused or altered, and in every record it
@@ -233,13 +192,12 @@ def main():
             for name in adif.AVAILABLE_FIELD_NAMES_ORDERED:
                 if name in put and put[name] and not same(name, got.get(name), put[name]):
                     lost.add(n)
-        check(lost <= set(refused) | set(altered),
-              "PyQSO alters records the report does not name: %r" % sorted(lost - set(refused) - set(altered)))
-        check(set(altered) <= lost, "records the report calls altered that PyQSO reads whole: %r"
-              % sorted(set(altered) - lost))
+        check(lost == set(altered),
+              "PyQSO alters records the report does not name for lenient readers: %r; it names "
+              "records PyQSO reads whole: %r" % (sorted(lost - set(altered)),
+                                                 sorted(set(altered) - lost)))
 
-        # --check writes nothing, and exits 3 as a linter does when a reader
-        # would refuse a record.
+        # --check writes nothing, and says by its status that readers refuse records.
         os.remove(os.path.join(d, "sprint.ADI"))
         r = run(a.korvel, ["--check", "sprint"], d)
         check(r.returncode == 3 and not os.path.exists(os.path.join(d, "sprint.ADI")),
@@ -252,19 +210,20 @@ def main():
         adi3 = open(os.path.join(d, "sprint3.ADI"), "rb").read()
         check(max(adi3) < 128, "the ADIF 3 form is ASCII")
         report3 = open(os.path.join(d, "adif3.txt")).read()
-        refused3 = report_lines(report3, "Records ADIF readers will refuse")
-        changed3 = report_lines(report3, "Values the ADIF 3 form wrote otherwise")
+        refused3 = report_lines(report3, "ADIF 3")
+        altered3 = report_lines(report3, "lenient")
+        changed3 = report_lines(report3, "changed")
         read3 = tcadif_read(modules, script, os.path.join(d, "sprint3.ADI"))
         check(read3["header"]["ok"], "tcadif takes the ADIF 3 header: %r" % read3["header"])
         lines = record_lines(log, TODAY_BANDS)
-        compare_verdicts("adif3", read3, lines, refused3)
+        compare_verdicts("adif3", read3, lines, refused3, report3)
         check(len(refused3) < len(refused), "the ADIF 3 form leaves fewer refused records")
         check(any("written as \"RTTY\"" in r for rs in changed3.values() for r in rs),
               "the report says RTT was written as RTTY")
 
         written3 = written_records(adi3)
         pyqso3 = adif.ADIF().parse_adi(adi3.decode("ascii"))
-        well_formed = [i for i, n in enumerate(lines) if n not in refused3]
+        well_formed = [i for i, n in enumerate(lines) if n not in refused3 and n not in altered3]
         check(len(well_formed) >= len(lines) - 6, "most records are well formed: %d" % len(well_formed))
         for i in well_formed:
             put, got = written3[i], read3["records"][i]
@@ -286,11 +245,10 @@ def main():
             f.write(example)
         r = run(a.korvel, ["--adif3", "-x", "54-56:cqz", "--report=cqz.txt", "-o", "cqz", "contest"], d)
         check(r.returncode == 0, "cqz run: %d" % r.returncode)
-        refused_cqz = report_lines(open(os.path.join(d, "cqz.txt")).read(),
-                                   "Records ADIF readers will refuse")
+        refused_cqz = report_lines(open(os.path.join(d, "cqz.txt")).read(), "ADIF 3")
         read_cqz = tcadif_read(modules, script, os.path.join(d, "cqz.ADI"))
         compare_verdicts("cqz column", read_cqz, record_lines(example, TODAY_BANDS), refused_cqz,
-                         calls_with_space=False)
+                         open(os.path.join(d, "cqz.txt")).read(), calls_with_space=False)
         check(len(refused_cqz) > 100, "exchanges that are no CQ zone: %d" % len(refused_cqz))
 
         print("tcadif refused (classic): %s" % summary(read, lines))
@@ -317,15 +275,19 @@ def same(name, got, put):
     return got == put
 
 
-def compare_verdicts(form, read, lines, refused, calls_with_space=True):
-    """The records the report says strict ADIF 3 readers refuse are those
-    tcadif refuses. (A call with a space is LoTW's refusal alone: tcadif
-    takes it as a string, and the report names LoTW only.)"""
-    del calls_with_space
+def compare_verdicts(form, read, lines, refused, report, calls_with_space=True):
     by_tcadif = {n for n, rec in zip(lines, read["records"]) if not rec["ok"]}
     by_report = set(refused)
     check(by_tcadif == by_report,
-          "%s: refused by tcadif %r, by the report %r" % (form, sorted(by_tcadif), sorted(by_report)))
+          "%s: refused by tcadif %r, named for strict readers %r" % (form, sorted(by_tcadif),
+                                                                   sorted(by_report)))
+    # A call with a space inside: a valid ADIF string to tcadif, refused by
+    # LoTW's check for its form; the report names LoTW alone for it.
+    call_form = {n for n, reasons in report_lines(report, "LoTW").items()
+                 if any(re.match(r'call ".* .*" is not a call sign$', r) for r in reasons)}
+    check(bool(call_form) == calls_with_space, "%s: the calls with a space named: %r" % (form, call_form))
+    for n in call_form:
+        check(read["records"][lines.index(n)]["ok"], "%s: tcadif refuses line %d" % (form, n))
 
 
 def summary(read, lines):
