@@ -29,12 +29,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import damaged_log  # noqa: E402
 import lotw  # noqa: E402
+from common import BANDS, TODAY_BANDS
 
-BANDS = {b"160", b" 80", b" 40", b" 30", b" 20", b" 17", b" 15", b" 12", b" 10", b"  2", b"70C"}
-# With --adif3 the codes that name a band of today's band plan without
-# doubt convert too: metres right-aligned, centimetres with C or c.
-TODAY_BANDS = BANDS | {b"630", b"560", b" 60", b"  8", b"  6", b"  5", b"  4", b"70c"} | {
-    cm + c for cm in (b"33", b"23", b"13", b" 9", b" 6", b" 3") for c in (b"C", b"c")}
 TAG = re.compile(rb"<([A-Za-z_0-9]+)(?::(\d+))?(?::[A-Za-z])?>")
 # The fields PyQSO reads upper-cased and lower-cased.
 PYQSO_UPPER = {"CALL", "MODE", "SUBMODE"}

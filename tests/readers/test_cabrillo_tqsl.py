@@ -31,23 +31,12 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import reader_verdicts  # noqa: E402
+from common import SKIP, Failure, check, skip
 
-SKIP = 77
 STATION = "Q1XYZ"
 
 
-class Failure(Exception):
-    pass
 
-
-def check(ok, what):
-    if not ok:
-        raise Failure(what)
-
-
-def skip(why):
-    print("SKIPPED: " + why)
-    sys.exit(SKIP)
 
 
 def library_path():

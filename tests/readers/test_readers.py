@@ -22,27 +22,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-
-SKIP = 77
-BANDS = {b"160", b" 80", b" 40", b" 30", b" 20", b" 17", b" 15", b" 12", b" 10", b"  2", b"70C"}
-# With --adif3 the codes that name a band of today's band plan without
-# doubt convert too: metres right-aligned, centimetres with C or c.
-TODAY_BANDS = BANDS | {b"630", b"560", b" 60", b"  8", b"  6", b"  5", b"  4", b"70c"} | {
-    cm + c for cm in (b"33", b"23", b"13", b" 9", b" 6", b" 3") for c in (b"C", b"c")}
+from common import BANDS, SKIP, TODAY_BANDS, Failure, check, skip
 
 
-class Failure(Exception):
-    pass
 
 
-def check(ok, what):
-    if not ok:
-        raise Failure(what)
-
-
-def skip(why):
-    print("SKIPPED: " + why)
-    sys.exit(SKIP)
 
 
 def as_root():

@@ -41,23 +41,12 @@ sys.path.insert(0, HERE)
 import damaged_log  # noqa: E402
 import lotw  # noqa: E402
 import reader_verdicts  # noqa: E402
+from common import SKIP, Failure, check, skip
 
-SKIP = 77
 RECORD = b"<band:3>20m<mode:2>CW<qso_date:8>20030105<time_on:4>1234<eor>\n"
 
 
-class Failure(Exception):
-    pass
 
-
-def check(ok, what):
-    if not ok:
-        raise Failure(what)
-
-
-def skip(why):
-    print("SKIPPED: " + why)
-    sys.exit(SKIP)
 
 
 def install(*packages):
