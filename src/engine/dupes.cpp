@@ -288,6 +288,14 @@ bool DupeFinder::met_before(const Key& key, std::uint64_t line) {
 // call seen before. Anything else takes the long way, to the same answer.
 bool DupeFinder::repeats(std::uint64_t line, const QsoFields& f, int mode_slot) {
     note_ = nullptr;
+    if (deferred_) {
+        // The key waits for absorb(), in the order met.
+        if (make_key(f, mode_slot)) {
+            met_.push_back({key_.call, line << 8 | key_.combo});
+            if (key_.call == 0) met_texts_.push_back(key_.text);
+        }
+        return false;
+    }
     if (mode_slot >= 0 && mode_slot < kModeSlots && slot_codes_[mode_slot] > 0 && f.band) {
         const int band = kCompact.of[band_number(*f.band)];
         const std::string_view c = f.call;
@@ -369,8 +377,9 @@ std::uint64_t DupeFinder::first_line_of(const Dupe& d) const {
 DupeFinder DupeFinder::fresh(std::size_t keep, bool firsts) const {
     // A chunk's dupes learn their first lines when the chunk is absorbed.
     DupeFinder chunk;
-    chunk.calls_.assign(chunk_calls_, {});
-    chunk.calls_shift_ = 64 - static_cast<unsigned>(std::countr_zero(chunk_calls_));
+    chunk.deferred_ = !firsts && keep == 0;
+    chunk.calls_.assign(chunk.deferred_ ? 1 : chunk_calls_, {});
+    chunk.calls_shift_ = 64 - static_cast<unsigned>(std::countr_zero(chunk.calls_.size()));
     chunk.chunk_ = firsts;
     chunk.lines_wanted_ = false;
     chunk.keep_ = std::min(keep, keep_ - std::min(keep_, kept_.size()));
@@ -381,6 +390,17 @@ std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t line
                                      bool want_firsts) {
     chunk_calls_ = std::max(chunk_calls_, chunk.calls_.size());
     std::vector<Dupe> firsts;
+    if (chunk.deferred_) {
+        Key key;
+        std::size_t text = 0;
+        for (const Met& m : chunk.met_) {
+            key.call = m.call;
+            key.combo = static_cast<std::uint8_t>(m.line_combo);
+            if (m.call == 0) key.text = chunk.met_texts_[text++];
+            if (met_before(key, (m.line_combo >> 8) + lines_before)) ++count_;
+        }
+        return firsts;
+    }
     if (!want_firsts && !lines_wanted_ && kept_.size() >= keep_) {
         // Only counted: a call's bands and modes met in the chunk that had
         // been met before are as many dupes.

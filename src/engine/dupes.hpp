@@ -80,7 +80,9 @@ class DupeFinder {
 
     // An empty finder for a chunk that keeps no more dupes than this one
     // still has room for (`keep`: no more than that either). `firsts`: the
-    // chunk's absorb is to name the dupes it finds (else it only counts).
+    // chunk's absorb is to name the dupes it finds. Without, the chunk's
+    // finder only notes each record's key, and absorb() counts the dupes
+    // among them: repeats() says no to all, and no call has a note.
     DupeFinder fresh(std::size_t keep = kKeep, bool firsts = true) const;
     // Takes in a chunk's finder, the next chunk in input order, which
     // followed `lines_before` input lines. Returns the chunk's QSOs that
@@ -153,8 +155,9 @@ class DupeFinder {
     std::size_t lines_used_ = 0;
     bool lines_wanted_ = true;
     std::unordered_map<std::string, std::uint64_t> texts_;  // calls that do not pack
-    bool chunk_ = false;    // made by fresh(): remembers its keys in order
-    std::vector<Met> met_;  // a chunk's keys as first met
+    bool chunk_ = false;     // made by fresh(): remembers its keys in order
+    bool deferred_ = false;  // a chunk's that only counts: its keys wait for absorb()
+    std::vector<Met> met_;   // a chunk's keys as first met
     std::vector<std::string> met_texts_;
     std::vector<Dupe> kept_;
     std::size_t keep_ = kKeep;
