@@ -262,7 +262,10 @@ std::uint64_t DupeFinder::lookup_line(const Key& key) const {
 bool DupeFinder::met_before(const Key& key, std::uint64_t line) {
     if (key.call == 0) {
         const auto [it, inserted] = texts_.try_emplace(key.text, line);
-        if (inserted && chunk_) met_.push_back({key, line});
+        if (inserted && chunk_) {
+            met_.push_back({0, line << 8});
+            met_texts_.push_back(key.text);
+        }
         return !inserted;
     }
     CallSlot& slot = call_slot(key.call);
@@ -276,7 +279,7 @@ bool DupeFinder::met_before(const Key& key, std::uint64_t line) {
     if (word & bit) return true;
     word |= bit;
     if (lines_wanted_) put_line(key.call, key.combo, line);
-    if (chunk_) met_.push_back({key, line});
+    if (chunk_) met_.push_back({key.call, line << 8 | key.combo});
     return false;
 }
 
@@ -285,6 +288,14 @@ bool DupeFinder::met_before(const Key& key, std::uint64_t line) {
 // call seen before. Anything else takes the long way, to the same answer.
 bool DupeFinder::repeats(std::uint64_t line, const QsoFields& f, int mode_slot) {
     note_ = nullptr;
+    if (deferred_) {
+        // The key waits for absorb(), in the order met.
+        if (make_key(f, mode_slot)) {
+            met_.push_back({key_.call, line << 8 | key_.combo});
+            if (key_.call == 0) met_texts_.push_back(key_.text);
+        }
+        return false;
+    }
     if (mode_slot >= 0 && mode_slot < kModeSlots && slot_codes_[mode_slot] > 0 && f.band) {
         const int band = kCompact.of[band_number(*f.band)];
         const std::string_view c = f.call;
@@ -366,6 +377,9 @@ std::uint64_t DupeFinder::first_line_of(const Dupe& d) const {
 DupeFinder DupeFinder::fresh(std::size_t keep, bool firsts) const {
     // A chunk's dupes learn their first lines when the chunk is absorbed.
     DupeFinder chunk;
+    chunk.deferred_ = !firsts && keep == 0;
+    chunk.calls_.assign(chunk.deferred_ ? 1 : chunk_calls_, {});
+    chunk.calls_shift_ = 64 - static_cast<unsigned>(std::countr_zero(chunk.calls_.size()));
     chunk.chunk_ = firsts;
     chunk.lines_wanted_ = false;
     chunk.keep_ = std::min(keep, keep_ - std::min(keep_, kept_.size()));
@@ -374,7 +388,19 @@ DupeFinder DupeFinder::fresh(std::size_t keep, bool firsts) const {
 
 std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t lines_before,
                                      bool want_firsts) {
+    chunk_calls_ = std::max(chunk_calls_, chunk.calls_.size());
     std::vector<Dupe> firsts;
+    if (chunk.deferred_) {
+        Key key;
+        std::size_t text = 0;
+        for (const Met& m : chunk.met_) {
+            key.call = m.call;
+            key.combo = static_cast<std::uint8_t>(m.line_combo);
+            if (m.call == 0) key.text = chunk.met_texts_[text++];
+            if (met_before(key, (m.line_combo >> 8) + lines_before)) ++count_;
+        }
+        return firsts;
+    }
     if (!want_firsts && !lines_wanted_ && kept_.size() >= keep_) {
         // Only counted: a call's bands and modes met in the chunk that had
         // been met before are as many dupes.
@@ -397,10 +423,15 @@ std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t line
     }
     // The chunk's keys: a key met before the chunk makes the chunk's first
     // QSO with it a dupe too.
+    Key key;
+    std::size_t text = 0;
     for (const Met& m : chunk.met_) {
-        const std::uint64_t line = m.first_line + lines_before;
-        if (met_before(m.key, line))
-            firsts.push_back(dupe_of(m.key, line, lines_wanted_ ? lookup_line(m.key) : 0));
+        const std::uint64_t line = (m.line_combo >> 8) + lines_before;
+        key.call = m.call;
+        key.combo = m.call != 0 ? static_cast<std::uint8_t>(m.line_combo) : 0;
+        if (m.call == 0) key.text = chunk.met_texts_[text++];
+        if (met_before(key, line))
+            firsts.push_back(dupe_of(key, line, lines_wanted_ ? lookup_line(key) : 0));
     }
     std::sort(firsts.begin(), firsts.end(),
               [](const Dupe& a, const Dupe& b) { return a.line < b.line; });

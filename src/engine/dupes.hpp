@@ -80,7 +80,9 @@ class DupeFinder {
 
     // An empty finder for a chunk that keeps no more dupes than this one
     // still has room for (`keep`: no more than that either). `firsts`: the
-    // chunk's absorb is to name the dupes it finds (else it only counts).
+    // chunk's absorb is to name the dupes it finds. Without, the chunk's
+    // finder only notes each record's key, and absorb() counts the dupes
+    // among them: repeats() says no to all, and no call has a note.
     DupeFinder fresh(std::size_t keep = kKeep, bool firsts = true) const;
     // Takes in a chunk's finder, the next chunk in input order, which
     // followed `lines_before` input lines. Returns the chunk's QSOs that
@@ -110,9 +112,12 @@ class DupeFinder {
         std::uint8_t combo = 0;  // band and mode category
         std::string text;        // band, mode and call, for a call that does not pack
     };
-    struct Met {  // a chunk's key, as first met
-        Key key;
-        std::uint64_t first_line;
+    // A chunk's key, as first met: a packed call, or the index of a call
+    // kept as text in met_texts_ (with `call` 0).
+    struct Met {
+        std::uint64_t call;
+        std::uint64_t
+            line_combo;  // the first line above the combo (or text index) in the byte below
     };
     // A call and the bands and modes met with it, and the call's note in
     // the top byte: one look-up per record. The combos from kLow on (bands
@@ -142,12 +147,18 @@ class DupeFinder {
     std::unordered_map<std::uint64_t, std::uint64_t> high_;  // by call: the combos from kLow on
     std::size_t calls_used_ = 0;
     unsigned calls_shift_ = 64 - 9;  // 64 minus the log2 of calls_.size()
-    std::vector<LineSlot> lines_;    // none until the first is put
+    // The size of the largest chunk's table absorbed: what a chunk's finder
+    // starts with, made where the finders are made and freed, not grown
+    // in another thread.
+    std::size_t chunk_calls_ = 512;
+    std::vector<LineSlot> lines_;  // none until the first is put
     std::size_t lines_used_ = 0;
     bool lines_wanted_ = true;
     std::unordered_map<std::string, std::uint64_t> texts_;  // calls that do not pack
-    bool chunk_ = false;    // made by fresh(): remembers its keys in order
-    std::vector<Met> met_;  // a chunk's keys as first met
+    bool chunk_ = false;     // made by fresh(): remembers its keys in order
+    bool deferred_ = false;  // a chunk's that only counts: its keys wait for absorb()
+    std::vector<Met> met_;   // a chunk's keys as first met
+    std::vector<std::string> met_texts_;
     std::vector<Dupe> kept_;
     std::size_t keep_ = kKeep;
     std::uint64_t count_ = 0;

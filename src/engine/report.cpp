@@ -475,6 +475,8 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     const std::vector<Dupe> firsts = dupes_.absorb(later->dupes_, lines_before, !list_.full());
     // Those only counted (the short form is full) are findings all the same.
     list_.count_more(dupes_.count() - dupes_before - firsts.size());
+    // The chunk is spent: its tables go now, not when its observer does.
+    later->dupes_ = DupeFinder(0);
     std::size_t a = 0;
     auto put_first = [&](const Dupe& d) {
         list_.add(d.line, FindingKind::dupe, 0, d.call, d.band, d.mode, d.first_line);
