@@ -24,3 +24,14 @@ def check(ok, what):
 def skip(why):
     print("SKIPPED: " + why)
     sys.exit(SKIP)
+
+
+def record_lines(log, bands=BANDS):
+    """The input line numbers (CR-ended log) of the lines that became
+    records, by the band table alone, in order."""
+    log = log.split(b"\x1a")[0]
+    lines = log.split(b"\r")
+    lines = [l[1:] if i > 0 and l.startswith(b"\n") else l for i, l in enumerate(lines)]
+    if lines and lines[-1] == b"":
+        lines.pop()
+    return [n + 1 for n, l in enumerate(lines) if l[:3] in bands]

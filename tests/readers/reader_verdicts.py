@@ -29,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import damaged_log  # noqa: E402
 import lotw  # noqa: E402
-from common import BANDS, TODAY_BANDS
+from common import BANDS, TODAY_BANDS, record_lines
 
 TAG = re.compile(rb"<([A-Za-z_0-9]+)(?::(\d+))?(?::[A-Za-z])?>")
 # The fields PyQSO reads upper-cased and lower-cased.
@@ -39,15 +39,6 @@ PYQSO_LOWER = {"BAND"}
 TCADIF_UPPER = {"CALL", "MODE", "BAND", "STATION_CALLSIGN", "OPERATOR", "MY_GRIDSQUARE"}
 
 
-def record_lines(log, bands=BANDS):
-    """The input line numbers of the lines that became records (the band
-    code in the table), in order."""
-    log = log.split(b"\x1a")[0]
-    lines = log.split(b"\r")
-    lines = [l[1:] if i > 0 and l.startswith(b"\n") else l for i, l in enumerate(lines)]
-    if lines and lines[-1] == b"":
-        lines.pop()
-    return [n + 1 for n, l in enumerate(lines) if l[:3] in bands]
 
 
 def written(adi):

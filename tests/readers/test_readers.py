@@ -22,7 +22,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from common import BANDS, SKIP, TODAY_BANDS, Failure, check, skip
+from common import BANDS, SKIP, TODAY_BANDS, Failure, check, record_lines, skip
 
 
 
@@ -101,15 +101,6 @@ def written_records(adi):
     return records
 
 
-def record_lines(log, bands=BANDS):
-    """The input line numbers of the lines that became records, by the band
-    table alone."""
-    log = log.split(b"\x1a")[0]
-    lines = log.split(b"\r")
-    lines = [l[1:] if i > 0 and l.startswith(b"\n") else l for i, l in enumerate(lines)]
-    if lines and lines[-1] == b"":
-        lines.pop()
-    return [n + 1 for n, l in enumerate(lines) if l[:3] in bands]
 
 
 def report_lines(text, who):
