@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/report.hpp"
+#include "engine/report/report.hpp"
 #include "engine/run/loop.hpp"
 #include "engine/run/pipeline.hpp"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "engine/run/loop.hpp"
-#include "engine/cut.hpp"
+#include "engine/log/cut.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/run/files.hpp"
+#include "io/files.hpp"
 
 namespace korvel::fuzz {
 

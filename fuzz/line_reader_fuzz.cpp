@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/lines.hpp"
+#include "engine/log/lines.hpp"
 #include "fuzz_support.hpp"
 
 using namespace korvel;

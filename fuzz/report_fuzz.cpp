@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/adif3_text.hpp"
-#include "engine/checks.hpp"
-#include "engine/report.hpp"
+#include "engine/forms/adif3_text.hpp"
+#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/report/report.hpp"
 #include "engine/run/pipeline.hpp"
 #include "fuzz_support.hpp"
 

@@ -15,8 +15,8 @@
 #include "console/plain_backend.hpp"
 #include "console/signals.hpp"
 #include "console/terminal_backend.hpp"
-#include "engine/report.hpp"
-#include "engine/run/files.hpp"
+#include "engine/report/report.hpp"
+#include "io/files.hpp"
 #include "shell/file_names.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/app.hpp"
 #include "app/options.hpp"
 #include "command_line_util.hpp"
-#include "engine/report.hpp"
+#include "engine/report/report.hpp"
 #include "screen_util.hpp"
 
 namespace korvel {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/adif3_text.hpp"
-#include "engine/checks.hpp"
+#include "engine/forms/adif3_text.hpp"
+#include "engine/verdicts/adif3_checks.hpp"
 #include "engine/run/loop.hpp"
 #include "engine_test_support.hpp"
 

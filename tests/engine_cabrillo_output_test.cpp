@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "engine/cabrillo_output.hpp"
-#include "engine/report.hpp"
+#include "engine/forms/cabrillo_output.hpp"
+#include "engine/report/report.hpp"
 #include "engine/run/pipeline.hpp"
 #include "engine_test_support.hpp"
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine/cabrillo.hpp"
-#include "engine/cut.hpp"
-#include "engine/exchange.hpp"
+#include "engine/forms/cabrillo.hpp"
+#include "engine/log/cut.hpp"
+#include "engine/log/exchange.hpp"
 #include "engine_test_support.hpp"
 
 namespace korvel {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/callsign.hpp"
+#include "engine/log/call_sign.hpp"
 
 namespace korvel {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dupes.hpp"
+#include "engine/verdicts/dupes.hpp"
 
 namespace korvel {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "engine/exchange.hpp"
+#include "engine/log/exchange.hpp"
 #include "engine_test_support.hpp"
 
 namespace korvel {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/layout.hpp"
+#include "engine/log/layout.hpp"
 
 namespace korvel {
 namespace {

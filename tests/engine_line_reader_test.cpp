@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/lines.hpp"
+#include "engine/log/lines.hpp"
 #include "engine_test_support.hpp"
 
 namespace korvel {

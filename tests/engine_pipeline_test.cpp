@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/report.hpp"
+#include "engine/report/report.hpp"
 #include "engine/run/pipeline.hpp"
 #include "engine_test_support.hpp"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/readers.hpp"
+#include "engine/verdicts/readers.hpp"
 
 namespace korvel {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/report.hpp"
+#include "engine/report/report.hpp"
 #include "engine/run/pipeline.hpp"
 #include "engine_test_support.hpp"
 

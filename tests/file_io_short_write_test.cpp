@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/run/files.hpp"
+#include "io/files.hpp"
 
 namespace korvel {
 namespace {

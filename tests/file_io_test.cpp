@@ -1,6 +1,6 @@
 // Files: byte-for-byte round trips and the classic error numbers of every
 // way opening, writing or closing can fail.
-#include "engine/run/files.hpp"
+#include "io/files.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

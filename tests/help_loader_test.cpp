@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/files.hpp"
+#include "io/files.hpp"
 #include "screen_util.hpp"
 
 namespace korvel {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console/backend.hpp"
-#include "engine/report.hpp"
+#include "engine/report/report.hpp"
 #include "shell/program.hpp"
-#include "shell/run_settings.hpp"
+#include "settings/run_settings.hpp"
 
 namespace korvel {
 

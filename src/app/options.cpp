@@ -21,8 +21,8 @@
 #include "columns/positions.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "engine/cabrillo.hpp"
-#include "engine/checks.hpp"
+#include "engine/forms/cabrillo.hpp"
+#include "engine/verdicts/adif3_checks.hpp"
 #include "shell/file_names.hpp"
 #include "shell/program.hpp"
 

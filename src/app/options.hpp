@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/run_settings.hpp"
+#include "settings/run_settings.hpp"
 
 namespace korvel {
 

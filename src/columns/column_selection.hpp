@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "shell/run_settings.hpp"
+#include "settings/run_settings.hpp"
 
 namespace korvel {
 

@@ -8,9 +8,9 @@
 #include "columns/letter_table.hpp"
 #include "columns/positions.hpp"
 #include "columns/selection_screen.hpp"
-#include "engine/exchange.hpp"
-#include "engine/lines.hpp"
-#include "engine/run/files.hpp"
+#include "engine/log/exchange.hpp"
+#include "engine/log/lines.hpp"
+#include "io/files.hpp"
 
 namespace korvel {
 

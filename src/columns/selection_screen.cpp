@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "columns/letter_table.hpp"
-#include "engine/cut.hpp"
-#include "engine/lines.hpp"
-#include "engine/run/files.hpp"
+#include "engine/log/cut.hpp"
+#include "engine/log/lines.hpp"
+#include "io/files.hpp"
 
 namespace korvel {
 

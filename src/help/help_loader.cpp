@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/run/files.hpp"
-#include "engine/lines.hpp"
+#include "io/files.hpp"
+#include "engine/log/lines.hpp"
 
 namespace korvel {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/run/files.hpp"
+#include "io/files.hpp"
 #include "help/help_loader.hpp"
 #include "help/help_screens.hpp"
 

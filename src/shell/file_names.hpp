@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/files.hpp"
-#include "shell/run_settings.hpp"
+#include "io/files.hpp"
+#include "settings/run_settings.hpp"
 
 namespace korvel {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "console/keys.hpp"
-#include "engine/settings.hpp"
+#include "engine/conversion_mode.hpp"
 
 namespace korvel {
 class Console;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/signals.hpp"
-#include "engine/cabrillo_output.hpp"
-#include "engine/report.hpp"
+#include "engine/forms/cabrillo_output.hpp"
+#include "engine/report/report.hpp"
 #include "engine/run/pipeline.hpp"
 #include "shell/file_names.hpp"
 #include "shell/main_menu.hpp"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "engine/run/files.hpp"
+#include "io/files.hpp"
 #include "engine/run/loop.hpp"
-#include "shell/run_settings.hpp"
+#include "settings/run_settings.hpp"
 
 namespace korvel {
 

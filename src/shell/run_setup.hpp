@@ -7,7 +7,7 @@
 
 #include "console/console.hpp"
 #include "console/number.hpp"
-#include "engine/settings.hpp"
+#include "engine/conversion_mode.hpp"
 
 namespace korvel {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/callsign.hpp"
-#include "engine/readers.hpp"
+#include "engine/log/call_sign.hpp"
+#include "engine/verdicts/readers.hpp"
 
 namespace {
 

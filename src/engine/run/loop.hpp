@@ -6,12 +6,12 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/cut.hpp"
-#include "engine/exchange.hpp"
-#include "engine/lines.hpp"
-#include "engine/run/files.hpp"
-#include "engine/settings.hpp"
-#include "engine/write.hpp"
+#include "engine/log/cut.hpp"
+#include "engine/log/exchange.hpp"
+#include "engine/log/lines.hpp"
+#include "io/files.hpp"
+#include "engine/conversion_mode.hpp"
+#include "engine/forms/record_writer.hpp"
 
 namespace korvel {
 

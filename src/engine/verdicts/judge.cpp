@@ -1,4 +1,4 @@
-#include "engine/judge.hpp"
+#include "engine/verdicts/judge.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/adif3_text.hpp"
-#include "engine/cabrillo.hpp"
-#include "engine/checks.hpp"
-#include "engine/readers.hpp"
+#include "engine/forms/adif3_text.hpp"
+#include "engine/forms/cabrillo.hpp"
+#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/verdicts/readers.hpp"
 
 namespace korvel {
 

@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cut.hpp"
+#include "engine/log/cut.hpp"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "engine/cabrillo_output.hpp"
+#include "engine/forms/cabrillo_output.hpp"
 
 #include <stdexcept>
 

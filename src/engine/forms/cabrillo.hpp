@@ -24,10 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/adif3_text.hpp"
-#include "engine/cut.hpp"
-#include "engine/exchange.hpp"
-#include "engine/settings.hpp"
+#include "engine/forms/adif3_text.hpp"
+#include "engine/log/cut.hpp"
+#include "engine/log/exchange.hpp"
+#include "engine/conversion_mode.hpp"
 
 namespace korvel {
 

@@ -1,13 +1,13 @@
 // Record writing with plain pointer appends: one room check per record, then
 // fixed-width copies of tags and values. The classic record is unrolled from
 // the field order of its shape when compiling.
-#include "engine/write.hpp"
+#include "engine/forms/record_writer.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "engine/adif3_text.hpp"
+#include "engine/forms/adif3_text.hpp"
 
 namespace korvel {
 

@@ -1,9 +1,9 @@
-#include "engine/adif3_text.hpp"
+#include "engine/forms/adif3_text.hpp"
 
 #include <array>
 
-#include "engine/checks.hpp"
-#include "engine/cut.hpp"
+#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/log/cut.hpp"
 
 namespace korvel {
 

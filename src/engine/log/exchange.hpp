@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/bytes.hpp"
-#include "engine/layout.hpp"
-#include "engine/settings.hpp"
+#include "engine/log/padded_text.hpp"
+#include "engine/log/layout.hpp"
+#include "engine/conversion_mode.hpp"
 
 namespace korvel {
 

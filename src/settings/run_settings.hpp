@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "console/number.hpp"
-#include "engine/cabrillo.hpp"
-#include "engine/settings.hpp"
-#include "engine/write.hpp"
+#include "engine/forms/cabrillo.hpp"
+#include "engine/conversion_mode.hpp"
+#include "engine/forms/record_writer.hpp"
 
 namespace korvel {
 

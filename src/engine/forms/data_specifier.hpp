@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/bytes.hpp"
+#include "engine/log/padded_text.hpp"
 
 namespace korvel {
 

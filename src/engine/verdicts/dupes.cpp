@@ -1,12 +1,12 @@
-#include "engine/dupes.hpp"
+#include "engine/verdicts/dupes.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 
-#include "engine/adif3_text.hpp"
-#include "engine/cabrillo.hpp"
-#include "engine/layout.hpp"
+#include "engine/forms/adif3_text.hpp"
+#include "engine/forms/cabrillo.hpp"
+#include "engine/log/layout.hpp"
 
 namespace korvel {
 

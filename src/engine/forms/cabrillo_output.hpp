@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cabrillo.hpp"
-#include "engine/run/files.hpp"
+#include "engine/forms/cabrillo.hpp"
+#include "io/files.hpp"
 #include "engine/run/loop.hpp"
 
 namespace korvel {

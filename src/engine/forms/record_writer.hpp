@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/cut.hpp"
-#include "engine/exchange.hpp"
-#include "engine/run/files.hpp"
-#include "engine/tags.hpp"
+#include "engine/log/cut.hpp"
+#include "engine/log/exchange.hpp"
+#include "io/files.hpp"
+#include "engine/forms/data_specifier.hpp"
 
 namespace korvel {
 

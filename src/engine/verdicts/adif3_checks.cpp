@@ -1,12 +1,12 @@
 // The enumerations are those of the current ADIF; the typed checks follow
 // what strict readers test, so that a value judged fine here is taken there.
-#include "engine/checks.hpp"
+#include "engine/verdicts/adif3_checks.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "engine/cut.hpp"
+#include "engine/log/cut.hpp"
 
 namespace korvel {
 

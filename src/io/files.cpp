@@ -1,5 +1,5 @@
 // POSIX files with the classic error numbers.
-#include "engine/run/files.hpp"
+#include "io/files.hpp"
 
 #include <fcntl.h>
 #include <linux/magic.h>

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/write.hpp"
+#include "engine/forms/record_writer.hpp"
 
 namespace korvel {
 

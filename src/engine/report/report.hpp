@@ -23,8 +23,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/dupes.hpp"
-#include "engine/judge.hpp"
+#include "engine/verdicts/dupes.hpp"
+#include "engine/verdicts/judge.hpp"
 #include "engine/run/loop.hpp"
 
 namespace korvel {

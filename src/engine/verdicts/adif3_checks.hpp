@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "engine/callsign.hpp"  // is_call_sign
+#include "engine/log/call_sign.hpp"  // is_call_sign
 
 namespace korvel {
 

@@ -1,5 +1,5 @@
 // The report keeps counts and lists; the judge decides what a record holds.
-#include "engine/report.hpp"
+#include "engine/report/report.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "engine/adif3_text.hpp"
-#include "engine/cabrillo.hpp"
-#include "engine/checks.hpp"
+#include "engine/forms/adif3_text.hpp"
+#include "engine/forms/cabrillo.hpp"
+#include "engine/verdicts/adif3_checks.hpp"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "engine/cut.hpp"
+#include "engine/log/cut.hpp"
 
 #include <cstring>
 

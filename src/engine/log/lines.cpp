@@ -2,7 +2,7 @@
 // in place; a line that crosses the buffer's end is moved to the front and
 // the rest read behind it; only a line longer than the whole buffer is
 // gathered in a string of its own.
-#include "engine/lines.hpp"
+#include "engine/log/lines.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,13 +1,13 @@
 // The tables are those of the readers measured (tests/readers prints their
 // versions); a new version of a reader is a new table here, checked by the
 // readers test against the program itself.
-#include "engine/readers.hpp"
+#include "engine/verdicts/readers.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
-#include "engine/callsign.hpp"
+#include "engine/log/call_sign.hpp"
 
 namespace korvel {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "engine/bytes.hpp"
-#include "engine/layout.hpp"
+#include "engine/log/padded_text.hpp"
+#include "engine/log/layout.hpp"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "engine/callsign.hpp"
+#include "engine/log/call_sign.hpp"
 
 #include <array>
 

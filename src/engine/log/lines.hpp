@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/bytes.hpp"
-#include "engine/run/files.hpp"
+#include "engine/log/padded_text.hpp"
+#include "io/files.hpp"
 
 namespace korvel {
 

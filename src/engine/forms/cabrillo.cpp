@@ -1,8 +1,8 @@
-#include "engine/cabrillo.hpp"
+#include "engine/forms/cabrillo.hpp"
 
 #include <array>
 
-#include "engine/checks.hpp"
+#include "engine/verdicts/adif3_checks.hpp"
 
 namespace korvel {
 

@@ -1,6 +1,6 @@
 // Exchange handling: the digit test, name and QTH, comment normalisation and
 // the extra columns.
-#include "engine/exchange.hpp"
+#include "engine/log/exchange.hpp"
 
 #include <algorithm>
 
