@@ -57,7 +57,7 @@ for log in "$work"/logs/*.DAT; do
       echo "same    $base ${opts:-(default)}"
     else
       echo "DIFFER  $base ${opts:-(default)}"
-      diff -r "$work/old" "$work/new" | head -8 | sed 's/^/        /'
+      diff -r "$work/old" "$work/new" | head -8 | sed 's/^/        /'  || true
       differ=1
     fi
   done
