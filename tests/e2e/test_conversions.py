@@ -249,7 +249,9 @@ def test_cabrillo_words(ctx):
     lines = []
     want = {}
     for band, freq in CABRILLO_BANDS:
-        lines.append((band, "CW", "Q1B%02d" % len(lines), freq, "CW", "QSO:"))
+        # A band the contest does not use may go on an X-QSO: line: its
+        # frequency word is the band's all the same.
+        lines.append((band, "CW", "Q1B%02d" % len(lines), freq, "CW", None))
     for mode, word in CABRILLO_MODES:
         lines.append((" 20", mode, "Q1M%02d" % len(lines), "14000", word, "QSO:"))
     for call in ("Q5M\tC", "Q5M C", ""):
@@ -265,11 +267,10 @@ def test_cabrillo_words(ctx):
         bad = []
         for got, (band, mode, call, freq, word, tag) in zip(qsos, lines):
             words = got.split()
-            # The serial sent is the line's own: it finds the line whatever else moves.
             what = "%r %r %r" % (band, mode, call)
-            if tag == "QSO:" and words[0] != "QSO:" or tag == "X-QSO:" and words[0] != "X-QSO:":
+            if tag and words[0] != tag:
                 bad.append("%s: %r, want %s" % (what, got, tag))
-            if tag == "QSO:" and (words[1] != freq or words[2] != word):
+            if tag != "X-QSO:" and (words[1] != freq or words[2] != word):
                 bad.append("%s: %r, want %s %s" % (what, got, freq, word))
         check_all(bad, "Cabrillo QSO lines")
 
