@@ -288,6 +288,8 @@ def test_cabrillo_header_lines_of_our_own(ctx):
                 bad.append("%r: status %d, %s, %r" % (h, r.returncode,
                                                       "written" if d.exists("h.LOG") else "",
                                                       r.stderr))
+            if d.exists("h.LOG"):
+                os.remove(os.path.join(d.path, "h.LOG"))
         check_all(bad, "header lines")
 
 
