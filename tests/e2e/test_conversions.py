@@ -390,3 +390,20 @@ def test_utf8_letters_spelled_in_ascii(ctx):
             if got != want.encode():
                 bad.append("%r: %r, want %r" % (raw, got, want))
         check_all(bad, "spellings")
+
+
+def test_invisible_characters_quoted_in_names(ctx):
+    """A log's name that holds a character showing nothing or turning the text
+    around is written escaped in the message, from each end of its run."""
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    with Dir() as d:
+        bad = []
+        for c in ("\u00ad", "\u2060", "\u206a", "\u206f", "\ufeff", "\U000e0001", "\U000e01ef"):
+            name = "a" + c + "b"
+            octal = "".join("\\%03o" % b for b in c.encode())
+            want = "korvel: 'a'$'%s''b.DAT': No such file or directory" % octal
+            r = d.run(ctx, [name], env=env)
+            err = r.stderr.decode("utf-8", "replace")
+            if r.returncode != 1 or want not in err:
+                bad.append("U+%04X: %d %r" % (ord(c), r.returncode, err))
+        check_all(bad, "quoted names")
