@@ -376,7 +376,8 @@ def test_utf8_letters_spelled_in_ascii(ctx):
     cases = [(("x" + ch + "y").encode(), "x" + spelling(ch) + "y") for ch in chars]
     # Not UTF-8: each byte is the code page's (E0 alpha, 80 C-cedilla).
     cases += [(b"x\xe0\x80\x80y", "xaCCy"), (b"x\xc0\x80y", "x+Cy"), (b"x\xed\xa0\x80y", "xfaCy"),
-              (b"x\xc3\xa6y", "xaey")]
+              (b"x\xf0\x8f\xbf\xbfy", "x=A++y"), (b"x\xf4\x90\x80\x80y", "x?ECCy"),
+              (b"x\xc1\xbfy", "x++y"), (b"x\xc3\xa6y", "xaey")]
     with Dir() as d:
         d.write("u.DAT", b"".join(line(call="Q1A%c%c" % (65 + i // 26, 65 + i % 26), exch=raw,
                                        serial=i + 1)
