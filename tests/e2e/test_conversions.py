@@ -164,7 +164,10 @@ def test_call_signs_in_any_case(ctx):
             r = d.run(ctx, ["--station-callsign=" + c, "c"])
             if r.returncode != 2:
                 bad.append("--station-callsign=%s: status %d, want 2" % (c, r.returncode))
-        listing = d.run(ctx, ["--check", "c"]).stdout.decode()
+        r = d.run(ctx, ["--check", "c"])
+        listing = r.stdout.decode()
+        if r.returncode != 3:
+            bad.append("--check: status %d, want 3 for the calls LoTW refuses" % r.returncode)
         for i, c in enumerate(good + bad_calls):
             finding = 'c.DAT:%d: LoTW: call "%s" is not a call sign' % (i + 1, c)
             if (finding in listing) != (c in bad_calls):
@@ -238,7 +241,8 @@ def test_dupes_need_a_mode(ctx):
 # its mode words.
 CABRILLO_BANDS = [("160", "1800"), (" 80", "3500"), (" 40", "7000"), (" 20", "14000"),
                   (" 15", "21000"), (" 10", "28000"), ("  6", "50"), ("  4", "70"),
-                  ("  2", "144"), ("70C", "432"), ("70c", "432"), ("23C", "1.2G")]
+                  ("  2", "144"), ("70C", "432"), ("70c", "432"), ("33C", "902"), ("23C", "1.2G"),
+                  ("13C", "2.3G"), (" 9C", "3.4G"), (" 6C", "5.7G"), (" 3C", "10G"), (" 3c", "10G")]
 CABRILLO_MODES = [("CW", "CW"), ("SSB", "PH"), ("USB", "PH"), ("LSB", "PH"), ("AM", "PH"),
                   ("PH", "PH"), ("FM", "FM"), ("RTT", "RY"), ("PSK", "DG")]
 
@@ -281,7 +285,7 @@ def test_cabrillo_header_lines_of_our_own(ctx):
         d.write("h.DAT", line())
         bad = []
         for h in ("START-OF-LOG: 3.0", "CREATED-BY: ME", "CONTEST: CQ-WW-SSB",
-                  "CALLSIGN: Q1XYZ", "END-OF-LOG: x"):
+                  "CALLSIGN: Q1XYZ", "END-OF-LOG: x", "QSO: 14000 CW", "X-QSO: 14000 CW"):
             r = d.run(ctx, ["--cabrillo", "-c", "CQ-WW-CW", "--station-callsign=Q1XYZ",
                             "--cabrillo-header=" + h, "h"])
             if r.returncode != 2 or d.exists("h.LOG") or h.encode() not in r.stderr:
