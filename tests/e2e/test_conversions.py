@@ -8,6 +8,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unicodedata
 
 from harness import check
@@ -344,6 +345,33 @@ def test_long_report_leaves_no_file_behind(ctx):
         report = d.read("r.txt").decode()
         times = len(re.findall(r"^l\.DAT:\d+: .*time_on \"25\d\d\"", report, re.M))
         check(times == n, "%d time findings in the report, want %d" % (times, n))
+
+        # A run that is killed leaves nothing either: the file has no name
+        # from the moment it is there. The log comes through a pipe that is
+        # held open, so the run waits with its findings in the file.
+        p = subprocess.Popen([ctx.korvel, "--check", "-"], cwd=d.path, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        try:
+            p.stdin.write(d.read("l.DAT"))
+            p.stdin.flush()
+            spill = None
+            deadline = time.monotonic() + 20
+            while spill is None and time.monotonic() < deadline and p.poll() is None:
+                for fd in os.listdir("/proc/%d/fd" % p.pid):
+                    try:
+                        target = os.readlink("/proc/%d/fd/%s" % (p.pid, fd))
+                    except OSError:
+                        continue
+                    if os.path.basename(target).startswith("korvel-report-"):
+                        spill = target
+                time.sleep(0.005)
+            check(spill is not None, "no findings file open while the run waits")
+            check(spill.endswith(" (deleted)"), "the findings file has a name: %r" % spill)
+            check(os.listdir(tmp) == [], "in TMPDIR during the run: %r" % os.listdir(tmp))
+        finally:
+            p.kill()
+            p.wait()
+        check(os.listdir(tmp) == [], "left in TMPDIR by a killed run: %r" % os.listdir(tmp))
 
 
 # The documented spellings of the letters that have no mark to lose.
