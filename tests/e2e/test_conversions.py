@@ -11,7 +11,7 @@ import tempfile
 import time
 import unicodedata
 
-from harness import check
+from harness import check, require_locale
 
 
 def line(band=" 20", mode="CW", date="05-Jan-03", time="12:01", serial=1, call="Q5MYX",
@@ -205,6 +205,7 @@ def test_brackets_in_values_the_user_gave(ctx):
 def test_code_page_letter_in_the_additional_comment(ctx):
     """The F5 mode's comment is written in the code page: a letter outside
     ASCII is the strict readers' finding, and --adif3 spells it."""
+    require_locale("C.UTF-8")  # the option's text is read in the locale's encoding
     with Dir() as d:
         d.write("k.DAT", line())
         env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
@@ -427,7 +428,10 @@ def test_utf8_letters_spelled_in_ascii(ctx):
 
 def test_invisible_characters_quoted_in_names(ctx):
     """A log's name that holds a character showing nothing or turning the text
-    around is written escaped in the message, from each end of its run."""
+    around is written escaped in the message, from each end of its run; a
+    letter beside them is written as it is."""
+    # In the C locale every byte above 127 is escaped, these among them.
+    require_locale("C.UTF-8")
     env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
     with Dir() as d:
         bad = []
@@ -439,4 +443,7 @@ def test_invisible_characters_quoted_in_names(ctx):
             err = r.stderr.decode("utf-8", "replace")
             if r.returncode != 1 or want not in err:
                 bad.append("U+%04X: %d %r" % (ord(c), r.returncode, err))
+        r = d.run(ctx, ["a\u00e9b"], env=env)
+        if "korvel: a\u00e9b.DAT: No such file or directory" not in r.stderr.decode("utf-8"):
+            bad.append("U+00E9: %r" % r.stderr)
         check_all(bad, "quoted names")
