@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/quoting.hpp"
 
@@ -56,7 +57,17 @@ TEST_F(QuoteNameInUtf8, FormatAndInvisibleCharactersAreEscaped) {
     const char32_t escaped[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068,
                                 0x2069, 0x061C, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0xFEFF,
                                 0x00AD, 0x2060, 0x2028, 0x2029, 0x115F, 0x3164, 0xFE0F, 0xE0041};
-    for (char32_t c : escaped) {
+    // The first and the last code point of each run of default-ignorable
+    // and format characters in Unicode, as its tables list them.
+    const char32_t bounds[] = {
+        0x00AD,  0x034F,  0x0600,  0x0605,  0x061C,  0x06DD,  0x070F,  0x0890,  0x0891,
+        0x08E2,  0x115F,  0x1160,  0x17B4,  0x17B5,  0x180B,  0x180F,  0x200B,  0x200F,
+        0x2028,  0x202E,  0x2060,  0x2064,  0x206A,  0x206F,  0x3164,  0xFE00,  0xFE0F,
+        0xFEFF,  0xFFA0,  0xFFF9,  0xFFFB,  0x110BD, 0x110CD, 0x13430, 0x1343F, 0x1BCA0,
+        0x1BCA3, 0x1D173, 0x1D17A, 0xE0001, 0xE0020, 0xE007F, 0xE0100, 0xE01EF};
+    std::vector<char32_t> all(std::begin(escaped), std::end(escaped));
+    all.insert(all.end(), std::begin(bounds), std::end(bounds));
+    for (char32_t c : all) {
         std::string name = "a";
         name += utf8(c);
         name += 'b';
@@ -66,6 +77,10 @@ TEST_F(QuoteNameInUtf8, FormatAndInvisibleCharactersAreEscaped) {
         EXPECT_EQ(quote_name(name), want) << "U+" << std::hex << static_cast<unsigned>(c);
     }
     // Letters and symbols beside them stay as they are.
+    // Just outside the runs.
+    for (const std::string name : {"a\u034Eb", "a\u0606b", "a\u180Ab", "a\u2027b", "a\u205Fb",
+                                   "a\u3165b", "a\uFDFFb", "a\uFE10b", "a\U0001D172b"})
+        EXPECT_EQ(quote_name(name), name);
     for (const std::string name : {"M\u00fcller", "\u65e5\u672c", "\u05e9\u05dc\u05d5\u05dd",
                                    "caf\u00e9\u2014bar", "\u00a0nbsp"}) {
         EXPECT_EQ(quote_name(name), name);

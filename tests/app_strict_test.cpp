@@ -42,6 +42,12 @@ TEST(Strict, OneRefusedRecordIsEnough) {
         {"one refused record, last", good + good + rtt, 3},
         {"only altered", good + no_rst, 0},
         {"skipped lines only", good + "  6CW  05-Jan-03 12:34\r\n", 0},
+        // A call with a space: LoTW alone refuses it.
+        {"refused by one reader only",
+         good + " 20CW  05-Jan-03 12:37   45  Q1 AB          599  599 ANNA        TX\r\n", 3},
+        // Non-ASCII text: the strict readers alone refuse it.
+        {"refused by the strict readers only",
+         good + " 20CW  05-Jan-03 12:38   46  Q1ABG          599  599 J\x9aRG        TX\r\n", 3},
         {"a month taken from the line before",
          good + " 20CW  05-JAN-03 12:36   44  Q1ABF          599  599 ANNA        TX\r\n", 3},
     };

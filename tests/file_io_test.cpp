@@ -257,6 +257,54 @@ TEST_F(FileIoTest, ReservedRoomIsGivenBackHoweverTheFileEnds) {
     }
 }
 
+// On a small disk the reservation never takes more than half the room that
+// is left, for other programs write there too; what fits in that half is
+// still reserved. The disk is a file system of its own in a file (mounting
+// it needs root and a loop device; the test is skipped without them).
+TEST_F(FileIoTest, ReservationTakesAtMostHalfTheFreeRoom) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    std::string tmpl = std::string(KORVEL_TEST_DISK_DIR) + "/korvel_small_disk_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << tmpl << ": " << std::strerror(errno);
+    const std::string image = tmpl + "/disk.img", mnt = tmpl + "/mnt";
+    struct Unmount {
+        std::string dir;
+        bool mounted = false;
+        ~Unmount() {
+            if (mounted) std::system(("umount '" + dir + "/mnt'").c_str());
+            std::system(("rm -rf '" + dir + "'").c_str());
+        }
+    } unmount{tmpl};
+    ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
+    {
+        std::ofstream(image, std::ios::binary);
+    }
+    ASSERT_EQ(::truncate(image.c_str(), 96 << 20), 0) << std::strerror(errno);
+    if (std::system(("mkfs.ext4 -q -F '" + image + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no mkfs.ext4";
+    if (std::system(("mount -o loop '" + image + "' '" + mnt + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no loop device to mount " << image;
+    unmount.mounted = true;
+    struct statfs fs;
+    ASSERT_EQ(::statfs(mnt.c_str(), &fs), 0);
+    const std::uint64_t free_room = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_bsize;
+    // One step of the reservation is more than half of it.
+    ASSERT_LT(free_room, 2 * OutputFile::kReserveAhead);
+    ASSERT_GT(free_room, 8u << 20);
+
+    OutputFile big(mnt + "/big.ADI");
+    big.expect(4 * OutputFile::kReserveAhead);
+    EXPECT_LE(allocated(mnt + "/big.ADI"), free_room / 2);
+    const std::string piece(1 << 20, 'b');
+    for (int i = 0; i < 4; ++i) big.write(piece.data(), piece.size());
+    EXPECT_LE(allocated(mnt + "/big.ADI"), (4u << 20) + free_room / 2);
+
+    OutputFile fits(mnt + "/fits.ADI");
+    fits.expect(free_room / 4);
+    EXPECT_GE(allocated(mnt + "/fits.ADI"), free_room / 4);
+    fits.close();
+    big.close();
+}
+
 TEST_F(FileIoTest, NothingIsReservedInMemoryOrForSmallFiles) {
     {
         OutputFile out(path("small.ADI"));
