@@ -8,6 +8,11 @@
 
 namespace korvel {
 
+// Thrown when the script runs out of keys: the session is over. Nothing in
+// the program catches it by name; it leaves run_app as any exception does,
+// the files closed and the last screen finished.
+struct ScriptExhausted {};
+
 class ScriptedBackend : public Backend {
   public:
     // Queues each byte as an ordinary key.
