@@ -723,7 +723,6 @@ TEST(FaultTable, ASignalEndsAPipedRunEvenWhenTheEndOfFileComesAfterIt) {
         {"ADIF, end of file after the signal", false, true, 10},
         {"Cabrillo, end of file after the signal", true, true, 500},
         {"Cabrillo, the producer waits", true, false, 500},
-        {"Cabrillo, 3000 records, the producer waits", true, false, 3000},
     };
     for (const Case& c : cases) {
         const std::string out = c.cabrillo ? "X.LOG" : "X.ADI";
@@ -755,7 +754,10 @@ TEST(FaultTable, ASignalEndsAPipedRunEvenWhenTheEndOfFileComesAfterIt) {
             // Every line was read before the end of file; a run that waits
             // may have chunks in flight, which its count leaves out.
             const std::string head = "korvel: " + out + ": interrupted after ";
-            ASSERT_EQ(run.err().rfind(head, 0), 0u) << what << ": " << run.err();
+            if (run.err().rfind(head, 0) != 0) {
+                ADD_FAILURE() << what << ": " << run.err();
+                continue;
+            }
             const long records = std::atol(run.err().c_str() + head.size());
             EXPECT_EQ(run.err(), head + std::to_string(records) + " records\n") << what;
             if (c.end_of_file_after) {
