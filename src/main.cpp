@@ -125,14 +125,13 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
 int main(int argc, char** argv) {
     korvel::hold_standard_descriptors();
     std::setlocale(LC_ALL, "");
-    korvel::CommandLine cl;
-    try {
-        cl = korvel::parse_command_line(argc, argv);
-    } catch (const korvel::UsageError& e) {
-        say(e.what());
+    korvel::ParsedCommandLine parsed = korvel::parse_command_line(argc, argv);
+    if (!parsed.usage_error.empty()) {
+        say(parsed.usage_error);
         std::fputs("Try 'korvel --help'.\n", stderr);
         return korvel::ExitStatus::usage().code();
     }
+    korvel::CommandLine& cl = parsed.command_line;
     switch (cl.action) {
         case korvel::CommandLine::Action::help:
             std::fputs(korvel::usage_text().c_str(), stdout);
