@@ -46,16 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    CommandLine cl;
-    try {
-        cl = parse_command_line(static_cast<int>(words.size()), argv.data());
-    } catch (const UsageError& e) {
-        const std::string message = e.what();
-        fuzz::check(!message.empty(), "a usage error says what is wrong");
+    const ParsedCommandLine parsed = parse_command_line(static_cast<int>(words.size()), argv.data());
+    if (!parsed.usage_error.empty()) {
         // No locale is set, so every byte outside printable ASCII is escaped.
-        fuzz::check(printable_ascii(message), "usage error without raw bytes");
+        fuzz::check(printable_ascii(parsed.usage_error), "usage error without raw bytes");
         return 0;
     }
+    const CommandLine& cl = parsed.command_line;
     if (cl.action != CommandLine::Action::convert) {
         fuzz::check(cl.bases.empty(), "the menu, help and version take no names");
         return 0;

@@ -11,8 +11,9 @@ generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 [ -f "$build_dir/CMakeCache.txt" ] && generator=()
 cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVEL_SANITIZE=ON -DKORVEL_BENCH=OFF -DKORVEL_WERROR=ON >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+  -DKORVEL_SANITIZE=ON -DKORVEL_PORTABLE_SCANS=ON -DKORVEL_BENCH=OFF -DKORVEL_WERROR=ON >/dev/null
+jobs="${KORVEL_JOBS:-$(nproc)}"
+cmake --build "$build_dir" -j "$jobs"
 
 # Leaks count; what curses keeps for the life of the process is listed in
 # the suppression file, not ignored wholesale.
@@ -24,4 +25,4 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # the skipped tests from it).
 junit=()
 [ -n "${KORVEL_CTEST_JUNIT:-}" ] && junit=(--output-junit "$KORVEL_CTEST_JUNIT" --test-output-size-passed 65536)
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "${junit[@]}"
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "${junit[@]}"

@@ -64,12 +64,14 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
         backend.reset();
         // The text may hold a file name: quoted like every name we print.
         say("internal error: " + korvel::quote_value(e.what()));
-        r.status = 1;
+        r.exit = korvel::ExitStatus::failed();
+        r.status = r.exit.code();
         return r;
     } catch (...) {
         backend.reset();
         say("internal error");
-        r.status = 1;
+        r.exit = korvel::ExitStatus::failed();
+        r.status = r.exit.code();
         return r;
     }
     backend.reset();
@@ -91,8 +93,19 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
             out->close();
         } catch (const korvel::IoError& e) {
             say(korvel::failure_text(e.file(), e.reason(), e.other_file()));
-            if (r.status == 0 || r.status == 3) r.status = 1;
+            r.exit = r.exit.with_failure();
+        } catch (const korvel::Interrupted&) {
+            // Standard output kept the listing waiting (a pipe's reader that
+            // reads nothing): the signal below ends the program.
         }
+        // A signal while the listing was written ends the program as one
+        // during the run would, whatever the listing's end.
+        if (r.exit.signal() == 0 && korvel::pending_signal() != 0) {
+            r.exit = korvel::ExitStatus::interrupted(korvel::pending_signal());
+            r.failure = korvel::Failure{r.log, korvel::interrupted_after(r.records)};
+        }
+        r.status = r.exit.code();
+        r.signal = r.exit.signal();
     }
     if (r.failure) {
         const korvel::Failure& f = *r.failure;
@@ -112,21 +125,20 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
 int main(int argc, char** argv) {
     korvel::hold_standard_descriptors();
     std::setlocale(LC_ALL, "");
-    korvel::CommandLine cl;
-    try {
-        cl = korvel::parse_command_line(argc, argv);
-    } catch (const korvel::UsageError& e) {
-        say(e.what());
+    korvel::ParsedCommandLine parsed = korvel::parse_command_line(argc, argv);
+    if (!parsed.usage_error.empty()) {
+        say(parsed.usage_error);
         std::fputs("Try 'korvel --help'.\n", stderr);
-        return 2;
+        return korvel::ExitStatus::usage().code();
     }
+    korvel::CommandLine& cl = parsed.command_line;
     switch (cl.action) {
         case korvel::CommandLine::Action::help:
             std::fputs(korvel::usage_text().c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            return (std::fflush(stdout) == 0 ? korvel::ExitStatus::done() : korvel::ExitStatus::failed()).code();
         case korvel::CommandLine::Action::version:
             std::fputs(korvel::version_text().c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            return (std::fflush(stdout) == 0 ? korvel::ExitStatus::done() : korvel::ExitStatus::failed()).code();
         case korvel::CommandLine::Action::menu:
         case korvel::CommandLine::Action::convert:
             break;
@@ -138,12 +150,12 @@ int main(int argc, char** argv) {
         if (!(isatty(STDOUT_FILENO) && isatty(STDIN_FILENO))) {
             say("the menu needs a terminal; give a base name to convert BASE.DAT");
             std::fputs("Try 'korvel --help'.\n", stderr);
-            return 2;
+            return korvel::ExitStatus::usage().code();
         }
         auto backend = terminal_backend();
         if (!backend) {
             say("cannot set up the terminal (check TERM)");
-            return 2;
+            return korvel::ExitStatus::usage().code();
         }
         return run(std::move(backend), std::nullopt, cl.settings, cl.settings.report_counts).status;
     }
@@ -153,11 +165,11 @@ int main(int argc, char** argv) {
     // Nothing is touched when a file that one of the runs writes is read by one.
     if (const auto clash = korvel::command_line_clash(cl.bases, cl.settings)) {
         say(korvel::failure_text(clash->file(), clash->reason(), clash->other_file()));
-        return 1;
+        return korvel::ExitStatus::failed().code();
     }
     const bool several = cl.bases.size() > 1;
     bool report_file_begun = false;
-    int worst = 0;
+    korvel::ExitStatus worst;
     for (const std::string& base : cl.bases) {
         korvel::RunSettings settings = cl.settings;
         settings.input_name = base;
@@ -169,11 +181,11 @@ int main(int argc, char** argv) {
         const korvel::AppResult r = run(conversion_backend(no_screen, stdout_taken, base == "-"),
                                         std::move(settings), {}, cl.settings.report_counts);
         report_file_begun = report_file_begun || r.report_file_written;
-        if (r.status > worst) worst = r.status;
+        worst = korvel::ExitStatus::worse(worst, r.exit);
     }
     if (const std::string why = korvel::finish_standard_output(); !why.empty()) {
         say("write error: " + why);
-        if (worst == 0) worst = 1;
+        if (worst == korvel::ExitStatus::done()) worst = korvel::ExitStatus::failed();
     }
-    return worst;
+    return worst.code();
 }

@@ -19,11 +19,18 @@ std::string example_log() {
     return test::read_file(fs::path(KORVEL_EXAMPLES_DIR) / "contest.DAT");
 }
 
-CommandLine parse(std::vector<std::string> words) {
+ParsedCommandLine parsed(std::vector<std::string> words) {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     return parse_command_line(static_cast<int>(words.size()), argv.data());
+}
+
+// Words that must parse.
+CommandLine parse(std::vector<std::string> words) {
+    ParsedCommandLine p = parsed(std::move(words));
+    EXPECT_EQ(p.usage_error, "");
+    return p.command_line;
 }
 
 struct Case {
@@ -149,8 +156,8 @@ TEST(MenuAndOptions, AnswersBeyondAsciiWriteTheSameCodePageBytes) {
         test::run_app_scripted(run, settings);
         ASSERT_EQ(run.result.status, 0);
         option_bytes = test::read_file("out.ADI");
-        EXPECT_THROW(parse({"korvel", "-c", "Pr\u00fc\u20acfung", "-o", "out", "contest"}),
-                     UsageError);
+        EXPECT_NE(parsed({"korvel", "-c", "Pr\u00fc\u20acfung", "-o", "out", "contest"}).usage_error,
+                  "");
     }
     std::setlocale(LC_CTYPE, "C");
     EXPECT_NE(menu_bytes.find("<contest_id:7>Pr\x81"

@@ -685,5 +685,194 @@ TEST(FaultTable, AnInterruptedRunSaysHowManyRecordsItsOutputHolds) {
     expect_terminal_given_back(run, "at a terminal");
 }
 
+
+const std::vector<std::string> kCabrillo = {"--cabrillo", "-c", "CQ-WW-CW",
+                                            "--station-callsign=q1xyz"};
+
+// The Cabrillo log of `lines` example lines without its last line
+// (END-OF-LOG): what a run interrupted after them keeps. Made by an
+// uninterrupted run on a file.
+std::string cabrillo_records_of(long lines) {
+    test::write_file("whole.DAT", log_of(lines));
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), kCabrillo.begin(), kCabrillo.end());
+    args.insert(args.end(), {"-o", "whole", "whole"});
+    test::KorvelChild run(args, ".");
+    if (!run.wait_end() || run.shell_status() != 0) return "no reference: " + run.err();
+    std::string log = test::read_file("whole.LOG");
+    const std::string end = "END-OF-LOG:\r\n";
+    if (!log.ends_with(end)) return "no END-OF-LOG in the reference";
+    log.resize(log.size() - end.size());
+    return log;
+}
+
+// A signal that comes while a log is piped in ends the run as interrupted,
+// whatever the pipe does after it: the producer dies of the same Ctrl-C and
+// its end of file comes after the signal (the run stopped while it waits,
+// so that the end of file is there before the run sees the signal), or the
+// producer lives on and the run waits. The output holds every record the
+// line counts, the Cabrillo log too (without END-OF-LOG).
+TEST(FaultTable, ASignalEndsAPipedRunEvenWhenTheEndOfFileComesAfterIt) {
+    test::TempDir dir;
+    struct Case {
+        const char* what;
+        bool cabrillo;
+        bool end_of_file_after;
+        long records;
+    } cases[] = {
+        {"ADIF, end of file after the signal", false, true, 10},
+        {"Cabrillo, end of file after the signal", true, true, 500},
+        {"Cabrillo, the producer waits", true, false, 500},
+    };
+    for (const Case& c : cases) {
+        const std::string out = c.cabrillo ? "X.LOG" : "X.ADI";
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            const std::string what = std::string(c.what) + ", " + sig_name(sig);
+            fs::remove(out);
+            std::vector<std::string> args = {"-q"};
+            if (c.cabrillo) args.insert(args.end(), kCabrillo.begin(), kCabrillo.end());
+            args.insert(args.end(), {"-o", "X", "-"});
+            int p[2];
+            ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+            const std::string given = log_of(c.records);
+            test::KorvelChild run(args, dir.path().string(), {p[0], -1});
+            ::close(p[0]);
+            ASSERT_EQ(::write(p[1], given.data(), given.size()), ssize_t(given.size())) << what;
+            ASSERT_TRUE(run.wait_file_above(out, -1)) << what;
+            ASSERT_TRUE(run.wait_sleeping_in({"0"})) << what << ": never waited in a read";
+            if (c.end_of_file_after) {
+                ::kill(run.pid(), SIGSTOP);
+                run.send(sig);
+                ::close(p[1]);
+                ::kill(run.pid(), SIGCONT);
+            } else {
+                run.send(sig);
+            }
+            ASSERT_TRUE(run.wait_end(10000)) << what << ": the signal was not answered";
+            if (!c.end_of_file_after) ::close(p[1]);
+            EXPECT_EQ(run.shell_status(), 128 + sig) << what;
+            // Every line was read before the end of file; a run that waits
+            // may have chunks in flight, which its count leaves out.
+            const std::string head = "korvel: " + out + ": interrupted after ";
+            if (run.err().rfind(head, 0) != 0) {
+                ADD_FAILURE() << what << ": " << run.err();
+                continue;
+            }
+            const long records = std::atol(run.err().c_str() + head.size());
+            EXPECT_EQ(run.err(), head + std::to_string(records) + " records\n") << what;
+            if (c.end_of_file_after) {
+                EXPECT_EQ(records, c.records) << what;
+            } else {
+                EXPECT_GT(records, 0) << what;
+                EXPECT_LE(records, c.records) << what;
+            }
+            const std::string expected =
+                c.cabrillo ? cabrillo_records_of(records) : adif_of(log_of(records));
+            const std::string got = test::read_file(out);
+            EXPECT_TRUE(got == expected) << what << ": " << got.size() << " bytes, not the "
+                                         << expected.size() << " of " << records << " records";
+        }
+    }
+}
+
+// A signal while the long report or the --check listing is written to a
+// regular file (which never keeps a write waiting), or while the listing
+// waits on a pipe nobody reads: the run ends as interrupted, said in its
+// line, never as done, and no exception leaves the program (SIGABRT).
+TEST(FaultTable, ASignalWhileTheReportOrListingIsWrittenEndsTheRun) {
+    test::TempDir dir;
+    // A finding on every line: a listing of 200 MB.
+    constexpr long kLines = 2000000;
+    test::write_repeated_log(
+        "bad.DAT", " 20CW  05-Jan-03 12:34   42  Q1-!!          599  599 ANNA        TX", kLines);
+    const std::string said = " interrupted after " + std::to_string(kLines) + " records\n";
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        {
+            const std::string what = "the report file, " + sig_name(sig);
+            fs::remove("rep.txt");
+            test::KorvelChild run({"-q", "--report=rep.txt", "bad"}, dir.path().string());
+            ASSERT_TRUE(run.wait_file_above("rep.txt", 0, 60000)) << what;
+            run.send(sig);
+            ASSERT_TRUE(run.wait_end(30000)) << what;
+            EXPECT_EQ(run.shell_status(), 128 + sig) << what;
+            EXPECT_EQ(run.err(), "korvel: bad.ADI:" + said) << what;
+        }
+        {
+            const std::string what = "the listing in a file, " + sig_name(sig);
+            const int list =
+                ::open("list.txt", O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+            ASSERT_GE(list, 0);
+            test::KorvelChild run({"--check", "bad"}, dir.path().string(), {-1, list});
+            ::close(list);
+            ASSERT_TRUE(run.wait_file_above("list.txt", 0, 60000)) << what;
+            run.send(sig);
+            ASSERT_TRUE(run.wait_end(30000)) << what;
+            EXPECT_EQ(run.shell_status(), 128 + sig) << what;
+            EXPECT_EQ(run.err(), "korvel: bad.DAT:" + said) << what;
+        }
+        {
+            const std::string what = "the listing on a pipe nobody reads, " + sig_name(sig);
+            int p[2];
+            ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+            test::KorvelChild run({"--check", "bad"}, dir.path().string(), {-1, p[1]});
+            ::close(p[1]);
+            ASSERT_TRUE(run.wait_sleeping_in({"1"}, 60000)) << what << ": never waited in a write";
+            run.send(sig);
+            ASSERT_TRUE(run.wait_end(10000)) << what << ": the signal was not answered";
+            ::close(p[0]);
+            EXPECT_EQ(run.shell_status(), 128 + sig) << what;
+            EXPECT_EQ(run.err(), "korvel: bad.DAT:" + said) << what;
+        }
+    }
+}
+
+// Only the thread that made the others handles signals: every other thread
+// of a run blocks each signal the program has a handler for (a stop's
+// continue ran on workers, racing on what its handler sets). Stops and
+// continues while the workers run leave the conversion as it would be.
+TEST(FaultTable, OnlyTheMainThreadHandlesSignals) {
+    test::TempDir dir;
+    constexpr long kLines = 2000000;
+    test::write_repeated_log("big.DAT", test::kExampleLine, kLines);
+    const int handled[] = {SIGINT, SIGTERM, SIGHUP, SIGCONT, SIGTSTP, SIGWINCH};
+    test::KorvelChild run({"-q", "big"}, dir.path().string());
+    long threads_seen = 0;
+    std::vector<std::string> unblocked;
+    for (int i = 0; i < 20000 && threads_seen == 0; ++i) {
+        std::error_code ec;
+        for (const auto& task :
+             fs::directory_iterator("/proc/" + std::to_string(run.pid()) + "/task", ec)) {
+            if (task.path().filename() == std::to_string(run.pid())) continue;
+            std::FILE* f = std::fopen((task.path() / "status").c_str(), "r");
+            if (!f) continue;
+            char line[256];
+            unsigned long long mask = 0;
+            bool got = false;
+            while (std::fgets(line, sizeof line, f))
+                if (std::sscanf(line, "SigBlk: %llx", &mask) == 1) got = true;
+            std::fclose(f);
+            if (!got) continue;
+            ++threads_seen;
+            for (int sig : handled)
+                if (!(mask & (1ULL << (sig - 1))))
+                    unblocked.push_back(task.path().filename().string() + " " + sig_name(sig));
+        }
+        if (threads_seen == 0) ::usleep(1000);
+    }
+    ASSERT_GT(threads_seen, 0) << "the run started no threads";
+    EXPECT_EQ(unblocked, std::vector<std::string>{});
+    for (int i = 0; i < 20; ++i) {
+        ::kill(run.pid(), SIGSTOP);
+        ::usleep(2000);
+        ::kill(run.pid(), SIGCONT);
+        ::usleep(2000);
+    }
+    ASSERT_TRUE(run.wait_end(60000));
+    EXPECT_EQ(run.shell_status(), 0) << run.err();
+    const auto [agree, size] = prefix_of_records("big.ADI");
+    EXPECT_EQ(agree, size);
+    EXPECT_EQ(whole_records(size), kLines);
+}
+
 }  // namespace
 }  // namespace korvel

@@ -460,31 +460,31 @@ TEST_F(FileIoTest, AWaitingReadEndsOnASignal) {
     EXPECT_EQ(WEXITSTATUS(status), 42);
 }
 
-// Threads started under it block the signals that end the program, so the
-// kernel leaves those to the thread that waits on the output; that
-// thread's own mask is as before afterwards.
-TEST(SignalsStayWithThisThread, ThreadsStartedUnderItBlockTheEndingSignals) {
+// Threads started under it block every signal the program handles, so the
+// kernel leaves those to the thread that waits on the output and no handler
+// runs beside it; that thread's own mask is as before afterwards.
+TEST(SignalsStayWithThisThread, ThreadsStartedUnderItBlockTheHandledSignals) {
     auto blocked_here = [](int sig) {
         sigset_t now;
         pthread_sigmask(SIG_SETMASK, nullptr, &now);
         return sigismember(&now, sig) == 1;
     };
-    ASSERT_FALSE(blocked_here(SIGINT));
-    bool in_thread[3] = {};
+    const int handled[] = {SIGINT, SIGTERM, SIGHUP, SIGCONT, SIGTSTP, SIGWINCH};
+    for (int sig : handled) ASSERT_FALSE(blocked_here(sig)) << sig;
+    std::vector<int> unblocked_in_thread;
     bool usr1_in_thread = true;
     {
         SignalsStayWithThisThread keep;
         std::thread t([&] {
-            in_thread[0] = blocked_here(SIGINT);
-            in_thread[1] = blocked_here(SIGTERM);
-            in_thread[2] = blocked_here(SIGHUP);
+            for (int sig : handled)
+                if (!blocked_here(sig)) unblocked_in_thread.push_back(sig);
             usr1_in_thread = blocked_here(SIGUSR1);
         });
         t.join();
     }
-    EXPECT_TRUE(in_thread[0] && in_thread[1] && in_thread[2]);
+    EXPECT_EQ(unblocked_in_thread, std::vector<int>{});
     EXPECT_FALSE(usr1_in_thread);
-    EXPECT_FALSE(blocked_here(SIGINT) || blocked_here(SIGTERM) || blocked_here(SIGHUP));
+    for (int sig : handled) EXPECT_FALSE(blocked_here(sig)) << sig;
 }
 
 // Standard output's failures name no file, since it has none of its own.

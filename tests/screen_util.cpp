@@ -24,7 +24,8 @@ TempDir::~TempDir() {
 }
 
 namespace {
-// Keeps the last screen presented or finished, so a test sees the final state.
+// Keeps the last screen presented or finished, so a test sees the final
+// state; once the script has run out, the screen stays as last presented.
 class CapturingBackend : public Backend {
   public:
     CapturingBackend(ScriptedBackend& inner, Screen& out) : inner_(inner), out_(out) {}
@@ -39,7 +40,7 @@ class CapturingBackend : public Backend {
     std::tm local_time() override { return inner_.local_time(); }
     int ms_into_second() override { return inner_.ms_into_second(); }
     void finish(const Screen& s) override {
-        out_ = s;
+        if (!inner_.ran_out()) out_ = s;
         inner_.finish(s);
     }
 

@@ -1,7 +1,8 @@
 // The top of the program: a small state machine whose steps return where the
 // program goes next. It picks the screens of the chosen mode, so that the
 // shell knows none of them, and puts the screens' answers into the run
-// settings. Only failures travel as exceptions.
+// settings. Every end is a step's result: a quit, a failure's report, or a
+// signal that stopped the program.
 #include "app/app.hpp"
 
 #include <cerrno>
@@ -32,7 +33,7 @@ struct Columns {};  // the selection screen of the extra-column modes
 struct Run {};      // the input read again, then the run
 struct Restart {};  // every file closed, then the top
 struct Quit {       // the program ends with this status
-    int status;
+    ExitStatus status;
 };
 using State = std::variant<Top, CommandLineRun, Menu, Help, Questions, Columns, Run, Restart, Quit>;
 
@@ -58,7 +59,7 @@ State step(Program& p, Menu) {
     const MenuChoice choice = show_main_menu(p.console());
     switch (choice.action) {
         case MenuChoice::Action::quit:
-            return Quit{0};
+            return Quit{ExitStatus::done()};
         case MenuChoice::Action::help:
             return Help{};
         case MenuChoice::Action::convert:
@@ -142,8 +143,9 @@ State step(Program&, Quit q) {
 }
 
 // Runs the steps until one quits; returns the exit status. A failure of a
-// file ends in its report, which a step of its own would only repeat.
-int run_steps(Program& p) {
+// file ends in its report, which a step of its own would only repeat; a
+// signal noticed while a screen waits ends the program where it is.
+ExitStatus run_steps(Program& p) {
     State state = Top{};
     for (;;) {
         if (const Quit* quit = std::get_if<Quit>(&state)) {
@@ -156,6 +158,8 @@ int run_steps(Program& p) {
             state = Quit{p.report(e)};
         } catch (const std::bad_alloc&) {
             state = Quit{p.report(IoError(kOutOfMemory, "", ENOMEM))};
+        } catch (const Interrupted& i) {
+            return ExitStatus::interrupted(i.signal);
         }
     }
 }
@@ -171,12 +175,7 @@ AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run,
     Program program(con, std::move(command_line_run), std::move(menu_settings));
     AppResult result;
     try {
-        result.status = run_steps(program);
-    } catch (const Interrupted& i) {
-        result.status = 128 + i.signal;
-        result.signal = i.signal;
-    } catch (const ScriptExhausted&) {
-        throw;  // a test's script ended: the screen stays as last presented
+        result.exit = run_steps(program);
     } catch (...) {
         // Nothing should get here; the files are closed and the last screen
         // stays readable all the same.
@@ -186,6 +185,9 @@ AppResult run_app(Backend& backend, std::optional<RunSettings> command_line_run,
     }
     program.close_all();
     backend.finish(con.screen());
+    result.status = result.exit.code();
+    result.signal = result.exit.signal();
+    result.records = program.records();
     if (result.status != 0) result.failure = program.failure();
     result.report = program.report();
     result.check_listing = program.check_listing();

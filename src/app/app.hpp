@@ -2,6 +2,7 @@
 // needs; what main and the screen tests share.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +15,10 @@
 namespace korvel {
 
 struct AppResult {
-    int status = 0;
-    int signal = 0;  // the signal that ended the program, if any
+    ExitStatus exit;
+    int status = 0;  // exit.code()
+    int signal = 0;  // exit.signal(): the signal that ended the program, if any
+    std::int64_t records = 0;  // what the run converted
     // What the user must read once the terminal is given back (main prints
     // it on stderr): the failure that ended the run, if one did.
     std::optional<Failure> failure;

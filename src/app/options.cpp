@@ -1,10 +1,11 @@
 // The options of the command line.
 //
 // To add an option: one row in kOptions below, whose handler stores what
-// the option says in Parse (or straight in CommandLine / RunSettings); a
-// field in RunSettings when the run needs it; and, when it cannot go with
-// some other option, a test in check_and_fill(). The help text is made from
-// the table.
+// the option says in Parse (or straight in CommandLine / RunSettings), or
+// its fault; a field in RunSettings when the run needs it; and, when it
+// cannot go with some other option, a test in check_and_fill(). The help
+// text is made from the table. A usage error is the parse's result: the
+// first fault found ends the parse.
 #include "app/options.hpp"
 
 #include <getopt.h>
@@ -46,16 +47,21 @@ struct Parse {
     bool cabrillo = false;
     std::vector<std::string> cabrillo_headers;  // as cabrillo_header_line() wrote them
     std::optional<std::string> exchange_sent;
+    std::string fault;  // the usage error, once one is found
+
+    // Notes the usage error; false, for the caller to return.
+    bool fail(std::string message) {
+        if (fault.empty()) fault = std::move(message);
+        return false;
+    }
 };
 
-[[noreturn]] void usage_error(const std::string& message) {
-    throw UsageError(message);
-}
-
 // A station's call sign, checked for its form, in capitals.
-std::string call_sign(const char* arg) {
-    if (!is_call_sign(arg))
-        usage_error("invalid call sign " + quote_value(arg) + " (letters, digits and /)");
+std::optional<std::string> call_sign(Parse& p, const char* arg) {
+    if (!is_call_sign(arg)) {
+        p.fail("invalid call sign " + quote_value(arg) + " (letters, digits and /)");
+        return std::nullopt;
+    }
     std::string call = arg;
     for (char& c : call)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -68,7 +74,7 @@ std::string call_sign(const char* arg) {
 // answer. A character the code page lacks, or a byte that is no character
 // of the locale, cannot be written as meant: a usage error that names it,
 // where the prompt would refuse the key.
-std::string code_page_text(std::string_view arg, const char* what) {
+std::optional<std::string> code_page_text(Parse& p, std::string_view arg, const char* what) {
     std::string out;
     std::mbstate_t state{};
     for (std::size_t i = 0; i < arg.size();) {
@@ -84,15 +90,16 @@ std::string code_page_text(std::string_view arg, const char* what) {
         if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02X", c);
-            usage_error(bad + "byte " + hex + " is not a character in the locale's encoding (" +
-                        nl_langinfo(CODESET) + ")");
+            p.fail(bad + "byte " + hex + " is not a character in the locale's encoding (" +
+                   nl_langinfo(CODESET) + ")");
+            return std::nullopt;
         }
         const int b = unicode_to_cp437(static_cast<char32_t>(wc));
         if (b <= 0) {
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(wc));
-            usage_error(bad + quote_value(arg.substr(i, n)) + " (" + code +
-                        ") is not in the code page");
+            p.fail(bad + quote_value(arg.substr(i, n)) + " (" + code + ") is not in the code page");
+            return std::nullopt;
         }
         out += static_cast<char>(b);
         i += n;
@@ -102,11 +109,15 @@ std::string code_page_text(std::string_view arg, const char* what) {
 
 // START-END:FIELD. The positions are read and judged by the same rules as
 // the answers at the position prompts.
-ColumnOption parse_column(const char* arg) {
+std::optional<ColumnOption> parse_column(Parse& p, const char* arg) {
     const std::string text = arg;
     const std::string bad = "invalid column " + quote_value(text);
+    auto fail = [&p](std::string message) -> std::optional<ColumnOption> {
+        p.fail(std::move(message));
+        return std::nullopt;
+    };
     const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos) usage_error(bad + " (START-END:FIELD)");
+    if (colon == std::string::npos) return fail(bad + " (START-END:FIELD)");
     const std::string span = text.substr(0, colon);
     const std::string field = text.substr(colon + 1);
     // The dash between the positions is the first one after the number the
@@ -116,26 +127,26 @@ ColumnOption parse_column(const char* arg) {
     std::size_t used = 0;
     Number::parse(std::string_view(span).substr(lead), &used);
     const std::size_t dash = span.find('-', std::max<std::size_t>(lead + used, 1));
-    if (dash == std::string::npos) usage_error(bad + " (START-END:FIELD)");
+    if (dash == std::string::npos) return fail(bad + " (START-END:FIELD)");
     const std::string start_text = span.substr(0, dash);
     const std::string end_text = span.substr(dash + 1);
     const Number start = number_answer(start_text);
     const Number end = number_answer(end_text);
     if (start.is_zero())
-        usage_error(bad + ": start position " + quote_value(start_text) + " is not a position");
+        return fail(bad + ": start position " + quote_value(start_text) + " is not a position");
     if (start_fault(start) != PositionFault::none)
-        usage_error(bad + ": start position " + quote_value(start_text) +
+        return fail(bad + ": start position " + quote_value(start_text) +
                     " must be >= 54 and <= 77");
     if (end.is_zero())
-        usage_error(bad + ": end position " + quote_value(end_text) + " is not a position");
+        return fail(bad + ": end position " + quote_value(end_text) + " is not a position");
     switch (end_fault(start, end)) {
         case PositionFault::none:
             break;
         case PositionFault::order:
-            usage_error(bad + ": end position " + quote_value(end_text) +
+            return fail(bad + ": end position " + quote_value(end_text) +
                         " must be higher than start");
         case PositionFault::range:
-            usage_error(bad + ": end position " + quote_value(end_text) +
+            return fail(bad + ": end position " + quote_value(end_text) +
                         " must be >= 54 and <= 77");
     }
     ColumnOption c{text, {}};
@@ -143,7 +154,7 @@ ColumnOption parse_column(const char* arg) {
     c.column.length = column_length(start, end);
     const auto tag = lookup_tag_or_field(field);
     if (!tag)
-        usage_error(bad + ": unknown field " + quote_value(field) + " (a-y or a name such as age)");
+        return fail(bad + ": unknown field " + quote_value(field) + " (a-y or a name such as age)");
     c.column.tag = std::string(*tag);
     return c;
 }
@@ -162,30 +173,38 @@ const Option kOptions[] = {
      "the contest identifier as CONTEST_ID (the F2\n"
      "mode); with --cabrillo the log's CONTEST:",
      [](Parse& p, const char* a) {
-         p.ids.emplace_back("--contest-id", code_page_text(a, "contest identifier"));
+         if (auto id = code_page_text(p, a, "contest identifier"))
+             p.ids.emplace_back("--contest-id", std::move(*id));
      }},
     {"id-comment", 'C', "ID", "the contest identifier as COMMENT (the F3 mode)",
-     [](Parse& p, const char* a) { p.ids.emplace_back("--id-comment", code_page_text(a, "contest identifier")); }},
+     [](Parse& p, const char* a) {
+         if (auto id = code_page_text(p, a, "contest identifier"))
+             p.ids.emplace_back("--id-comment", std::move(*id));
+     }},
     {"column", 'x', "START-END:FIELD",
      "copy positions START to END of the exchange\n"
      "into FIELD: a letter a-y of the selection screen\n"
      "or the field's name (age, state ...); once or\n"
      "twice (the F4 mode)",
-     [](Parse& p, const char* a) { p.columns.push_back(parse_column(a)); }},
+     [](Parse& p, const char* a) {
+         if (auto column = parse_column(p, a)) p.columns.push_back(std::move(*column));
+     }},
     {"comment", 0, "TEXT", "with --column: TEXT and a space before a\ncolumn (the F5 mode)",
-     [](Parse& p, const char* a) { p.comment = code_page_text(a, "comment"); }},
+     [](Parse& p, const char* a) { p.comment = code_page_text(p, a, "comment"); }},
     {"comment-column", 0, "N", "the column (1 or 2) that --comment goes\nbefore; 1 if not given",
      [](Parse& p, const char* a) {
          const std::string_view v = a;
-         if (v != "1" && v != "2")
-             usage_error("invalid comment column " + quote_value(v) + " (1 or 2)");
+         if (v != "1" && v != "2") {
+             p.fail("invalid comment column " + quote_value(v) + " (1 or 2)");
+             return;
+         }
          p.comment_column = v == "1" ? 1 : 2;
      }},
     {"output", 'o', "BASE",
      "write BASE.ADI (a typed .adi is kept);\n- is standard output, and a device or FIFO\nis "
      "written as named",
      [](Parse& p, const char* a) {
-         if (!*a) usage_error("empty output file name");
+         if (!*a) p.fail("empty output file name");
          p.output = a;
      }},
     {"adif3", 0, nullptr,
@@ -204,7 +223,10 @@ const Option kOptions[] = {
      [](Parse& p, const char* a) {
          std::string why;
          const auto line = cabrillo_header_line(a, &why);
-         if (!line) usage_error("invalid Cabrillo header " + quote_value(a) + " (" + why + ")");
+         if (!line) {
+             p.fail("invalid Cabrillo header " + quote_value(a) + " (" + why + ")");
+             return;
+         }
          p.cabrillo_headers.push_back(*line);
      }},
     {"exchange-sent", 0, "WORDS",
@@ -213,23 +235,30 @@ const Option kOptions[] = {
      "'599 #'",
      [](Parse& p, const char* a) {
          const auto words = cabrillo_exchange_template(a);
-         if (!words) usage_error("invalid sent exchange " + quote_value(a) + " (ASCII words)");
+         if (!words) {
+             p.fail("invalid sent exchange " + quote_value(a) + " (ASCII words)");
+             return;
+         }
          p.exchange_sent = *words;
      }},
     {"station-callsign", 0, "CALL", "add STATION_CALLSIGN to every record",
-     [](Parse& p, const char* a) { p.cl.settings.form.station_callsign = call_sign(a); }},
+     [](Parse& p, const char* a) {
+         if (auto call = call_sign(p, a)) p.cl.settings.form.station_callsign = std::move(*call);
+     }},
     {"operator", 0, "CALL", "add OPERATOR to every record",
-     [](Parse& p, const char* a) { p.cl.settings.form.operator_call = call_sign(a); }},
+     [](Parse& p, const char* a) {
+         if (auto call = call_sign(p, a)) p.cl.settings.form.operator_call = std::move(*call);
+     }},
     {"my-gridsquare", 0, "LOCATOR", "add MY_GRIDSQUARE (4, 6 or 8 characters)",
      [](Parse& p, const char* a) {
-         if (!is_locator(a)) usage_error("invalid locator " + quote_value(a) + " (such as JO62QM)");
+         if (!is_locator(a)) p.fail("invalid locator " + quote_value(a) + " (such as JO62QM)");
          p.cl.settings.form.my_gridsquare = a;
      }},
     {"report", 0, "FILE",
      "write the whole conversion report to FILE;\n- is standard output; with several\n"
      "BASEs, each under its log's name",
      [](Parse& p, const char* a) {
-         if (!*a) usage_error("empty report file name");
+         if (!*a) p.fail("empty report file name");
          p.cl.settings.report_file = a;
      }},
     {"check", 0, nullptr,
@@ -283,25 +312,26 @@ std::string long_option_fault(const char* given) {
 
 // With --cabrillo, -c names the contest for the log's header and chooses no
 // mode: the received exchange comes from the log as the mode has it.
-void fill_cabrillo(Parse& p) {
+// False on a usage error.
+bool fill_cabrillo(Parse& p) {
     RunSettings& s = p.cl.settings;
     if (!p.cabrillo) {
-        if (!p.cabrillo_headers.empty()) usage_error("--cabrillo-header needs --cabrillo");
-        if (p.exchange_sent) usage_error("--exchange-sent needs --cabrillo");
-        return;
+        if (!p.cabrillo_headers.empty()) return p.fail("--cabrillo-header needs --cabrillo");
+        if (p.exchange_sent) return p.fail("--exchange-sent needs --cabrillo");
+        return true;
     }
-    if (s.form.adif3) usage_error("--cabrillo and --adif3 cannot go together");
+    if (s.form.adif3) return p.fail("--cabrillo and --adif3 cannot go together");
     std::optional<std::string> contest;
     std::erase_if(p.ids, [&](const auto& id) {
         if (id.first != "--contest-id") return false;
         contest = id.second;
         return true;
     });
-    if (!contest) usage_error("--cabrillo needs -c/--contest-id, the contest (such as CQ-WW-CW)");
+    if (!contest) return p.fail("--cabrillo needs -c/--contest-id, the contest (such as CQ-WW-CW)");
     if (!is_cabrillo_contest(*contest))
-        usage_error("invalid contest " + quote_value(*contest) +
-                    " for --cabrillo (one word of ASCII, such as CQ-WW-CW)");
-    if (s.form.station_callsign.empty()) usage_error("--cabrillo needs --station-callsign");
+        return p.fail("invalid contest " + quote_value(*contest) +
+                      " for --cabrillo (one word of ASCII, such as CQ-WW-CW)");
+    if (s.form.station_callsign.empty()) return p.fail("--cabrillo needs --station-callsign");
     CabrilloOptions o;
     o.contest = *contest;
     o.callsign = s.form.station_callsign;
@@ -310,41 +340,43 @@ void fill_cabrillo(Parse& p) {
         o.grid += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     for (const std::string& line : p.cabrillo_headers) {
         if (line.starts_with("OPERATORS:") && !o.operators.empty())
-            usage_error("--cabrillo-header OPERATORS: and --operator cannot go together");
+            return p.fail("--cabrillo-header OPERATORS: and --operator cannot go together");
         if (line.starts_with("GRID-LOCATOR:") && !o.grid.empty())
-            usage_error("--cabrillo-header GRID-LOCATOR: and --my-gridsquare cannot go together");
+            return p.fail("--cabrillo-header GRID-LOCATOR: and --my-gridsquare cannot go together");
     }
     o.extra_headers = p.cabrillo_headers;
     o.exchange_sent = p.exchange_sent.value_or("");
     o.version = KORVEL_VERSION;
     s.cabrillo = std::move(o);
+    return true;
 }
 
-void check_and_fill(Parse& p) {
+// False on a usage error.
+bool check_and_fill(Parse& p) {
     CommandLine& cl = p.cl;
     RunSettings& s = cl.settings;
-    fill_cabrillo(p);
+    if (!fill_cabrillo(p)) return false;
     // The same option again overrides; the two identifier modes exclude each other.
     for (const auto& id : p.ids)
         if (id.first != p.ids[0].first)
-            usage_error("--contest-id and --id-comment cannot go together");
+            return p.fail("--contest-id and --id-comment cannot go together");
     if (p.ids.size() > 1) p.ids.erase(p.ids.begin(), p.ids.end() - 1);
     if (!p.ids.empty() && !p.columns.empty())
-        usage_error(p.ids[0].first + " and --column cannot go together");
-    if (p.columns.size() > 2) usage_error("--column at most twice");
-    if (p.comment && p.columns.empty()) usage_error("--comment needs --column");
-    if (p.comment_column && !p.comment) usage_error("--comment-column needs --comment");
+        return p.fail(p.ids[0].first + " and --column cannot go together");
+    if (p.columns.size() > 2) return p.fail("--column at most twice");
+    if (p.comment && p.columns.empty()) return p.fail("--comment needs --column");
+    if (p.comment_column && !p.comment) return p.fail("--comment-column needs --comment");
     if (p.comment_column == 2 && p.columns.size() < 2)
-        usage_error("--comment-column=2 needs a second --column");
-    if (p.output && cl.bases.size() > 1) usage_error("--output with more than one BASE");
+        return p.fail("--comment-column=2 needs a second --column");
+    if (p.output && cl.bases.size() > 1) return p.fail("--output with more than one BASE");
     int stdin_bases = 0;
     for (const std::string& b : cl.bases) stdin_bases += b == "-";
-    if (stdin_bases > 1) usage_error("standard input ('-') can be read only once");
+    if (stdin_bases > 1) return p.fail("standard input ('-') can be read only once");
     if (cl.bases.empty()) {
         // The form of the output and the report's options serve the menu too.
         const bool any = !p.ids.empty() || !p.columns.empty() || p.output || cl.quiet;
-        if (any) usage_error("missing BASE: the options convert the logs named after them");
-        return;
+        if (any) return p.fail("missing BASE: the options convert the logs named after them");
+        return true;
     }
     cl.action = CommandLine::Action::convert;
 
@@ -367,11 +399,12 @@ void check_and_fill(Parse& p) {
         if (s.second_column) s.column2 = p.columns[1].column;
     }
     if (p.output) s.output_name = *p.output;
+    return true;
 }
 
 }  // namespace
 
-CommandLine parse_command_line(int argc, char** argv) {
+ParsedCommandLine parse_command_line(int argc, char** argv) {
     std::string short_options = ":";  // a missing argument gives ':'
     std::vector<option> long_options;
     for (const Option& o : kOptions) {
@@ -387,6 +420,10 @@ CommandLine parse_command_line(int argc, char** argv) {
     long_options.push_back({nullptr, 0, nullptr, 0});
 
     Parse p;
+    auto usage_error = [&p](std::string message) {
+        p.fail(std::move(message));
+        return ParsedCommandLine{{}, p.fault};
+    };
     opterr = 0;
     optind = 0;  // a fresh scan, also when called again
     for (;;) {
@@ -398,20 +435,22 @@ CommandLine parse_command_line(int argc, char** argv) {
             // long option given an argument it does not take; an unknown
             // letter is a short option.
             if (optopt != 0 && optopt < 256 && !find_short(optopt))
-                usage_error("invalid option -- " +
-                            quote_value(std::string(1, static_cast<char>(optopt))));
-            usage_error(long_option_fault(argv[optind - 1]));
+                return usage_error("invalid option -- " +
+                                   quote_value(std::string(1, static_cast<char>(optopt))));
+            return usage_error(long_option_fault(argv[optind - 1]));
         }
         if (c == ':') {
             // The argument is missing only at the end: the option is the last word.
             const char* given = argv[optind - 1];
-            if (std::string_view(given).starts_with("--")) usage_error(long_option_fault(given));
-            usage_error("option requires an argument -- " +
-                        quote_value(std::string(1, static_cast<char>(optopt))));
+            if (std::string_view(given).starts_with("--"))
+                return usage_error(long_option_fault(given));
+            return usage_error("option requires an argument -- " +
+                               quote_value(std::string(1, static_cast<char>(optopt))));
         }
         const Option* o = index >= 0 ? &kOptions[index] : find_short(c);
-        if (!o) usage_error("invalid option");
+        if (!o) return usage_error("invalid option");
         o->apply(p, optarg);
+        if (!p.fault.empty()) return usage_error(p.fault);
         // What the report depends on, for the command that lists every finding.
         static constexpr std::string_view kNotTheReports[] = {"output", "report", "check", "strict",
                                                               "quiet"};
@@ -421,19 +460,19 @@ CommandLine parse_command_line(int argc, char** argv) {
             if (o->arg) p.cl.settings.check_options += "=" + quote_name(optarg);
         }
         // --help and --version answer at once, whatever follows.
-        if (p.cl.action != CommandLine::Action::menu) return p.cl;
+        if (p.cl.action != CommandLine::Action::menu) return {p.cl, {}};
     }
     for (int i = optind; i < argc; ++i) {
         // As the command-line text always was: leading spaces do not count.
         std::string_view base = argv[i];
         while (!base.empty() && base.front() == ' ') base.remove_prefix(1);
-        if (base.empty()) usage_error("empty BASE " + quote_value(argv[i]));
+        if (base.empty()) return usage_error("empty BASE " + quote_value(argv[i]));
         p.cl.bases.emplace_back(base);
     }
-    check_and_fill(p);
+    if (!check_and_fill(p)) return usage_error(p.fault);
     if (const std::string fault = standard_output_fault(p.cl.bases, p.cl.settings); !fault.empty())
-        usage_error(fault);
-    return p.cl;
+        return usage_error(fault);
+    return {p.cl, {}};
 }
 
 std::string usage_text() {

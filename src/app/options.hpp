@@ -1,7 +1,6 @@
 // The command line: GNU-style options parsed with getopt_long.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,13 +18,15 @@ struct CommandLine {
     bool quiet = false;              // neither screen nor summary
 };
 
-// A command line that asks for nothing sensible: main prints the message
-// after "korvel: " and exits with status 2, before any file is touched.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// The parse: the command line, or why it asks for nothing sensible (a
+// usage error: main prints the message after "korvel: " and exits with
+// status 2, before any file is touched).
+struct ParsedCommandLine {
+    CommandLine command_line;
+    std::string usage_error;  // empty: none
 };
 
-CommandLine parse_command_line(int argc, char** argv);  // throws UsageError
+ParsedCommandLine parse_command_line(int argc, char** argv);
 
 std::string usage_text();
 std::string version_text();

@@ -22,9 +22,6 @@ struct Interrupted {
     int signal = 0;
 };
 
-// Thrown when a scripted session runs out of keys (tests only).
-struct ScriptExhausted {};
-
 class Console {
   public:
     explicit Console(Backend& backend) : backend_(backend) {}

@@ -16,7 +16,10 @@ std::optional<Key> ScriptedBackend::read_key(int timeout_ms) {
         return k;
     }
     // A blocking read on an empty script would wait forever: the test is over.
-    if (timeout_ms < 0 || ++idle_polls_ > idle_polls_allowed) throw ScriptExhausted{};
+    if (timeout_ms < 0 || ++idle_polls_ > idle_polls_allowed) {
+        ran_out_ = true;
+        throw ScriptExhausted{};
+    }
     clock_ms += timeout_ms;
     return std::nullopt;
 }

@@ -8,6 +8,11 @@
 
 namespace korvel {
 
+// Thrown when the script runs out of keys: the session is over. Nothing in
+// the program catches it by name; it leaves run_app as any exception does,
+// the files closed and the last screen finished.
+struct ScriptExhausted {};
+
 class ScriptedBackend : public Backend {
   public:
     // Queues each byte as an ordinary key.
@@ -26,6 +31,8 @@ class ScriptedBackend : public Backend {
     void finish(const Screen&) override { ++finishes; }
 
     std::size_t keys_left() const { return keys_.size(); }
+    // Whether a read found the script over (ScriptExhausted was thrown).
+    bool ran_out() const { return ran_out_; }
 
     std::int64_t clock_ms = 0;
     // Seconds since midnight at clock 0, for the time of day.
@@ -39,6 +46,7 @@ class ScriptedBackend : public Backend {
   private:
     std::deque<Key> keys_;
     int idle_polls_ = 0;
+    bool ran_out_ = false;
 };
 
 }  // namespace korvel

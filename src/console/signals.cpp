@@ -12,16 +12,16 @@
 namespace korvel {
 
 namespace {
-// Read by the threads of a run too: a lock-free atomic, which a handler may set.
+// Read by the threads of a run too: lock-free atomics, which a handler may set.
 std::atomic<int> g_signal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-volatile std::sig_atomic_t g_continued = 0;
+std::atomic<bool> g_continued{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 extern "C" void record_signal(int sig) {
     g_signal.store(sig, std::memory_order_relaxed);
 }
 extern "C" void record_continue(int) {
-    g_continued = 1;
+    g_continued.store(true, std::memory_order_relaxed);
 }
 }  // namespace
 
@@ -34,9 +34,7 @@ void end_on_signal() {
 }
 
 bool take_continued() {
-    if (!g_continued) return false;
-    g_continued = 0;
-    return true;
+    return g_continued.exchange(false, std::memory_order_relaxed);
 }
 
 // Installed before curses starts, so that curses leaves these signals to us

@@ -129,18 +129,19 @@ void set_signal_check(void (*check)()) {
 }
 
 namespace {
-sigset_t ending_signals() {
+// Every signal the program handles: those that end it, and those the
+// terminal's handlers answer (a stop, a continue, a new size). Their
+// handlers run on the thread that made the others.
+sigset_t handled_signals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCONT, SIGTSTP, SIGWINCH}) sigaddset(&set, sig);
     return set;
 }
 }  // namespace
 
 SignalsStayWithThisThread::SignalsStayWithThisThread() {
-    const sigset_t set = ending_signals();
+    const sigset_t set = handled_signals();
     pthread_sigmask(SIG_BLOCK, &set, &old_);
 }
 

@@ -64,10 +64,12 @@ class IoError : public std::runtime_error {
 // a check, waits go on as if no signal had come.
 void set_signal_check(void (*check)());
 
-// Threads started while one of these lives begin with the signals that end
-// the program blocked, so that the kernel gives those signals to the thread
-// that made them and interrupts its waits (a write to a pipe, say) rather
-// than a worker's. The signals are unblocked again at its end.
+// Threads started while one of these lives begin with every signal the
+// program handles blocked (those that end it, and the terminal's stop,
+// continue and new size), so that the kernel gives them to the thread that
+// made them and interrupts its waits (a write to a pipe, say) rather than
+// a worker's, and no handler runs beside that thread. The signals are
+// unblocked again at its end.
 class SignalsStayWithThisThread {
   public:
     SignalsStayWithThisThread();

@@ -198,7 +198,7 @@ class ProgressOnScreen : public ProgressSink {
 };
 }  // namespace
 
-int Program::run() {
+ExitStatus Program::run() {
     con_.write_text(kProgramTitle);
     con_.end_line();
     con_.write_text(kProgramPurpose);
@@ -237,30 +237,43 @@ int Program::run() {
         observer = &*cabrillo;
     }
     ByteSink& out = cabrillo ? nowhere : file;
-    // The line on stderr says what the output of an interrupted run holds.
-    WhenSignalled interrupted([this] {
-        failure_ =
-            Failure{output_ ? output_path_ : input_path_, interrupted_after(qso_counter_ - 1)};
-    });
-    // Without a screen to watch, a large log goes through the pipeline, and
-    // so does one from a pipe, whose size is not known; the output, count,
-    // report and final screen are those of the loop.
-    if (!con_.draws_while_running() &&
-        (settings_.input_size >= kPipelineThreshold || !input_->size_known())) {
-        PipelineShape shape;
-        shape.workers = default_pipeline_workers();
-        convert_in_pipeline(*input_, out, mode, exchange_settings(), qso_counter_, &progress,
-                            observer, shape, form);
-    } else {
-        convert(*input_, out, mode, exchange_settings(), qso_counter_, &progress, observer, {},
-                form);
+    try {
+        // Without a screen to watch, a large log goes through the pipeline,
+        // and so does one from a pipe, whose size is not known; the output,
+        // count, report and final screen are those of the loop.
+        if (!con_.draws_while_running() &&
+            (settings_.input_size >= kPipelineThreshold || !input_->size_known())) {
+            PipelineShape shape;
+            shape.workers = default_pipeline_workers();
+            convert_in_pipeline(*input_, out, mode, exchange_settings(), qso_counter_, &progress,
+                                observer, shape, form);
+        } else {
+            convert(*input_, out, mode, exchange_settings(), qso_counter_, &progress, observer, {},
+                    form);
+        }
+        // A signal whose end of file came after it (the producer of a pipe
+        // died of it too) stops the run here all the same.
+        if (pending_signal() == 0) {
+            if (cabrillo) cabrillo->finish();
+            cabrillo.reset();
+            input_.reset();
+            if (output_) output_->close();
+            output_.reset();
+            keep_report(report);
+        }
+    } catch (const Interrupted&) {
+        // A wait that the signal broke: what was converted is in the output.
     }
-    if (cabrillo) cabrillo->finish();
-    interrupted.dismiss();
-    input_.reset();
-    if (output_) output_->close();
-    output_.reset();
-    keep_report(report);
+    if (pending_signal() != 0) {
+        // The Cabrillo lines of every record counted, without END-OF-LOG.
+        try {
+            if (cabrillo) cabrillo->flush_records();
+            if (output_) output_->close();
+        } catch (const Interrupted&) {
+            // An output that keeps a write waiting holds what it took.
+        }
+        return interrupted();
+    }
 
     con_.end_line();
     con_.end_line();
@@ -270,9 +283,19 @@ int Program::run() {
     con_.end_line();
     // --check is a linter: its status says whether a reader would refuse a record.
     const bool judged_status = settings_.strict || settings_.check_only;
-    if (judged_status && report->refuses_any()) return 3;
+    if (judged_status && report->refuses_any()) return ExitStatus::refused();
     // --strict also counts the dates that took the month of the line before.
-    return settings_.strict && report->records_guessed() > 0 ? 3 : 0;
+    if (settings_.strict && report->records_guessed() > 0) return ExitStatus::refused();
+    return ExitStatus::done();
+}
+
+ExitStatus Program::interrupted() {
+    // One line tells what the output holds; no counts or findings beside it.
+    report_.clear();
+    check_listing_.reset();
+    const std::string& written = settings_.check_only ? input_path_ : output_path_;
+    failure_ = Failure{written, interrupted_after(records())};
+    return ExitStatus::interrupted(pending_signal());
 }
 
 std::string Program::shown_log_name() const {
@@ -328,17 +351,17 @@ void Program::keep_report(const std::shared_ptr<ConversionReport>& report) {
     report_file_written_ = true;
 }
 
-int Program::file_not_found_report(Failure why) {
+ExitStatus Program::file_not_found_report(Failure why) {
     failure_ = std::move(why);
     return file_not_found_report();
 }
 
-int Program::end_after_report(Failure why) {
+ExitStatus Program::end_after_report(Failure why) {
     failure_ = std::move(why);
-    return 1;
+    return ExitStatus::failed();
 }
 
-int Program::file_not_found_report() {
+ExitStatus Program::file_not_found_report() {
     con_.clear_screen();
     con_.write_text("File not found!");
     con_.end_line();
@@ -346,16 +369,16 @@ int Program::file_not_found_report() {
     con_.end_line();
     con_.write_text("Check file name and start KORVEL again!");
     con_.end_line();
-    return 1;
+    return ExitStatus::failed();
 }
 
-int Program::report(const IoError& e) {
+ExitStatus Program::report(const IoError& e) {
     failure_ = Failure{e.file(), e.reason(), e.other_file()};
     if (guard_) return file_not_found_report();
     std::string what = error_text(e.code());
     if (!e.file().empty()) what += " (" + e.file() + ")";
     con_.runtime_error_report(e.code(), what);
-    return 1;
+    return ExitStatus::failed();
 }
 
 }  // namespace korvel

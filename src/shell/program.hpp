@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "io/files.hpp"
 #include "engine/run/loop.hpp"
+#include "shell/exit_status.hpp"
 #include "settings/run_settings.hpp"
 
 namespace korvel {
@@ -52,17 +53,19 @@ class Program {
     void close_input() { input_.reset(); }
     void close_all();
     // Converts the open input into the open output and writes the summary
-    // line; returns the exit status.
-    int run();
+    // line; returns how the run ended. A signal that came while it ran ends
+    // it as interrupted, whatever came after the signal (the end of the
+    // log, the last write, the report), the output holding whole records.
+    ExitStatus run();
 
     // The reports that end the program; each returns the exit status.
     // The file-not-found report, remembering why for the line on stderr.
-    int file_not_found_report(Failure why);
+    ExitStatus file_not_found_report(Failure why);
     // After a screen's own report.
-    int end_after_report(Failure why);
+    ExitStatus end_after_report(Failure why);
     // A failure's report: the file-not-found report while the guard is on,
     // else the console's run-time error report.
-    int report(const IoError& e);
+    ExitStatus report(const IoError& e);
 
     ExchangeSettings exchange_settings() const;
 
@@ -73,6 +76,8 @@ class Program {
     // The input file as last opened.
     const std::string& input_path() const { return input_path_; }
     const std::optional<Failure>& failure() const { return failure_; }
+    // The records the run converted (and its output holds).
+    std::int64_t records() const { return qso_counter_ - 1; }
     // The conversion report of the run, for stderr once the terminal is back.
     const std::string& report() const { return report_; }
     // --check: the report whose findings go to standard output once the
@@ -83,7 +88,10 @@ class Program {
     bool report_file_written() const { return report_file_written_; }
 
   private:
-    int file_not_found_report();
+    ExitStatus file_not_found_report();
+    // The end of a run that a signal stopped, with the line that says what
+    // its output holds.
+    ExitStatus interrupted();
     void keep_report(const std::shared_ptr<ConversionReport>& report);
     std::string shown_log_name() const;
 

@@ -39,6 +39,11 @@ void CabrilloOutput::finish() {
     buffer_.clear();
 }
 
+void CabrilloOutput::flush_records() {
+    if (sink_ && !buffer_.empty()) sink_->write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
 void CabrilloOutput::write_blocks() {
     if (sink_ && buffer_.size() >= kBlock) {
         sink_->write(buffer_.data(), buffer_.size());

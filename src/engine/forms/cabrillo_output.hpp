@@ -31,6 +31,9 @@ class CabrilloOutput : public ConversionObserver {
     void write_header();
     // END-OF-LOG: after everything buffered; the sink gets it all.
     void finish();
+    // The lines buffered so far, without END-OF-LOG: what a run that ends
+    // early keeps, one line for each record it counted.
+    void flush_records();
 
     void line_skipped(std::uint64_t line_number, std::string_view line) override;
     void record_converted(std::uint64_t line_number, std::string_view line, const QsoFields& fields,

@@ -94,7 +94,8 @@ bool LineReader::at_end() {
         if (pos_ < end_) {
             if (!skip_lf_) return false;
             skip_lf_ = false;
-            if (buf_[pos_] == '\n') ++pos_;
+            const char* b = buf_.get();
+            pos_ = static_cast<std::size_t>(past_lf_of_cr(b + pos_, b + end_) - b);
             continue;
         }
         if (!fill() && pos_ == end_) return true;
@@ -123,7 +124,7 @@ std::string_view LineReader::next() {
 // from buffer after buffer.
 std::string_view LineReader::read_long_line() {
     const char* b = buf_.get();
-    long_line_.assign(b, std::min(end_, keep_));
+    long_line_.assign(b, kept_of_piece(0, end_, keep_));
     std::uint64_t total = end_;
     pos_ = end_;
     for (;;) {
@@ -131,8 +132,7 @@ std::string_view LineReader::read_long_line() {
         if (!fill()) break;
         const char* at = rule_.find(b, b + end_);
         const std::size_t chunk = at ? static_cast<std::size_t>(at - b) : end_;
-        if (long_line_.size() < keep_) {
-            const std::size_t add = std::min(chunk, keep_ - long_line_.size());
+        if (const std::size_t add = kept_of_piece(long_line_.size(), chunk, keep_)) {
             // Room for the padding grows with the line, so adding it at the
             // end never copies a line of many megabytes.
             long_line_.reserve(long_line_.size() + add + kLinePad);

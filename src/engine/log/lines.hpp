@@ -9,6 +9,7 @@
 // the line it stands in ends there and nothing from it on is ever read.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,34 @@ class LineEndRule {
 // Bytes from the first 0x1A on are not part of the log: the size kept.
 std::size_t cut_at_end_of_log(const char* p, std::size_t n, bool& ended);
 
+// An LF right after a CR belongs to it: past that LF, if the bytes from p
+// (up to end) begin with one after a CR just before p.
+inline const char* past_lf_of_cr(const char* p, const char* end) {
+    return p < end && *p == '\n' ? p + 1 : p;
+}
+
+// A line is kept up to `keep` bytes, however long it runs: how many of the
+// next `n` bytes of a line that comes in pieces are kept, when `kept` of it
+// are.
+inline std::size_t kept_of_piece(std::size_t kept, std::size_t n, std::size_t keep) {
+    return kept < keep ? std::min(n, keep - kept) : 0;
+}
+
+// Where the line whose line end is at `at` is over, in bytes that stop at
+// `end`: past the line end and the LF of a CR. A CR that is the last of
+// the bytes may have its LF at the start of the next ones (`cr_last`); those
+// are then begun with past_lf_of_cr.
+struct PastLineEnd {
+    const char* next;
+    bool cr_last;
+};
+inline PastLineEnd past_line_end(const char* at, const char* end) {
+    const char* next = at + 1;
+    if (*at != '\r') return {next, false};
+    if (next == end) return {next, true};
+    return {past_lf_of_cr(next, end), false};
+}
+
 // Splits a byte stream into contest log lines by the rule above. Lines of
 // any length are read whole; a caller that looks only at the first
 // positions of a line may ask to be handed just those (keep), so a runaway
@@ -99,14 +128,9 @@ class LineReader {
         const std::size_t start = pos_;
         const auto stop = static_cast<std::size_t>(at - b);
         line_length_ = stop - start;
-        pos_ = stop + 1;
-        if (*at == '\r') {
-            if (pos_ < end_) {
-                if (b[pos_] == '\n') ++pos_;
-            } else {
-                skip_lf_ = true;
-            }
-        }
+        const PastLineEnd past = past_line_end(at, b + end_);
+        pos_ = static_cast<std::size_t>(past.next - b);
+        skip_lf_ = past.cr_last;
         return {b + start, stop - start < keep_ ? stop - start : keep_};
     }
     std::string_view read_long_line();

@@ -29,7 +29,6 @@ namespace korvel {
 namespace {
 
 constexpr char kCr = '\r';
-constexpr char kLf = '\n';
 
 // The lines of a chunk: every line ends in a line end of the log's rule
 // (a CR's LF, if any, with it) except perhaps the last, which the chunk's
@@ -46,8 +45,7 @@ class ChunkLines {
         const char* at = rule_.find(p_, end_);
         const char* stop = at ? at : end_;
         line = {p_, std::min<std::size_t>(stop - p_, keep_)};
-        p_ = at ? at + 1 : end_;
-        if (at && *at == kCr && p_ < end_ && *p_ == kLf) ++p_;
+        p_ = at ? past_line_end(at, end_).next : end_;
         return true;
     }
     const char* position() const { return p_; }
@@ -135,7 +133,7 @@ std::size_t ChunkReader::read_some(char* dst, std::size_t cap) {
         n = cut_at_end_of_log(dst, n, done_);
         if (pending_lf_ && n > 0) {
             pending_lf_ = false;
-            if (dst[0] == kLf) {
+            if (past_lf_of_cr(dst, dst + n) != dst) {
                 std::memmove(dst, dst + 1, --n);
                 if (n == 0) continue;
             }
@@ -181,39 +179,32 @@ void ChunkReader::fill(Chunk& c) {
     }
     if (const char* found = rule_.find_last(b, b + n)) {
         c.ends = rule_.ends();
-        std::size_t end = static_cast<std::size_t>(found - b) + 1;
-        if (*found == kCr && end < n && b[end] == kLf)
-            ++end;
-        else if (*found == kCr && end == n)
-            pending_lf_ = true;
+        const PastLineEnd past = past_line_end(found, b + n);
+        const auto end = static_cast<std::size_t>(past.next - b);
+        pending_lf_ = past.cr_last;
         carry_size_ = n - end;
         std::memcpy(carry_.data(), b + end, carry_size_);
         c.size = end;
         return;
     }
     // One line fills the chunk: keep what is kept of it, pass over the rest.
-    std::size_t kept = std::min(n, keep_);
-    bool all_kept = n <= keep_;
+    std::size_t kept = kept_of_piece(0, n, keep_);
     char* scratch = carry_.data();
     for (;;) {
         const std::size_t got = read_some(scratch, cap_);
         if (got == 0) break;  // the end of the log ends the line
         const char* cr = rule_.find(scratch, scratch + got);
         const std::size_t take = cr ? static_cast<std::size_t>(cr - scratch) : got;
-        if (all_kept) {
-            const std::size_t add = std::min(take, keep_ - kept);
+        if (const std::size_t add = kept_of_piece(kept, take, keep_)) {
             if (c.bytes.size() < kept + add + 1 + kLinePad)
                 c.bytes.resize(kept + add + 1 + kLinePad);
             std::memcpy(c.bytes.data() + kept, scratch, add);
             kept += add;
-            all_kept = add == take;
         }
         if (cr) {
-            std::size_t rest = take + 1;
-            if (*cr == kCr && rest < got && scratch[rest] == kLf)
-                ++rest;
-            else if (*cr == kCr && rest == got)
-                pending_lf_ = true;
+            const PastLineEnd past = past_line_end(cr, scratch + got);
+            const auto rest = static_cast<std::size_t>(past.next - scratch);
+            pending_lf_ = past.cr_last;
             carry_size_ = got - rest;
             std::memmove(scratch, scratch + rest, carry_size_);
             break;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KORVEL_PORTABLE_SCANS)
 #include <emmintrin.h>
 #endif
 
@@ -51,7 +51,7 @@ struct LineBytes {
     bool plain, brackets;
 };
 LineBytes scan_line(std::string_view s) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KORVEL_PORTABLE_SCANS)
     static_assert(kLinePad >= 16, "the last block reads into the padding");
     const __m128i below = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
     const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
