@@ -2,11 +2,13 @@
 #include "io/files.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdio_ext.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/vfs.h>
@@ -196,6 +198,13 @@ std::string finish_standard_output() {
 
 namespace {
 
+// File systems whose every directory folds case: FAT, exFAT, SMB.
+constexpr long kExfatMagic = 0x2011BAB0;
+constexpr long kSmb2Magic = static_cast<long>(0xFE534D42);
+constexpr long kCifsMagic = static_cast<long>(0xFF534D42);
+
+bool (*g_folds_case)(const std::string&) = &directory_folds_case;
+
 std::optional<FileIdentity> identity_of(const struct stat& st) {
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     return FileIdentity{
@@ -222,12 +231,41 @@ std::optional<FileIdentity> identify(const std::string& path, int links_left) {
     }
     struct stat dst;
     if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return std::nullopt;
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Two names that the directory will make one file are one name.
+    if (g_folds_case(dir)) last = case_folded(last);
     return FileIdentity{static_cast<std::uint64_t>(dst.st_dev),
-                        static_cast<std::uint64_t>(dst.st_ino),
-                        slash == std::string::npos ? path : path.substr(slash + 1)};
+                        static_cast<std::uint64_t>(dst.st_ino), std::move(last)};
 }
 
 }  // namespace
+
+bool directory_folds_case(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool folds = false;
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0) {
+        const auto type = static_cast<long>(fs.f_type);
+        folds = type == MSDOS_SUPER_MAGIC || type == kExfatMagic || type == kSmb2Magic ||
+                type == kCifsMagic;
+    }
+    // ext4, f2fs and tmpfs fold case in the directories marked so.
+    int flags = 0;
+    if (!folds && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) folds = (flags & FS_CASEFOLD_FL) != 0;
+    ::close(fd);
+    return folds;
+}
+
+std::string case_folded(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+void set_case_folding_probe(bool (*probe)(const std::string& dir)) {
+    g_folds_case = probe ? probe : &directory_folds_case;
+}
 
 std::optional<FileIdentity> identify_file(const std::string& path) {
     if (path.empty()) return std::nullopt;
@@ -353,6 +391,17 @@ std::unique_ptr<OutputFile> OutputFile::standard_output(const std::string& name)
     struct stat st;
     out->regular_ = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
     out->buf_.reset(new char[kOutputBuffer]);
+    // A file that standard output was sent to is this run's output like
+    // any other: locked, so that two runs never write it at once.
+    if (out->regular_) {
+        if (::flock(STDOUT_FILENO, LOCK_EX | LOCK_NB) == 0) {
+            out->unlock_ = true;
+        } else if (errno == EWOULDBLOCK) {
+            out->fd_ = -1;
+            throw IoError(kPathFileAccessError, "",
+                          std::string("standard output is being written by another korvel"));
+        }
+    }
     return out;
 }
 
@@ -375,6 +424,15 @@ OutputFile::~OutputFile() {
     }
     give_back_reserved();
     if (own_fd_) ::close(fd_);
+    release_standard_output();
+}
+
+// The shell that sent standard output to the file may keep it open for
+// later commands: the lock goes with this run, not with the descriptor.
+void OutputFile::release_standard_output() noexcept {
+    if (!unlock_) return;
+    unlock_ = false;
+    ::flock(STDOUT_FILENO, LOCK_UN);
 }
 
 void OutputFile::expect(std::uint64_t bytes) {
@@ -512,6 +570,7 @@ void OutputFile::close() {
     }
     if (!own_fd_) {
         fd_ = -1;
+        release_standard_output();
         return;
     }
     give_back_reserved();
