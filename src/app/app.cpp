@@ -155,7 +155,7 @@ int run_steps(Program& p) {
         } catch (const IoError& e) {
             state = Quit{p.report(e)};
         } catch (const std::bad_alloc&) {
-            state = Quit{p.report(IoError(kOutOfMemory, "", ENOMEM))};
+            state = Quit{p.report(IoError(kOutOfMemory, p.file_in_hand(), ENOMEM))};
         }
     }
 }

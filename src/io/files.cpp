@@ -347,6 +347,7 @@ std::size_t InputFile::read(char* buf, std::size_t n) {
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
+    buf_.reset(new char[kOutputBuffer]);
     // Not emptied by the open: a second run on the file must be turned away
     // before it empties what the first one writes.
     for (;;) {
@@ -373,14 +374,18 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
             throw IoError(kPathFileAccessError, path,
                           std::string("being written by another korvel"));
         }
-        if (st.st_size != 0 && ::ftruncate(fd_, 0) != 0) {
-            const int err = errno;
-            ::close(fd_);
-            fd_ = -1;
-            throw IoError(error_code_from_errno(err), path, err);
-        }
+        // Emptied only when the first bytes go out: a run that fails
+        // before it writes anything (no memory for its buffers, say)
+        // leaves the file as it was.
+        empty_first_ = st.st_size != 0;
     }
-    buf_.reset(new char[kOutputBuffer]);
+}
+
+void OutputFile::begin_writing() {
+    if (!empty_first_) return;
+    empty_first_ = false;
+    if (::ftruncate(fd_, 0) != 0) throw IoError(error_code_from_errno(errno), path_, errno);
+    if (expected_ != 0) reserve_ahead();
 }
 
 std::unique_ptr<OutputFile> OutputFile::standard_output(const std::string& name) {
@@ -440,10 +445,11 @@ void OutputFile::expect(std::uint64_t bytes) {
     if (fd_ < 0 || !own_fd_ || expected_ != 0 || written_ != 0 || bytes < kLeastReserved) return;
     struct stat st;
     struct statfs fs;
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_size != 0 && !empty_first_))
+        return;
     if (::fstatfs(fd_, &fs) != 0 || in_memory(fs)) return;
     expected_ = bytes;
-    reserve_ahead();
+    if (!empty_first_) reserve_ahead();
 #else
     (void)bytes;
 #endif
@@ -494,6 +500,7 @@ void OutputFile::give_back_reserved() noexcept {
 }
 
 void OutputFile::write_all(const char* data, std::size_t n) {
+    if (n > 0) begin_writing();
     while (n > 0) {
         check_signal_while_writing();
         ssize_t put = ::write(fd_, data, n);
@@ -537,6 +544,7 @@ void OutputFile::write_gathered(const ByteRange* ranges, std::size_t count) {
         if (ranges[i].size > 0) io.push_back({const_cast<char*>(ranges[i].data), ranges[i].size});
     // The buffer counts as written even when writing it fails.
     used_ = 0;
+    if (!io.empty()) begin_writing();
     std::size_t first = 0;
     while (first < io.size()) {
         const int n = static_cast<int>(std::min<std::size_t>(io.size() - first, IOV_MAX));
@@ -562,6 +570,7 @@ void OutputFile::close() {
     if (fd_ < 0) return;
     try {
         flush_buffer();
+        begin_writing();  // a run that wrote nothing leaves the file empty
     } catch (...) {
         give_back_reserved();
         if (own_fd_) ::close(fd_);

@@ -183,7 +183,8 @@ class InputFile : public ByteSource {
 // A regular file is locked (flock, an advisory lock on the open file, so it
 // goes with the process however that ends) before it is emptied: a second
 // run on the same file is turned away ("being written by another korvel")
-// without touching it.
+// without touching it. It is emptied when the first bytes are written, or
+// at close(): one destroyed before either keeps what it held.
 class OutputFile : public ByteSink {
   public:
     explicit OutputFile(const std::string& path);  // throws IoError
@@ -222,6 +223,7 @@ class OutputFile : public ByteSink {
     void reserve_ahead() noexcept;
     void give_back_reserved() noexcept;
     void release_standard_output() noexcept;
+    void begin_writing();
     int fd_ = -1;
     bool own_fd_ = true;
     bool regular_ = false;
@@ -233,6 +235,7 @@ class OutputFile : public ByteSink {
     std::uint64_t reserved_end_ = 0;  // room is reserved up to here
     bool reserved_ = false;           // room was reserved past what is written
     bool unlock_ = false;             // standard output, locked by this run
+    bool empty_first_ = false;        // old bytes, to go before the first write
 };
 
 }  // namespace korvel
