@@ -20,6 +20,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace korvel {
@@ -241,20 +244,34 @@ std::optional<FileIdentity> identify(const std::string& path, int links_left) {
 }  // namespace
 
 bool directory_folds_case(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    bool folds = false;
     struct statfs fs;
-    if (::fstatfs(fd, &fs) == 0) {
-        const auto type = static_cast<long>(fs.f_type);
-        folds = type == MSDOS_SUPER_MAGIC || type == kExfatMagic || type == kSmb2Magic ||
-                type == kCifsMagic;
-    }
-    // ext4, f2fs and tmpfs fold case in the directories marked so.
+    if (::statfs(dir.c_str(), &fs) != 0) return false;
+    const auto type = static_cast<long>(fs.f_type);
+    if (type == MSDOS_SUPER_MAGIC || type == kExfatMagic || type == kSmb2Magic ||
+        type == kCifsMagic)
+        return true;
+    // ext4, f2fs and tmpfs fold case in the directories marked so; any
+    // other file system tells case. Once per directory: a thousand logs in
+    // one cost one look.
+    if (type != EXT4_SUPER_MAGIC && type != F2FS_SUPER_MAGIC && type != TMPFS_MAGIC) return false;
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return false;
+    static std::mutex lock;
+    static std::map<std::pair<dev_t, ino_t>, bool> known;
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto [at, added] = known.try_emplace({st.st_dev, st.st_ino}, false);
+    if (!added) return at->second;
+    // Not read, only asked for its flags; nonblocking, should a FIFO have
+    // taken its place meanwhile.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
     int flags = 0;
-    if (!folds && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) folds = (flags & FS_CASEFOLD_FL) != 0;
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode) &&
+        ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
+        at->second = (flags & FS_CASEFOLD_FL) != 0;
     ::close(fd);
-    return folds;
+    return at->second;
 }
 
 std::string case_folded(std::string name) {
@@ -385,7 +402,6 @@ void OutputFile::begin_writing() {
     if (!empty_first_) return;
     empty_first_ = false;
     if (::ftruncate(fd_, 0) != 0) throw IoError(error_code_from_errno(errno), path_, errno);
-    if (expected_ != 0) reserve_ahead();
 }
 
 std::unique_ptr<OutputFile> OutputFile::standard_output(const std::string& name) {
@@ -423,6 +439,9 @@ IoError OutputFile::failure(int err) const {
 
 OutputFile::~OutputFile() {
     if (fd_ < 0) return;
+    // A run that failed before its output began (a header in the buffer,
+    // at most) leaves the old file whole rather than a header in its place.
+    if (empty_first_) used_ = 0;
     try {
         flush_buffer();
     } catch (...) {  // a failure, or a signal that ends the program
@@ -442,15 +461,16 @@ void OutputFile::release_standard_output() noexcept {
 
 void OutputFile::expect(std::uint64_t bytes) {
 #if defined(FALLOC_FL_KEEP_SIZE)
+    if (fd_ >= 0) begin_writing();  // the conversion has what it needs: it begins
     if (fd_ < 0 || !own_fd_ || expected_ != 0 || written_ != 0 || bytes < kLeastReserved) return;
     struct stat st;
     struct statfs fs;
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_size != 0 && !empty_first_))
-        return;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return;
     if (::fstatfs(fd_, &fs) != 0 || in_memory(fs)) return;
     expected_ = bytes;
-    if (!empty_first_) reserve_ahead();
+    reserve_ahead();
 #else
+    if (fd_ >= 0) begin_writing();
     (void)bytes;
 #endif
 }

@@ -183,8 +183,9 @@ class InputFile : public ByteSource {
 // A regular file is locked (flock, an advisory lock on the open file, so it
 // goes with the process however that ends) before it is emptied: a second
 // run on the same file is turned away ("being written by another korvel")
-// without touching it. It is emptied when the first bytes are written, or
-// at close(): one destroyed before either keeps what it held.
+// without touching it. It is emptied when the first bytes go out, when
+// expect() says the writing begins, or at close(): one destroyed before
+// any of those keeps what it held.
 class OutputFile : public ByteSink {
   public:
     explicit OutputFile(const std::string& path);  // throws IoError

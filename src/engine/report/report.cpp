@@ -237,9 +237,11 @@ void FindingList::spill() {
         std::string path = std::string(dir && *dir ? dir : "/tmp") + "/korvel-report-XXXXXX";
         // A TMPDIR that cannot take the file ends the run, as any file
         // that cannot be written does.
-        const int fd = ::mkstemp(path.data());
+        std::string made = path;
+        const int fd = ::mkstemp(made.data());
         int err = errno;
         if (fd < 0) throw IoError(error_code_from_errno(err), path, err);
+        path = std::move(made);
         ::unlink(path.c_str());
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         file_ = ::fdopen(fd, "w+b");
