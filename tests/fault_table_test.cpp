@@ -701,10 +701,14 @@ TEST(FaultTable, ReportHeadsAreQuotedAndStandardOutputTakesThemAll) {
 // Second attack, row 10: standard output sent to a regular file is the
 // run's output like any other, and locked: a run on the same file, by its
 // name or by standard output, is turned away before it writes a byte, and
-// the lock goes with the run, not with a descriptor the shell keeps.
+// the lock goes with the run, not with a descriptor the shell keeps. What a
+// shell's "> FILE" empties under a run is that run's failure.
 TEST(FaultTable, StandardOutputToAFileIsLockedAsTheOutput) {
     test::TempDir dir;
-    const std::string given = log_of(25);
+    // Enough that the first run has written part of its output before the
+    // second comes, and waits for the rest.
+    const std::string part = log_of(5000);
+    const std::string given = part + log_of(30);
     test::write_file("B.DAT", log_of(7));
     // Whether some process holds the lock on X.ADI.
     const auto locked = [] {
@@ -713,11 +717,24 @@ TEST(FaultTable, StandardOutputToAFileIsLockedAsTheOutput) {
         if (fd >= 0) ::close(fd);
         return held;
     };
+    const std::vector<std::string> named = {"-q", "-o", "X", "-"};
+    const std::vector<std::string> on_stdout = {"-q", "-o", "-", "-"};
+    enum class Second { named, appending, emptying };
     struct Case {
         const char* what;
-        bool first_on_stdout;  // else the first names X, the second appends to it on stdout
-    } cases[] = {{"'-o - - > X.ADI', then '-o X B'", true},
-                 {"'-o X -', then '-o - B >> X.ADI'", false}};
+        bool first_on_stdout;  // else the first names X
+        Second second;
+        const char* second_said;
+        const char* first_said;  // "": it succeeds
+    } cases[] = {
+        {"'-o - - > X.ADI', then '-o X B'", true, Second::named,
+         "korvel: X.ADI: being written by another korvel\n", ""},
+        {"'-o X -', then '-o - B >> X.ADI'", false, Second::appending,
+         "korvel: standard output is being written by another korvel\n", ""},
+        {"'-o X -', then '-o - B > X.ADI'", false, Second::emptying,
+         "korvel: standard output is being written by another korvel\n",
+         "korvel: X.ADI: emptied by another program while it was written\n"},
+    };
     for (const Case& c : cases) {
         fs::remove("X.ADI");
         int p[2];
@@ -725,32 +742,39 @@ TEST(FaultTable, StandardOutputToAFileIsLockedAsTheOutput) {
         const int out = c.first_on_stdout
                             ? ::open("X.ADI", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
                             : -1;
-        test::KorvelChild first(c.first_on_stdout ? std::vector<std::string>{"-q", "-o", "-", "-"}
-                                                  : std::vector<std::string>{"-q", "-o", "X", "-"},
-                                dir.path().string(), {p[0], out});
+        test::KorvelChild first(c.first_on_stdout ? on_stdout : named, dir.path().string(),
+                                {p[0], out});
         ::close(p[0]);
-        ASSERT_EQ(::write(p[1], given.data(), 100), 100);
-        for (int waited = 0; waited < 10000 && !locked(); ++waited) ::usleep(1000);
+        ASSERT_EQ(::write(p[1], part.data(), part.size()), ssize_t(part.size()));
+        ASSERT_TRUE(first.wait_file_above("X.ADI", 0)) << c.what;
         ASSERT_TRUE(locked()) << c.what << ": the first run holds no lock";
+        const int second_out =
+            c.second == Second::appending  ? ::open("X.ADI", O_WRONLY | O_APPEND | O_CLOEXEC)
+            : c.second == Second::emptying ? ::open("X.ADI", O_WRONLY | O_TRUNC | O_CLOEXEC)
+                                           : -1;
         const std::string held = test::read_file("X.ADI");
-        const int append = c.first_on_stdout ? -1 : ::open("X.ADI", O_WRONLY | O_APPEND | O_CLOEXEC);
-        test::KorvelChild second(c.first_on_stdout ? std::vector<std::string>{"-q", "-o", "X", "B"}
-                                                   : std::vector<std::string>{"-q", "-o", "-", "B"},
-                                 dir.path().string(), {-1, append});
-        if (append >= 0) ::close(append);
+        test::KorvelChild second(c.second == Second::named
+                                     ? std::vector<std::string>{"-q", "-o", "X", "B"}
+                                     : std::vector<std::string>{"-q", "-o", "-", "B"},
+                                 dir.path().string(), {-1, second_out});
+        if (second_out >= 0) ::close(second_out);
         ASSERT_TRUE(second.wait_end(5000)) << c.what;
         EXPECT_EQ(second.shell_status(), 1) << c.what;
-        EXPECT_EQ(second.err(), c.first_on_stdout
-                                    ? "korvel: X.ADI: being written by another korvel\n"
-                                    : "korvel: standard output is being written by another korvel\n")
-            << c.what;
-        EXPECT_EQ(test::read_file("X.ADI"), held) << c.what << ": the second run touched it";
-        ASSERT_EQ(::write(p[1], given.data() + 100, given.size() - 100),
-                  ssize_t(given.size() - 100));
+        EXPECT_EQ(second.err(), c.second_said) << c.what;
+        if (c.second != Second::emptying) {
+            EXPECT_EQ(test::read_file("X.ADI"), held) << c.what << ": the second run wrote to it";
+        }
+        ASSERT_EQ(::write(p[1], given.data() + part.size(), given.size() - part.size()),
+                  ssize_t(given.size() - part.size()));
         ::close(p[1]);
         ASSERT_TRUE(first.wait_end()) << c.what;
-        EXPECT_EQ(first.shell_status(), 0) << c.what << ": " << first.err();
-        EXPECT_EQ(test::read_file("X.ADI"), adif_of(given)) << c.what;
+        if (*c.first_said) {
+            EXPECT_EQ(first.shell_status(), 1) << c.what;
+            EXPECT_EQ(first.err(), c.first_said) << c.what;
+        } else {
+            EXPECT_EQ(first.shell_status(), 0) << c.what << ": " << first.err();
+            EXPECT_EQ(test::read_file("X.ADI"), adif_of(given)) << c.what;
+        }
         // This process still holds the descriptor the first run wrote to,
         // as a shell's "exec > X.ADI" would: the file is free all the same.
         EXPECT_FALSE(locked()) << c.what;

@@ -519,8 +519,19 @@ void OutputFile::give_back_reserved() noexcept {
     }
 }
 
+// A file another program emptied under the run (a shell's "> FILE", say)
+// would get its next bytes after a hole of NULs: the run fails instead.
+void OutputFile::check_not_emptied() const {
+    if (!regular_ || !own_fd_ || written_ == 0) return;
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < written_)
+        throw IoError(kPathFileAccessError, path_,
+                      std::string("emptied by another program while it was written"));
+}
+
 void OutputFile::write_all(const char* data, std::size_t n) {
     if (n > 0) begin_writing();
+    if (n > 0) check_not_emptied();
     while (n > 0) {
         check_signal_while_writing();
         ssize_t put = ::write(fd_, data, n);
@@ -564,7 +575,10 @@ void OutputFile::write_gathered(const ByteRange* ranges, std::size_t count) {
         if (ranges[i].size > 0) io.push_back({const_cast<char*>(ranges[i].data), ranges[i].size});
     // The buffer counts as written even when writing it fails.
     used_ = 0;
-    if (!io.empty()) begin_writing();
+    if (!io.empty()) {
+        begin_writing();
+        check_not_emptied();
+    }
     std::size_t first = 0;
     while (first < io.size()) {
         const int n = static_cast<int>(std::min<std::size_t>(io.size() - first, IOV_MAX));

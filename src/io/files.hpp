@@ -185,7 +185,8 @@ class InputFile : public ByteSource {
 // run on the same file is turned away ("being written by another korvel")
 // without touching it. It is emptied when the first bytes go out, when
 // expect() says the writing begins, or at close(): one destroyed before
-// any of those keeps what it held.
+// any of those keeps what it held. One that another program empties while
+// it is written fails at the next write.
 class OutputFile : public ByteSink {
   public:
     explicit OutputFile(const std::string& path);  // throws IoError
@@ -225,6 +226,7 @@ class OutputFile : public ByteSink {
     void give_back_reserved() noexcept;
     void release_standard_output() noexcept;
     void begin_writing();
+    void check_not_emptied() const;
     int fd_ = -1;
     bool own_fd_ = true;
     bool regular_ = false;
