@@ -845,6 +845,9 @@ TEST(FaultTable, TheSpilledFindingsAreHadWholeOrTheRunSaysWhy) {
 // of 7 to 10.5 MiB), the run fails naming the file it was at, and an
 // existing output keeps what it held.
 TEST(FaultTable, ARunWithoutItsMemoryLeavesTheOldOutputWhole) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's own memory exceeds these limits";
+#endif
     if (test::kUnderAsan) GTEST_SKIP() << "the sanitizers' own memory exceeds these limits";
     test::TempDir dir;
     const std::string log = log_of(300);
