@@ -709,7 +709,10 @@ TEST(FaultTable, StandardOutputToAFileIsLockedAsTheOutput) {
     // second comes, and waits for the rest.
     const std::string part = log_of(5000);
     const std::string given = part + log_of(30);
-    test::write_file("B.DAT", log_of(7));
+    // Records of its own, to be told from the first run's if they got in.
+    std::string other(test::kExampleLine);
+    other.replace(other.find("Q1ABC"), 5, "Q9XYZ");
+    test::write_file("B.DAT", log_of(7, other));
     // Whether some process holds the lock on X.ADI.
     const auto locked = [] {
         const int fd = ::open("X.ADI", O_RDONLY | O_CLOEXEC);
@@ -752,17 +755,27 @@ TEST(FaultTable, StandardOutputToAFileIsLockedAsTheOutput) {
             c.second == Second::appending  ? ::open("X.ADI", O_WRONLY | O_APPEND | O_CLOEXEC)
             : c.second == Second::emptying ? ::open("X.ADI", O_WRONLY | O_TRUNC | O_CLOEXEC)
                                            : -1;
-        const std::string held = test::read_file("X.ADI");
         test::KorvelChild second(c.second == Second::named
                                      ? std::vector<std::string>{"-q", "-o", "X", "B"}
                                      : std::vector<std::string>{"-q", "-o", "-", "B"},
                                  dir.path().string(), {-1, second_out});
         if (second_out >= 0) ::close(second_out);
         ASSERT_TRUE(second.wait_end(5000)) << c.what;
-        EXPECT_EQ(second.shell_status(), 1) << c.what;
-        EXPECT_EQ(second.err(), c.second_said) << c.what;
+        // Emptied under it while it still writes what it was given, the
+        // first run may have failed and let go before the second starts:
+        // the second then writes its own log whole.
+        const bool first_let_go =
+            c.second == Second::emptying && second.shell_status() == 0 && !locked();
+        if (first_let_go) {
+            EXPECT_EQ(test::read_file("X.ADI"), adif_of(log_of(7, other))) << c.what;
+        } else {
+            EXPECT_EQ(second.shell_status(), 1) << c.what;
+            EXPECT_EQ(second.err(), c.second_said) << c.what;
+        }
         if (c.second != Second::emptying) {
-            EXPECT_EQ(test::read_file("X.ADI"), held) << c.what << ": the second run wrote to it";
+            // The first run goes on meanwhile: what is there is its own so far.
+            const auto [agree, size] = prefix_of_records("X.ADI");
+            EXPECT_EQ(agree, size) << c.what << ": the second run wrote to it";
         }
         ASSERT_EQ(::write(p[1], given.data() + part.size(), given.size() - part.size()),
                   ssize_t(given.size() - part.size()));
