@@ -401,7 +401,10 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 void OutputFile::begin_writing() {
     if (!empty_first_) return;
     empty_first_ = false;
-    if (::ftruncate(fd_, 0) != 0) throw IoError(error_code_from_errno(errno), path_, errno);
+    if (::ftruncate(fd_, 0) != 0) {
+        const int err = errno;
+        throw IoError(error_code_from_errno(err), path_, err);
+    }
 }
 
 std::unique_ptr<OutputFile> OutputFile::standard_output(const std::string& name) {
