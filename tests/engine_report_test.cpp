@@ -1,11 +1,18 @@
 // The conversion report: what it finds per line and for whom, how it lists
 // and prints, and that a conversion watched in chunks reports the same as
 // one watched whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -449,6 +456,76 @@ TEST(FindingList, SpillsBeyondItsBoundAndGivesEveryFindingBack) {
     for (int i = 0; i < 5; ++i) first_two.add(i, FindingKind::skipped, 0, {}, "x");
     EXPECT_EQ(first_two.kept(), 2u);
     EXPECT_EQ(first_two.count(), 5u);
+}
+
+// A spill that fails to be read back, with the system's reason or because
+// it ended early, is an IoError naming the file, never a shorter list; a
+// TMPDIR where it cannot be made is one too, before the list outgrows its
+// bound.
+TEST(FindingList, ASpillThatFailsIsAnErrorNamingIt) {
+    const std::string tmp = ::testing::TempDir();
+    const auto spilled = [](FindingList& list) {
+        for (std::uint64_t i = 1; i <= 2 * FindingList::kMemory / 30; ++i)
+            list.add(i, FindingKind::skipped, 0, {}, "xx");
+    };
+    // The descriptor of the spill, found as the system shows it.
+    const auto spill_fd = [] {
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+            if (std::filesystem::read_symlink(e.path()).string().find("korvel-report-") !=
+                std::string::npos)
+                return std::stoi(e.path().filename().string());
+        return -1;
+    };
+    const auto failure = [](const FindingList& list) -> std::optional<IoError> {
+        try {
+            list.each([](const Finding&) {});
+        } catch (const IoError& e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    const char* was = std::getenv("TMPDIR");
+    const std::optional<std::string> old_tmpdir =
+        was ? std::optional<std::string>(was) : std::nullopt;
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    {
+        FindingList list;
+        spilled(list);
+        const int fd = spill_fd();
+        ASSERT_GE(fd, 0);
+        // Reads of it fail as on a failing disk: with an error of the system.
+        const int unreadable = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_EQ(::dup2(unreadable, fd), fd);
+        ::close(unreadable);
+        const auto e = failure(list);
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->file().starts_with(tmp + "/korvel-report-")) << e->file();
+        EXPECT_EQ(e->reason(), std::strerror(EBADF));
+    }
+    {
+        FindingList list;
+        spilled(list);
+        const int fd = spill_fd();
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 1000), 0);
+        const auto e = failure(list);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->reason(), "the temporary file ended early");
+    }
+    const std::string none = tmp + "/no-such-directory";
+    ::setenv("TMPDIR", none.c_str(), 1);
+    try {
+        FindingList list;
+        spilled(list);
+        ADD_FAILURE() << "the findings stayed in memory";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.file(), none + "/korvel-report-XXXXXX");
+        EXPECT_EQ(e.reason(), std::strerror(ENOENT));
+    }
+    if (old_tmpdir)
+        ::setenv("TMPDIR", old_tmpdir->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 // Forwards each line to the observer of its chunk, with chunk-relative line

@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -24,6 +26,8 @@
 #include "engine/run/loop.hpp"
 #include "engine_test_support.hpp"
 #include "fault_support.hpp"
+#include "io/files.hpp"
+#include "shell/file_names.hpp"
 #include "screen_util.hpp"
 
 namespace korvel {
@@ -582,6 +586,314 @@ TEST(FaultTable, ReportOnStandardOutputAndAnEmptyOutputName) {
         EXPECT_EQ(run.err(), std::string(c.said) + "Try 'korvel --help'.\n");
     }
     EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// Second attack, rows 3 and 3b: the Cabrillo log is checked by the name
+// its run gives it (.LOG), and the report against every log's output
+// before anything is created or emptied.
+TEST(FaultTable, CabrilloLogsAndTheReportAreCheckedBeforeAnythingIsWritten) {
+    test::TempDir dir;
+    const std::vector<std::string> cabrillo = {"-q", "--cabrillo", "-c", "CQ-WW-CW",
+                                               "--station-callsign=q1xyz"};
+    struct Case {
+        const char* what;
+        const char* link;  // "hard", "soft": a.LOG is another name of b.DAT
+        std::vector<std::string> more;
+        const char* said;
+    } cases[] = {
+        {"a hard link", "hard", {"a", "b"},
+         "korvel: a.LOG: the output is the same file as the log b.DAT\n"},
+        {"a symbolic link", "soft", {"a", "b"},
+         "korvel: a.LOG: the output is the same file as the log b.DAT\n"},
+        {"the report over a later log's output", nullptr, {"--report=b.LOG", "a", "b"},
+         "korvel: b.LOG: the report is the same file as the output b.LOG\n"},
+        {"the report over the first log's output", nullptr, {"--report=a.LOG", "a", "b"},
+         "korvel: a.LOG: the report is the same file as the output a.LOG\n"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+        test::write_file("a.DAT", log_of(20));
+        test::write_file("b.DAT", log_of(9));
+        if (c.link && std::string_view(c.link) == "hard") fs::create_hard_link("b.DAT", "a.LOG");
+        if (c.link && std::string_view(c.link) == "soft") fs::create_symlink("b.DAT", "a.LOG");
+        if (!c.link) test::write_file("b.LOG", "an old Cabrillo log");
+        const auto before = snapshot(dir.path());
+        std::vector<std::string> args = cabrillo;
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        test::KorvelChild run(args, dir.path().string());
+        ASSERT_TRUE(run.wait_end()) << c.what;
+        EXPECT_EQ(run.shell_status(), 1) << c.what;
+        EXPECT_EQ(run.err(), c.said) << c.what;
+        EXPECT_EQ(snapshot(dir.path()), before) << c.what;  // nothing created, nothing changed
+    }
+}
+
+// Second attack, row 4: on a directory that folds case, "log.adi" is the
+// LOG.ADI a run is about to make. No such file system can be mounted on
+// every machine, so the directory's answer is put in place; that the
+// answer itself is read right is seen on this one, which folds nothing.
+TEST(FaultTable, NamesACaseFoldingDirectoryMakesOneAreOneFile) {
+    test::TempDir dir;
+    test::write_file("LOG.DAT", log_of(3));
+    EXPECT_FALSE(directory_folds_case("."));
+    RunSettings settings;
+    settings.report_file = "log.adi";
+    // Told apart where case matters: two files.
+    EXPECT_FALSE(command_line_clash({"LOG"}, settings));
+    struct Folding {
+        Folding() {
+            set_case_folding_probe([](const std::string&) { return true; });
+        }
+        ~Folding() { set_case_folding_probe(nullptr); }
+    };
+    {
+        Folding folding;
+        const auto clash = command_line_clash({"LOG"}, settings);
+        ASSERT_TRUE(clash);
+        EXPECT_EQ(clash->file(), "log.adi");
+        EXPECT_EQ(clash->reason(), "the report is the same file as the output");
+        EXPECT_EQ(clash->other_file(), "LOG.ADI");
+        // And in one run's own check, with a log of the same name in another case.
+        EXPECT_THROW(refuse_clashes("LOG.DAT", "Log.Adi", "LOG.adi"), IoError);
+        EXPECT_NO_THROW(refuse_clashes("LOG.DAT", "LOG.ADI", "other.txt"));
+    }
+    EXPECT_NO_THROW(refuse_clashes("LOG.DAT", "Log.Adi", "LOG.adi"));
+    EXPECT_FALSE(fs::exists("LOG.ADI"));
+}
+
+// Second attack, rows 6 and 7: --report=- takes every log's report, on
+// standard output as in a file, and the heads name each log as every other
+// line does: quoted, no byte of a hostile name reaching the terminal raw.
+TEST(FaultTable, ReportHeadsAreQuotedAndStandardOutputTakesThemAll) {
+    test::TempDir dir;
+    const std::string hostile = "x\x1b]0;PWNED\ay";
+    const std::string forging = "n\nLOG.DAT:1: skipped";
+    test::write_file(hostile + ".DAT", log_of(4) + "junk\r\n");
+    test::write_file(forging + ".DAT", log_of(2));
+    test::write_file("good.DAT", log_of(3) + "zz\r\n");
+    // As the shell's $'...' quoting writes them.
+    const std::string hostile_quoted = "'x'$'\\033'']0;PWNED'$'\\a''y.DAT'";
+    const std::string forging_quoted = "'n'$'\\n''LOG.DAT:1: skipped.DAT'";
+    const std::string heads = "==> " + hostile_quoted + " <==\n";
+    test::KorvelChild in_file({"-q", "--report=r.txt", hostile, forging, "good"},
+                              dir.path().string());
+    ASSERT_TRUE(in_file.wait_end());
+    EXPECT_EQ(in_file.shell_status(), 0) << in_file.err();
+    const std::string file = test::read_file("r.txt");
+    test::KorvelChild on_stdout({"-q", "--report=-", hostile, forging, "good"}, dir.path().string());
+    ASSERT_TRUE(on_stdout.wait_end());
+    EXPECT_EQ(on_stdout.shell_status(), 0) << on_stdout.err();
+    EXPECT_FALSE(fs::exists("-"));
+    EXPECT_EQ(on_stdout.out(), file);
+    for (const std::string* report : {&file, &on_stdout.out()}) {
+        EXPECT_TRUE(report->starts_with(heads)) << *report;
+        EXPECT_NE(report->find("\n\n==> " + forging_quoted + " <==\n"), std::string::npos);
+        EXPECT_NE(report->find("\n\n==> good.DAT <==\n"), std::string::npos);
+        EXPECT_EQ(report->find_first_of("\x1b\a"), std::string::npos);
+        long heads_seen = 0;
+        for (std::size_t at = 0; (at = report->find("==> ", at)) != std::string::npos; ++at)
+            heads_seen += at == 0 || (*report)[at - 1] == '\n';
+        EXPECT_EQ(heads_seen, 3);
+        EXPECT_EQ(report->find("\nLOG.DAT:1: skipped"), std::string::npos);  // no line forged
+    }
+}
+
+// Second attack, row 10: standard output sent to a regular file is the
+// run's output like any other, and locked: a run on the same file, by its
+// name or by standard output, is turned away before it writes a byte, and
+// the lock goes with the run, not with a descriptor the shell keeps. What a
+// shell's "> FILE" empties under a run is that run's failure.
+TEST(FaultTable, StandardOutputToAFileIsLockedAsTheOutput) {
+    test::TempDir dir;
+    // Enough that the first run has written part of its output before the
+    // second comes, and waits for the rest.
+    const std::string part = log_of(5000);
+    const std::string given = part + log_of(30);
+    // Records of its own, to be told from the first run's if they got in.
+    std::string other(test::kExampleLine);
+    other.replace(other.find("Q1ABC"), 5, "Q9XYZ");
+    test::write_file("B.DAT", log_of(7, other));
+    // Whether some process holds the lock on X.ADI.
+    const auto locked = [] {
+        const int fd = ::open("X.ADI", O_RDONLY | O_CLOEXEC);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0) ::close(fd);
+        return held;
+    };
+    const std::vector<std::string> named = {"-q", "-o", "X", "-"};
+    const std::vector<std::string> on_stdout = {"-q", "-o", "-", "-"};
+    enum class Second { named, appending, emptying };
+    struct Case {
+        const char* what;
+        bool first_on_stdout;  // else the first names X
+        Second second;
+        const char* second_said;
+        const char* first_said;  // "": it succeeds
+    } cases[] = {
+        {"'-o - - > X.ADI', then '-o X B'", true, Second::named,
+         "korvel: X.ADI: being written by another korvel\n", ""},
+        {"'-o X -', then '-o - B >> X.ADI'", false, Second::appending,
+         "korvel: standard output is being written by another korvel\n", ""},
+        {"'-o X -', then '-o - B > X.ADI'", false, Second::emptying,
+         "korvel: standard output is being written by another korvel\n",
+         "korvel: X.ADI: emptied by another program while it was written\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove("X.ADI");
+        int p[2];
+        ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+        const int out = c.first_on_stdout
+                            ? ::open("X.ADI", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                            : -1;
+        test::KorvelChild first(c.first_on_stdout ? on_stdout : named, dir.path().string(),
+                                {p[0], out});
+        ::close(p[0]);
+        ASSERT_EQ(::write(p[1], part.data(), part.size()), ssize_t(part.size()));
+        ASSERT_TRUE(first.wait_file_above("X.ADI", 0)) << c.what;
+        ASSERT_TRUE(locked()) << c.what << ": the first run holds no lock";
+        const int second_out =
+            c.second == Second::appending  ? ::open("X.ADI", O_WRONLY | O_APPEND | O_CLOEXEC)
+            : c.second == Second::emptying ? ::open("X.ADI", O_WRONLY | O_TRUNC | O_CLOEXEC)
+                                           : -1;
+        test::KorvelChild second(c.second == Second::named
+                                     ? std::vector<std::string>{"-q", "-o", "X", "B"}
+                                     : std::vector<std::string>{"-q", "-o", "-", "B"},
+                                 dir.path().string(), {-1, second_out});
+        if (second_out >= 0) ::close(second_out);
+        ASSERT_TRUE(second.wait_end(5000)) << c.what;
+        // Emptied under it while it still writes what it was given, the
+        // first run may have failed and let go before the second starts:
+        // the second then writes its own log whole.
+        const bool first_let_go =
+            c.second == Second::emptying && second.shell_status() == 0 && !locked();
+        if (first_let_go) {
+            EXPECT_EQ(test::read_file("X.ADI"), adif_of(log_of(7, other))) << c.what;
+        } else {
+            EXPECT_EQ(second.shell_status(), 1) << c.what;
+            EXPECT_EQ(second.err(), c.second_said) << c.what;
+        }
+        if (c.second != Second::emptying) {
+            // The first run goes on meanwhile: what is there is its own so far.
+            const auto [agree, size] = prefix_of_records("X.ADI");
+            EXPECT_EQ(agree, size) << c.what << ": the second run wrote to it";
+        }
+        ASSERT_EQ(::write(p[1], given.data() + part.size(), given.size() - part.size()),
+                  ssize_t(given.size() - part.size()));
+        ::close(p[1]);
+        ASSERT_TRUE(first.wait_end()) << c.what;
+        if (*c.first_said) {
+            EXPECT_EQ(first.shell_status(), 1) << c.what;
+            EXPECT_EQ(first.err(), c.first_said) << c.what;
+        } else {
+            EXPECT_EQ(first.shell_status(), 0) << c.what << ": " << first.err();
+            EXPECT_EQ(test::read_file("X.ADI"), adif_of(given)) << c.what;
+        }
+        // This process still holds the descriptor the first run wrote to,
+        // as a shell's "exec > X.ADI" would: the file is free all the same.
+        EXPECT_FALSE(locked()) << c.what;
+        if (out >= 0) ::close(out);
+    }
+}
+
+// Second attack, rows 8 and 8b: the findings beyond memory go to a file in
+// TMPDIR. One that cannot be made there ends the run naming it, before the
+// list grows without bound; one that cannot be read back whole ends the
+// listing with the reason, never a short list that looks whole.
+TEST(FaultTable, TheSpilledFindingsAreHadWholeOrTheRunSaysWhy) {
+    test::TempDir dir;
+    // Each line a finding: twice what memory keeps before the spill.
+    std::string junk;
+    for (int i = 0; i < 20000; ++i) junk += "xx\r\n";
+    test::write_file("junk.DAT", junk);
+    test::write_file("plain", "a file, not a directory");
+    test::write_file("junk.ADI", "an old output");
+    const std::string here = dir.path().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string tmpdir;
+        const char* said;  // after "korvel: TMPDIR/korvel-report-XXXXXX: "
+    } cases[] = {
+        {{"--check", "junk"}, here + "/none", "No such file or directory\n"},
+        {{"-q", "--report=r.txt", "junk"}, here + "/none", "No such file or directory\n"},
+        {{"--check", "junk"}, here + "/plain", "Not a directory\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args[0] + " with TMPDIR=" + c.tmpdir;
+        test::KorvelChild run(c.args, here, {},
+                              [&] { ::setenv("TMPDIR", c.tmpdir.c_str(), 1); });
+        ASSERT_TRUE(run.wait_end()) << what;
+        EXPECT_EQ(run.shell_status(), 1) << what;
+        EXPECT_EQ(run.err(), "korvel: " + c.tmpdir + "/korvel-report-XXXXXX: " + c.said) << what;
+        EXPECT_FALSE(fs::exists("r.txt")) << what;
+    }
+    // The spill cut short while the listing is written: standard output is
+    // a pipe left unread, so the run waits in a write with the file half
+    // read; then the file loses its end.
+    test::KorvelChild run({"--check", "junk"}, here, {},
+                          [&] { ::setenv("TMPDIR", here.c_str(), 1); });
+    std::string spill;
+    for (int waited = 0; waited < 20000 && spill.empty(); ++waited) {
+        if (run.wait_sleeping_in({"1"}, 1)) {
+            const std::string fds = "/proc/" + std::to_string(run.pid()) + "/fd";
+            for (const auto& e : fs::directory_iterator(fds))
+                if (fs::read_symlink(e.path()).string().find("korvel-report-") != std::string::npos)
+                    spill = e.path();
+        }
+    }
+    ASSERT_FALSE(spill.empty()) << "the run never waited in a write with its spill open";
+    {
+        const int fd = ::open(spill.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 4096 * 40), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(run.wait_end());
+    EXPECT_EQ(run.shell_status(), 1);
+    EXPECT_TRUE(run.err().starts_with("korvel: " + here + "/korvel-report-")) << run.err();
+    EXPECT_TRUE(run.err().ends_with(": the temporary file ended early\n")) << run.err();
+    EXPECT_LT(std::count(run.out().begin(), run.out().end(), '\n'), 20000);
+}
+
+// Second attack, row 11: without the memory a run needs (an address space
+// of 7 to 10.5 MiB), the run fails naming the file it was at, and an
+// existing output keeps what it held.
+TEST(FaultTable, ARunWithoutItsMemoryLeavesTheOldOutputWhole) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's own memory exceeds these limits";
+#endif
+    if (test::kUnderAsan) GTEST_SKIP() << "the sanitizers' own memory exceeds these limits";
+    test::TempDir dir;
+    const std::string log = log_of(300);
+    test::write_file("LOG.DAT", log);
+    const std::string old = adif_of(log_of(12));
+    int failed = 0;
+    for (const long kib : {7 * 1024L, 8 * 1024L, 9 * 1024L, 9 * 1024L + 512, 10 * 1024L + 512}) {
+        for (const bool cabrillo : {false, true}) {
+            const std::string out = cabrillo ? "out.LOG" : "out.ADI";
+            const std::string what = std::to_string(kib) + " KiB, " + out;
+            test::write_file(out, old);
+            std::vector<std::string> args = {"-q", "-o", "out", "LOG"};
+            if (cabrillo)
+                args.insert(args.begin() + 1,
+                            {"--cabrillo", "-c", "CQ-WW-CW", "--station-callsign=q1xyz"});
+            test::KorvelChild run(args, dir.path().string(), {}, [kib] {
+                const rlimit limit{static_cast<rlim_t>(kib) << 10, static_cast<rlim_t>(kib) << 10};
+                ::setrlimit(RLIMIT_AS, &limit);
+            });
+            ASSERT_TRUE(run.wait_end()) << what;
+            if (run.shell_status() == 0) {
+                EXPECT_NE(test::read_file(out), old) << what;
+                continue;
+            }
+            ++failed;
+            EXPECT_EQ(run.shell_status(), 1) << what;
+            EXPECT_TRUE(run.err() == "korvel: " + out + ": Cannot allocate memory\n" ||
+                        run.err() == "korvel: LOG.DAT: Cannot allocate memory\n")
+                << what << ": " << run.err();
+            EXPECT_EQ(test::read_file(out), old) << what << ": the old output was emptied";
+        }
+    }
+    EXPECT_GT(failed, 0) << "no limit was tight enough to fail a run";
 }
 
 // Row 13: standard output that cannot be written.

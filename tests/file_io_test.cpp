@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -174,6 +175,39 @@ TEST_F(FileIoTest, CreatingEmptiesAnExistingFile) {
     }
     InputFile in(path("log.ADI"));
     EXPECT_EQ(in.size(), 3u);
+}
+
+// The old bytes go when the writing begins: the first bytes out, expect(),
+// or close(). A file given up before keeps them, what was buffered too.
+TEST_F(FileIoTest, AnExistingFileIsEmptiedWhenTheWritingBegins) {
+    const std::string old = "old contents that stay";
+    const std::string large(1 << 16, 'x');
+    struct Case {
+        const char* what;
+        std::function<void(OutputFile&)> use;
+        std::string left;
+    } cases[] = {
+        {"given up at once", [](OutputFile&) {}, old},
+        {"given up with bytes in the buffer", [](OutputFile& o) { o.write("head", 4); }, old},
+        {"closed without a byte", [](OutputFile& o) { o.close(); }, ""},
+        {"told that the writing begins", [](OutputFile& o) { o.expect(10); }, ""},
+        {"told, then given up with bytes in the buffer",
+         [](OutputFile& o) {
+             o.write("head", 4);
+             o.expect(10);
+         },
+         "head"},
+        {"a large write, then given up",
+         [&](OutputFile& o) { o.write(large.data(), large.size()); }, large},
+    };
+    for (const Case& c : cases) {
+        make_file("log.ADI", old);
+        {
+            OutputFile out(path("log.ADI"));
+            c.use(out);
+        }
+        EXPECT_EQ(test_file(path("log.ADI")), c.left) << c.what;
+    }
 }
 
 TEST_F(FileIoTest, DestructorFlushesWhatWasWritten) {

@@ -157,7 +157,7 @@ ExitStatus run_steps(Program& p) {
         } catch (const IoError& e) {
             state = Quit{p.report(e)};
         } catch (const std::bad_alloc&) {
-            state = Quit{p.report(IoError(kOutOfMemory, "", ENOMEM))};
+            state = Quit{p.report(IoError(kOutOfMemory, p.file_in_hand(), ENOMEM))};
         } catch (const Interrupted& i) {
             return ExitStatus::interrupted(i.signal);
         }

@@ -2,11 +2,13 @@
 #include "io/files.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdio_ext.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/vfs.h>
@@ -18,6 +20,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace korvel {
@@ -197,6 +202,13 @@ std::string finish_standard_output() {
 
 namespace {
 
+// File systems whose every directory folds case: FAT, exFAT, SMB.
+constexpr long kExfatMagic = 0x2011BAB0;
+constexpr long kSmb2Magic = static_cast<long>(0xFE534D42);
+constexpr long kCifsMagic = static_cast<long>(0xFF534D42);
+
+bool (*g_folds_case)(const std::string&) = &directory_folds_case;
+
 std::optional<FileIdentity> identity_of(const struct stat& st) {
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     return FileIdentity{
@@ -223,12 +235,55 @@ std::optional<FileIdentity> identify(const std::string& path, int links_left) {
     }
     struct stat dst;
     if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return std::nullopt;
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Two names that the directory will make one file are one name.
+    if (g_folds_case(dir)) last = case_folded(last);
     return FileIdentity{static_cast<std::uint64_t>(dst.st_dev),
-                        static_cast<std::uint64_t>(dst.st_ino),
-                        slash == std::string::npos ? path : path.substr(slash + 1)};
+                        static_cast<std::uint64_t>(dst.st_ino), std::move(last)};
 }
 
 }  // namespace
+
+bool directory_folds_case(const std::string& dir) {
+    struct statfs fs;
+    if (::statfs(dir.c_str(), &fs) != 0) return false;
+    const auto type = static_cast<long>(fs.f_type);
+    if (type == MSDOS_SUPER_MAGIC || type == kExfatMagic || type == kSmb2Magic ||
+        type == kCifsMagic)
+        return true;
+    // ext4, f2fs and tmpfs fold case in the directories marked so; any
+    // other file system tells case. Once per directory: a thousand logs in
+    // one cost one look.
+    if (type != EXT4_SUPER_MAGIC && type != F2FS_SUPER_MAGIC && type != TMPFS_MAGIC) return false;
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return false;
+    static std::mutex lock;
+    static std::map<std::pair<dev_t, ino_t>, bool> known;
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto [at, added] = known.try_emplace({st.st_dev, st.st_ino}, false);
+    if (!added) return at->second;
+    // Not read, only asked for its flags; nonblocking, should a FIFO have
+    // taken its place meanwhile.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode) &&
+        ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
+        at->second = (flags & FS_CASEFOLD_FL) != 0;
+    ::close(fd);
+    return at->second;
+}
+
+std::string case_folded(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+void set_case_folding_probe(bool (*probe)(const std::string& dir)) {
+    g_folds_case = probe ? probe : &directory_folds_case;
+}
 
 std::optional<FileIdentity> identify_file(const std::string& path) {
     if (path.empty()) return std::nullopt;
@@ -310,6 +365,7 @@ std::size_t InputFile::read(char* buf, std::size_t n) {
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
+    buf_.reset(new char[kOutputBuffer]);
     // Not emptied by the open: a second run on the file must be turned away
     // before it empties what the first one writes.
     for (;;) {
@@ -336,14 +392,20 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
             throw IoError(kPathFileAccessError, path,
                           std::string("being written by another korvel"));
         }
-        if (st.st_size != 0 && ::ftruncate(fd_, 0) != 0) {
-            const int err = errno;
-            ::close(fd_);
-            fd_ = -1;
-            throw IoError(error_code_from_errno(err), path, err);
-        }
+        // Emptied only when the first bytes go out: a run that fails
+        // before it writes anything (no memory for its buffers, say)
+        // leaves the file as it was.
+        empty_first_ = st.st_size != 0;
     }
-    buf_.reset(new char[kOutputBuffer]);
+}
+
+void OutputFile::begin_writing() {
+    if (!empty_first_) return;
+    empty_first_ = false;
+    if (::ftruncate(fd_, 0) != 0) {
+        const int err = errno;
+        throw IoError(error_code_from_errno(err), path_, err);
+    }
 }
 
 std::unique_ptr<OutputFile> OutputFile::standard_output(const std::string& name) {
@@ -354,6 +416,17 @@ std::unique_ptr<OutputFile> OutputFile::standard_output(const std::string& name)
     struct stat st;
     out->regular_ = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
     out->buf_.reset(new char[kOutputBuffer]);
+    // A file that standard output was sent to is this run's output like
+    // any other: locked, so that two runs never write it at once.
+    if (out->regular_) {
+        if (::flock(STDOUT_FILENO, LOCK_EX | LOCK_NB) == 0) {
+            out->unlock_ = true;
+        } else if (errno == EWOULDBLOCK) {
+            out->fd_ = -1;
+            throw IoError(kPathFileAccessError, "",
+                          std::string("standard output is being written by another korvel"));
+        }
+    }
     return out;
 }
 
@@ -370,16 +443,29 @@ IoError OutputFile::failure(int err) const {
 
 OutputFile::~OutputFile() {
     if (fd_ < 0) return;
+    // A run that failed before its output began (a header in the buffer,
+    // at most) leaves the old file whole rather than a header in its place.
+    if (empty_first_) used_ = 0;
     try {
         flush_buffer();
     } catch (...) {  // a failure, or a signal that ends the program
     }
     give_back_reserved();
     if (own_fd_) ::close(fd_);
+    release_standard_output();
+}
+
+// The shell that sent standard output to the file may keep it open for
+// later commands: the lock goes with this run, not with the descriptor.
+void OutputFile::release_standard_output() noexcept {
+    if (!unlock_) return;
+    unlock_ = false;
+    ::flock(STDOUT_FILENO, LOCK_UN);
 }
 
 void OutputFile::expect(std::uint64_t bytes) {
 #if defined(FALLOC_FL_KEEP_SIZE)
+    if (fd_ >= 0) begin_writing();  // the conversion has what it needs: it begins
     if (fd_ < 0 || !own_fd_ || expected_ != 0 || written_ != 0 || bytes < kLeastReserved) return;
     struct stat st;
     struct statfs fs;
@@ -388,6 +474,7 @@ void OutputFile::expect(std::uint64_t bytes) {
     expected_ = bytes;
     reserve_ahead();
 #else
+    if (fd_ >= 0) begin_writing();
     (void)bytes;
 #endif
 }
@@ -436,7 +523,19 @@ void OutputFile::give_back_reserved() noexcept {
     }
 }
 
+// A file another program emptied under the run (a shell's "> FILE", say)
+// would get its next bytes after a hole of NULs: the run fails instead.
+void OutputFile::check_not_emptied() const {
+    if (!regular_ || !own_fd_ || written_ == 0) return;
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < written_)
+        throw IoError(kPathFileAccessError, path_,
+                      std::string("emptied by another program while it was written"));
+}
+
 void OutputFile::write_all(const char* data, std::size_t n) {
+    if (n > 0) begin_writing();
+    if (n > 0) check_not_emptied();
     while (n > 0) {
         check_signal_while_writing();
         ssize_t put = ::write(fd_, data, n);
@@ -480,6 +579,10 @@ void OutputFile::write_gathered(const ByteRange* ranges, std::size_t count) {
         if (ranges[i].size > 0) io.push_back({const_cast<char*>(ranges[i].data), ranges[i].size});
     // The buffer counts as written even when writing it fails.
     used_ = 0;
+    if (!io.empty()) {
+        begin_writing();
+        check_not_emptied();
+    }
     std::size_t first = 0;
     while (first < io.size()) {
         const int n = static_cast<int>(std::min<std::size_t>(io.size() - first, IOV_MAX));
@@ -505,6 +608,7 @@ void OutputFile::close() {
     if (fd_ < 0) return;
     try {
         flush_buffer();
+        begin_writing();  // a run that wrote nothing leaves the file empty
     } catch (...) {
         give_back_reserved();
         if (own_fd_) ::close(fd_);
@@ -513,6 +617,7 @@ void OutputFile::close() {
     }
     if (!own_fd_) {
         fd_ = -1;
+        release_standard_output();
         return;
     }
     give_back_reserved();

@@ -109,6 +109,15 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> identify_file(const std::string& path);
+// Whether names in `dir` are told apart without regard to case: a FAT,
+// exFAT or SMB file system, or a directory marked to fold case (ext4,
+// f2fs, tmpfs). A name with nothing there yet is then compared by
+// case_folded() of its last part.
+bool directory_folds_case(const std::string& dir);
+std::string case_folded(std::string name);  // A-Z as a-z
+// Puts `probe` in directory_folds_case's place (nullptr: back), for tests
+// on a machine that cannot mount such a file system.
+void set_case_folding_probe(bool (*probe)(const std::string& dir));
 // The same for an open descriptor (standard input or output).
 std::optional<FileIdentity> identify_descriptor(int fd);
 
@@ -176,7 +185,10 @@ class InputFile : public ByteSource {
 // A regular file is locked (flock, an advisory lock on the open file, so it
 // goes with the process however that ends) before it is emptied: a second
 // run on the same file is turned away ("being written by another korvel")
-// without touching it.
+// without touching it. It is emptied when the first bytes go out, when
+// expect() says the writing begins, or at close(): one destroyed before
+// any of those keeps what it held. One that another program empties while
+// it is written fails at the next write.
 class OutputFile : public ByteSink {
   public:
     explicit OutputFile(const std::string& path);  // throws IoError
@@ -214,6 +226,9 @@ class OutputFile : public ByteSink {
     void wrote(std::size_t n);
     void reserve_ahead() noexcept;
     void give_back_reserved() noexcept;
+    void release_standard_output() noexcept;
+    void begin_writing();
+    void check_not_emptied() const;
     int fd_ = -1;
     bool own_fd_ = true;
     bool regular_ = false;
@@ -224,6 +239,8 @@ class OutputFile : public ByteSink {
     std::uint64_t expected_ = 0;      // bytes announced by expect(); 0: no reservation
     std::uint64_t reserved_end_ = 0;  // room is reserved up to here
     bool reserved_ = false;           // room was reserved past what is written
+    bool unlock_ = false;             // standard output, locked by this run
+    bool empty_first_ = false;        // old bytes, to go before the first write
 };
 
 }  // namespace korvel

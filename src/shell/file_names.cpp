@@ -283,13 +283,15 @@ void refuse_clashes(const std::string& input, const std::string& output,
 std::optional<IoError> command_line_clash(const std::vector<std::string>& bases,
                                           const RunSettings& settings) {
     std::vector<RunFile> files;
+    // Each output named as its run will name it: a Cabrillo log in the ADIF's place.
+    const char* ext = settings.cabrillo ? ".LOG" : ".ADI";
     for (const std::string& base : bases) {
         const InputName in = resolve_input_file(base);
         files.push_back({RunFile::Role::log, in.path});
-        if (settings.check_only) continue;  // no ADIF is written
+        if (settings.check_only) continue;  // no output is written
         const std::string output = command_line_output_name(
             settings.output_name, in.standard_stream, without_extension(base, ".dat"));
-        files.push_back({RunFile::Role::output, resolve_output_file(output, in.lower_case)});
+        files.push_back({RunFile::Role::output, resolve_output_file(output, in.lower_case, ext)});
     }
     files.push_back({RunFile::Role::report, settings.report_file});
     try {

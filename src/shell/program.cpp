@@ -122,7 +122,8 @@ std::string utc_timestamp() {
 class ReportFile : public ByteSink {
   public:
     ReportFile(const std::string& path, bool append) : path_(path) {
-        if (!append) {
+        // Standard output takes every log's report, one after the other.
+        if (!append || names_standard_stream(path)) {
             file_ = open_named_output(path);
             return;
         }
@@ -343,7 +344,7 @@ void Program::keep_report(const std::shared_ptr<ConversionReport>& report) {
     // As head(1) heads each of several files.
     if (settings_.report_names_log) {
         const std::string head =
-            (settings_.report_appends ? "\n==> " : "==> ") + input_path_ + " <==\n";
+            (settings_.report_appends ? "\n==> " : "==> ") + name + " <==\n";
         file.write(head.data(), head.size());
     }
     report->write(file, name, ConversionReport::Layout::file, checked);

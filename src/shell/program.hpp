@@ -75,6 +75,8 @@ class Program {
     void set_guard(bool on) { guard_ = on; }
     // The input file as last opened.
     const std::string& input_path() const { return input_path_; }
+    // The file a failure now concerns: the output once it is open, else the log.
+    const std::string& file_in_hand() const { return output_ ? output_path_ : input_path_; }
     const std::optional<Failure>& failure() const { return failure_; }
     // The records the run converted (and its output holds).
     std::int64_t records() const { return qso_counter_ - 1; }

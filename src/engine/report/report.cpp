@@ -228,26 +228,29 @@ void FindingList::add(std::uint64_t line, FindingKind kind, Readers who, std::st
         spill();
 }
 
-// To a file that no other process sees and that goes when it is closed;
-// without one (no room, no temporary directory) the list stays in memory.
+// To a file that no other process sees and that goes when it is closed.
+// Without room there the rest stays in memory.
 void FindingList::spill() {
     if (file_failed_) return;
     if (!file_) {
         const char* dir = std::getenv("TMPDIR");
         std::string path = std::string(dir && *dir ? dir : "/tmp") + "/korvel-report-XXXXXX";
-        const int fd = ::mkstemp(path.data());
-        if (fd < 0) {
-            file_failed_ = true;
-            return;
-        }
+        // A TMPDIR that cannot take the file ends the run, as any file
+        // that cannot be written does.
+        std::string made = path;
+        const int fd = ::mkstemp(made.data());
+        int err = errno;
+        if (fd < 0) throw IoError(error_code_from_errno(err), path, err);
+        path = std::move(made);
         ::unlink(path.c_str());
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         file_ = ::fdopen(fd, "w+b");
         if (!file_) {
+            err = errno;
             ::close(fd);
-            file_failed_ = true;
-            return;
+            throw IoError(error_code_from_errno(err), path, err);
         }
+        path_ = std::move(path);
     }
     if (std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size() ||
         std::fflush(file_) != 0) {
@@ -258,6 +261,11 @@ void FindingList::spill() {
     }
     file_size_ += memory_.size();
     memory_.clear();
+}
+
+void FindingList::read_failed(int err) const {
+    if (err != 0) throw IoError(error_code_from_errno(err), path_, err);
+    throw IoError(kDeviceIoError, path_, std::string("the temporary file ended early"));
 }
 
 bool FindingList::read_one(std::FILE* f, Finding& out, std::string& buf,

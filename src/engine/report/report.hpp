@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "engine/verdicts/dupes.hpp"
 #include "engine/verdicts/judge.hpp"
 #include "engine/run/loop.hpp"
+#include "io/files.hpp"
 
 namespace korvel {
 
@@ -44,8 +46,10 @@ struct Finding {
 std::string quoted_for_report(std::string_view value);
 
 // Findings in input order, as compact records: in memory up to a bound,
-// then in a temporary file (unlinked at once); only the first `limit` are
-// kept, all are counted.
+// then in a temporary file in TMPDIR or /tmp (unlinked at once); only
+// the first `limit` are kept, all are counted. A file that cannot be made
+// there, or read back whole, is an IoError naming it: the list never grows
+// without bound, nor loses findings without a word.
 class FindingList {
   public:
     explicit FindingList(std::uint64_t limit = kAll) : limit_(limit) {}
@@ -81,12 +85,14 @@ class FindingList {
         }
     }
     void spill();
+    [[noreturn]] void read_failed(int err) const;
     bool read_one(std::FILE* f, Finding& out, std::string& buf, std::uint64_t& left) const;
 
     std::uint64_t limit_;
     std::uint64_t kept_ = 0, count_ = 0;
     std::string memory_;
     std::FILE* file_ = nullptr;    // the spilled part, oldest first
+    std::string path_;             // its name before it was unlinked
     std::uint64_t file_size_ = 0;  // what the file holds whole
     bool file_failed_ = false;     // no (more) room there: the rest stays in memory
 };
@@ -223,8 +229,10 @@ void FindingList::each(F&& f) const {
         std::uint64_t left = file_size_;
         bool go_on = true;
         while (go_on && read_one(file_, finding, buf, left)) go_on = call(f, finding);
+        const int err = std::ferror(file_) ? errno : 0;
         std::fseek(file_, 0, SEEK_END);
         if (!go_on) return;
+        if (left > 0) read_failed(err);
     }
     for (std::size_t at = 0; at < memory_.size();) {
         const char* p = memory_.data() + at;

@@ -18,12 +18,13 @@ std::uint64_t expected_output_size(std::uint64_t input_size, const WriterOptions
 void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
              std::int64_t& qso_counter, ProgressSink* progress, ConversionObserver* observer,
              const ConversionBuffers& buffers, const WriterOptions& form) {
-    out.expect(expected_output_size(in.size_hint(), form));
     LineConverter converter(mode, settings, cut_rules_for(form));
     // Nothing past the last position the record reads matters, so a line is
     // kept only that far and a runaway line costs no memory.
     LineReader reader(in, buffers.input, converter.last_position());
     AdifWriter writer(out, form, buffers.output);
+    // Only once the buffers are had: an output is emptied when it is told.
+    out.expect(expected_output_size(in.size_hint(), form));
     std::uint64_t line_number = 0;
     try {
         writer.write_header();
