@@ -8,10 +8,13 @@
 #include "app/options.hpp"
 
 #include <getopt.h>
+#include <sys/stat.h>
 #include <langinfo.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <cwchar>
 #include <optional>
 #include <string_view>
@@ -22,6 +25,7 @@
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "engine/forms/cabrillo.hpp"
+#include "engine/forms/cabrillo_tags.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
 #include "shell/file_names.hpp"
 #include "shell/program.hpp"
@@ -281,6 +285,57 @@ std::string long_option_fault(const char* given) {
     return "unrecognized option " + quote_value(given);
 }
 
+// The station's own header lines (name, address, e-mail, club, location),
+// kept once in $XDG_CONFIG_HOME/korvel/cabrillo-station (~/.config when it
+// is not set), one "TAG: value" a line, "#" lines and blank ones apart. A
+// tag the command line gives is taken from there instead.
+void add_station_lines(std::vector<std::string>& headers) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string path;
+    if (xdg && *xdg == '/')
+        path = std::string(xdg) + "/korvel/cabrillo-station";
+    else if (home && *home == '/')
+        path = std::string(home) + "/.config/korvel/cabrillo-station";
+    else
+        return;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode) || st.st_size > (64 << 10))
+        usage_error(path + ": not a file of header lines");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) usage_error(path + ": cannot be read");
+    std::vector<std::string> given_tags;
+    for (const std::string& h : headers) given_tags.push_back(h.substr(0, h.find(':')));
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        const std::string_view t = trim_spaces(text);
+        if (t.empty() || t[0] == '#') continue;
+        std::string why;
+        const auto line = cabrillo_header_line(t, &why);
+        const std::string where = path + ":" + std::to_string(number);
+        if (!line) usage_error(where + ": invalid Cabrillo header " + quote_value(text) + " (" + why + ")");
+        const std::string tag = line->substr(0, line->find(':'));
+        if (!is_station_tag(tag))
+            usage_error(where + ": " + tag +
+                        " is no station line (NAME, ADDRESS..., EMAIL, CLUB, LOCATION)");
+        if (std::find(given_tags.begin(), given_tags.end(), tag) == given_tags.end())
+            headers.push_back(*line);
+    }
+}
+
+// The contest in the table's spelling, and the sent exchange checked
+// against its template: a usage error names the template's words.
+void check_contest(CabrilloOptions& o, const std::string& exchange_sent) {
+    const ContestChoice choice = choose_contest(o.contest);
+    if (choice.row) o.contest = std::string(choice.row->cabrillo);
+    std::string why;
+    const auto sent = sent_exchange(choice.contest, exchange_sent, &why);
+    if (!sent) usage_error("--cabrillo: " + why);
+    o.exchange_sent = *sent;
+}
+
 // With --cabrillo, -c names the contest for the log's header and chooses no
 // mode: the received exchange comes from the log as the mode has it.
 void fill_cabrillo(Parse& p) {
@@ -315,7 +370,8 @@ void fill_cabrillo(Parse& p) {
             usage_error("--cabrillo-header GRID-LOCATOR: and --my-gridsquare cannot go together");
     }
     o.extra_headers = p.cabrillo_headers;
-    o.exchange_sent = p.exchange_sent.value_or("");
+    add_station_lines(o.extra_headers);
+    check_contest(o, p.exchange_sent.value_or(""));
     o.version = KORVEL_VERSION;
     s.cabrillo = std::move(o);
 }

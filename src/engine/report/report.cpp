@@ -54,6 +54,7 @@ std::string who_text(Readers who) {
     part(kLotw, "LoTW");
     part(kStrict, "ADIF 3");
     part(kLenient, "lenient");
+    part(kRobot, "robot");
     return s;
 }
 
@@ -116,8 +117,11 @@ std::string reason(const Finding& f) {
         case FindingKind::dupe:
             return "dupe of line " + number(f.extra) + " (" + f.field + " " + f.value + " " +
                    f.detail + ")";
+        case FindingKind::robot:
+            return f.field + " " + q + " " + f.detail;
         case FindingKind::x_qso: {
             std::string s(x_qso_reason_text(static_cast<XQsoReason>(f.extra)));
+            if (!f.detail.empty()) s = "a band " + f.detail + " does not use";
             if (!f.value.empty()) s += " (" + f.field + " " + q + ")";
             return s;
         }
@@ -148,6 +152,8 @@ std::pair<std::string_view, std::string_view> x_qso_field(XQsoReason r, const Qs
             return {"qso_date", f.date};
         case XQsoReason::bad_time:
             return {"time_on", f.time};
+        case XQsoReason::off_contest_band:
+            return {"band", f.band_value};
         case XQsoReason::none:
             break;
     }
@@ -291,7 +297,7 @@ ConversionReport::ConversionReport(ReportOptions options)
       list_(options_.whole ? FindingList::kAll : ReportOptions::kShort) {}
 
 ConversionReport::ConversionReport(bool adif3, Mode mode)
-    : ConversionReport(ReportOptions{adif3 ? Form::adif3 : Form::classic, mode, true, {}}) {}
+    : ConversionReport(ReportOptions{adif3 ? Form::adif3 : Form::classic, mode, true, {}, {}}) {}
 
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     auto later = std::make_unique<ConversionReport>(options_);
@@ -306,6 +312,7 @@ std::uint64_t ConversionReport::records_for(Readers reader) const {
     if (reader == kLotw) return for_reader_[0];
     if (reader == kStrict) return for_reader_[1];
     if (reader == kLenient) return for_reader_[2];
+    if (reader == kRobot) return robot_;
     return 0;
 }
 
@@ -406,6 +413,17 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
     }
 }
 
+void ConversionReport::record_noted(std::uint64_t n, const FormNote& note) {
+    if (note.x_qso) {
+        ++x_qsos_;
+        list_.add(n, FindingKind::x_qso, 0, note.field, note.value, note.text, note.reason);
+        return;
+    }
+    if (robot_line_ != n || robot_ == 0) ++robot_;
+    robot_line_ = n;
+    list_.add(n, FindingKind::robot, kRobot, note.field, note.value, note.text);
+}
+
 void ConversionReport::dated(std::uint64_t line, std::uint64_t stamp) {
     const Stamp s{stamp, line};
     if (first_.line == 0)
@@ -465,6 +483,7 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     changed_ += later->changed_;
     guessed_ += later->guessed_;
     x_qsos_ += later->x_qsos_;
+    robot_ += later->robot_;
     if (first_strict_line_ == 0 && later->first_strict_line_ != 0)
         first_strict_line_ = later->first_strict_line_ + lines_before;
 
@@ -484,7 +503,8 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     later->list_.each([&](Finding& f) {
         f.line += lines_before;
         while (a < firsts.size() && (firsts[a].line < f.line ||
-                                     (firsts[a].line == f.line && f.kind == FindingKind::x_qso)))
+                                     (firsts[a].line == f.line && (f.kind == FindingKind::x_qso ||
+                                                                   f.kind == FindingKind::robot))))
             put_first(firsts[a++]);
         if (f.kind == FindingKind::dupe && !list_.full()) {
             Dupe d;
@@ -556,7 +576,10 @@ std::string ConversionReport::counts(bool checked) const {
              number(records_for(kLenient));
     if (options_.form == Form::adif3)
         s += "; " + plural(changed_, "record", "records") + " written otherwise for ADIF 3";
-    if (options_.form == Form::cabrillo) s += "; " + plural(x_qsos_, "X-QSO line", "X-QSO lines");
+    if (options_.form == Form::cabrillo) {
+        s += ", the contest's robot would misread " + number(robot_);
+        s += "; " + plural(x_qsos_, "X-QSO line", "X-QSO lines");
+    }
     s += "; " + plural(skipped_, "line", "lines") + " skipped";
     s += "; " + plural(dupes(), "dupe", "dupes");
     if (guessed_ > 0)
@@ -605,6 +628,10 @@ std::vector<std::string> ConversionReport::notes() const {
         out.push_back(
             "Strict ADIF readers that read a whole file at once refuse all of it, at line " +
             number(first_strict_line_) + ", the first record they refuse.");
+    if (options_.form == Form::cabrillo && robot_ * 2 > records_)
+        out.push_back("The robot would misread " + number(robot_) + " of " + number(records_) +
+                      " QSOs: are these " + options_.contest + "'s exchanges? is -c right?");
+    for (const std::string& n : extra_notes_) out.push_back(n);
     return out;
 }
 
