@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
         case korvel::CommandLine::Action::help:
             std::fputs(korvel::usage_text().c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
+        case korvel::CommandLine::Action::contests:
+            std::fputs(korvel::contests_text().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
         case korvel::CommandLine::Action::version:
             std::fputs(korvel::version_text().c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;

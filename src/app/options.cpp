@@ -253,6 +253,10 @@ const Option kOptions[] = {
      [](Parse& p, const char*) { p.cl.action = CommandLine::Action::help; }},
     {"version", 'V', nullptr, "show the version and exit",
      [](Parse& p, const char*) { p.cl.action = CommandLine::Action::version; }},
+    {"contests", 0, nullptr,
+     "list the contests --cabrillo knows: their\n"
+     "names, the call's word, the exchange's words",
+     [](Parse& p, const char*) { p.cl.action = CommandLine::Action::contests; }},
 };
 // clang-format on
 
@@ -557,6 +561,10 @@ std::string usage_text() {
          "In the menu: F1-F5 the modes, F6 quit, F10 the help file korvel.hlp.\n"
          "See korvel(1).\n";
     return t;
+}
+
+std::string contests_text() {
+    return contests_listing();
 }
 
 std::string version_text() {

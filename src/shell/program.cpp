@@ -106,7 +106,7 @@ void note_cabrillo(const CabrilloOutput& c, ConversionReport& report) {
     if (!form.contest_known())
         report.add_note("The contest " + std::string(form.contest().cabrillo) +
                         " is not in the table: its QSO lines have the generic template, the "
-                        "report and one word (korvel --help names the contests).");
+                        "report and one word (korvel --contests lists the table).");
     if (c.moved() > 0)
         report.add_note("The QSO lines went out in time order: " + std::to_string(c.moved()) +
                         (c.moved() == 1 ? " line" : " lines") + " moved, the first line " +

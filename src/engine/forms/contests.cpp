@@ -53,7 +53,7 @@ constexpr std::string_view kPartyWords = "rst loc";
 
 constexpr Frequencies H = Frequencies::hf, V = Frequencies::vhf;
 
-constexpr std::array<Contest, 72> kContests = {{
+constexpr std::array<Contest, 68> kContests = {{
     // CQ
     {"CQ-WW-CW", "CQ-WW-CW", H, kCw, kHf6, "rst zone", "rst zone", kRulesTqsl},
     {"CQ-WW-SSB", "CQ-WW-SSB", H, kPhone, kHf6, "rst zone", "rst zone", kRulesTqsl},
@@ -97,8 +97,6 @@ constexpr std::array<Contest, 72> kContests = {{
      kRulesTqsl},
     {"NA-SPRINT-SSB", "NA-SPRINT-SSB", H, kPhone, kSprint, "serial name loc", "serial name loc",
      kRulesTqsl},
-    {"CW-Ops", "CWOPS-CWT", H, kCw, kHf6, "name exch", "name exch", kRulesTqsl},
-    {"CWOPS-Open", "CWOPS-CW-OPEN", H, kCw, kHf6, "serial name", "serial name", kRulesTqsl},
     // Europe
     {"DARC-WAEDC-CW", "DARC-WAEDC-CW", H, kCw, kHf5, "rst serial", "rst serial", kRulesTqsl},
     {"DARC-WAEDC-SSB", "DARC-WAEDC-SSB", H, kPhone, kHf5, "rst serial", "rst serial", kRulesTqsl},
@@ -107,7 +105,6 @@ constexpr std::array<Contest, 72> kContests = {{
     // Russian stations send their oblast, the others a serial.
     {"RDXC", "RDXC", H, kCw | kPhone, kHf6, "rst exch", "rst exch", kRulesTqsl},
     {"OK-OM-DX", "OK-OM-DX", H, kCw | kPhone, kHf6, "rst exch", "rst exch", kRulesTqsl},
-    {"SPDXContest", "SPDXContest", H, kCw | kPhone, kHf6, "rst exch", "rst exch", kRulesTqsl},
     {"UBA-DX-CW", "UBA-DX-CW", H, kCw, kHf5, "rst serial exch", "rst serial exch", kTqsl},
     {"UBA-DX-SSB", "UBA-DX-SSB", H, kPhone, kHf5, "rst serial", "rst serial", kTqsl},
     {"HELVETIA", "HELVETIA", H, kCw | kPhone | kDg, kHf6, "rst serial exch", "rst serial exch",
@@ -146,7 +143,6 @@ constexpr std::array<Contest, 72> kContests = {{
     {"NY-QSO-PARTY", "NY-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kRulesTqsl},
     {"SC-QSO-PARTY", "SC-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kRulesTqsl},
     {"VA-QSO-PARTY", "VA-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kRulesTqsl},
-    {"MRRC-OhQP", "OH-QSO-PARTY", H, kAllModes, kParty, "serial loc", "serial loc", kRulesTqsl},
     {"NCCC-CQP", "CA-QSO-PARTY", H, kAllModes, kParty, "serial loc", "serial loc", kRulesTqsl},
 }};
 
@@ -497,6 +493,41 @@ ExchangeFit fit_received(const Contest& c, std::string_view rst, std::string_vie
         fit.why += ")";
     }
     return fit;
+}
+
+std::string contests_listing() {
+    auto shown = [](std::string_view keys) {
+        std::string out;
+        for (const WordKind* k : template_words(keys)) {
+            if (!out.empty()) out += ' ';
+            out += k->shown;
+        }
+        return out;
+    };
+    auto column = [](std::string& line, std::string_view text, std::size_t width) {
+        line += text;
+        line.append(text.size() + 2 > width ? 2 : width - text.size(), ' ');
+    };
+    std::string out;
+    std::string line;
+    column(line, "CONTEST", 18);
+    column(line, "ADIF CONTEST_ID", 20);
+    column(line, "FREQ", 6);
+    column(line, "CALL", 6);
+    column(line, "SENT", 34);
+    line += "RECEIVED";
+    out += line + "\n";
+    for (const Contest& c : kContests) {
+        line.clear();
+        column(line, c.cabrillo, 18);
+        column(line, c.adif, 20);
+        column(line, c.frequencies == Frequencies::hf ? "HF" : "VHF", 6);
+        column(line, std::to_string(call_word(c)), 6);
+        column(line, shown(c.sent), 34);
+        line += shown(c.received);
+        out += line + "\n";
+    }
+    return out;
 }
 
 }  // namespace korvel

@@ -104,6 +104,11 @@ std::string_view value_text(WordValue v);  // "a CQ zone" ...
 // a report and a serial needs no words (`given` empty).
 std::optional<std::string> sent_exchange(const Contest& c, std::string_view given,
                                          std::string* why);
+// The table as --contests lists it: a heading, then per contest its
+// Cabrillo and ADIF names, HF or VHF, the call's word, the sent and the
+// received words, columns two spaces or more apart.
+std::string contests_listing();
+
 // "RST ZONE (such as '599 14')"
 std::string template_shown(const Contest& c);
 
