@@ -329,6 +329,12 @@ void add_station_lines(std::vector<std::string>& headers) {
     }
 }
 
+// --adif3 -c naming a contest of the table: its CONTEST_ID spelling and the
+// received exchange in the template's typed fields.
+void adif3_contest(RunSettings& s) {
+    if (s.form.adif3 && s.mode == Mode::contest_id) s.form.contest = find_contest(s.contest_id);
+}
+
 // The contest in the table's spelling, and the sent exchange checked
 // against its template: a usage error names the template's words.
 void check_contest(CabrilloOptions& o, const std::string& exchange_sent) {
@@ -413,6 +419,7 @@ void check_and_fill(Parse& p) {
         s.mode = p.ids[0].first == "--contest-id" ? Mode::contest_id : Mode::id_as_comment;
         s.contest_id = p.ids[0].second;
         s.contest_id_length = static_cast<int>(s.contest_id.size());
+        adif3_contest(s);
     }
     if (!p.columns.empty()) {
         s.mode = p.comment ? Mode::extra_column_comment : Mode::extra_column;

@@ -530,4 +530,36 @@ std::string contests_listing() {
     return out;
 }
 
+void typed_received(const Contest& c, std::string_view words, std::vector<TypedField>& out) {
+    out.clear();
+    std::string rest;
+    const std::vector<std::string_view> given = split(words);
+    std::size_t g = 0;
+    for (const WordKind* k : template_words(c.received)) {
+        if (k->first == WordValue::rst || g >= given.size()) continue;
+        const std::string_view w = given[g++];
+        const WordValue v = word_value(*k, w);
+        if (v == WordValue::none || v == WordValue::text || v == WordValue::dx) {
+            if (!rest.empty()) rest += ' ';
+            rest += w;
+            continue;
+        }
+        TypedField f;
+        f.tag = "<";
+        for (char ch : received_field(v)) f.tag += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+        f.tag += ':';
+        if (v == WordValue::power && !digits(w)) {
+            f.value = "1000";  // K, KW
+        } else {
+            for (char ch : w) f.value += v == WordValue::name ? ch : upper(ch);
+        }
+        out.push_back(std::move(f));
+    }
+    for (; g < given.size(); ++g) {
+        if (!rest.empty()) rest += ' ';
+        rest += given[g];
+    }
+    if (!rest.empty()) out.push_back({"<srx_string:", rest});
+}
+
 }  // namespace korvel

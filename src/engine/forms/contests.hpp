@@ -122,4 +122,13 @@ struct ExchangeFit {
 ExchangeFit fit_received(const Contest& c, std::string_view rst, std::string_view words,
                          std::vector<std::string>& out);
 
+// The received exchange's words (the report apart) as ADIF 3 fields: each
+// word that fits its kind in the kind's typed field ("<cqz:", "14"); the
+// words that fit none, and those beyond the template, in SRX_STRING.
+struct TypedField {
+    std::string tag;  // "<cqz:"
+    std::string value;
+};
+void typed_received(const Contest& c, std::string_view words, std::vector<TypedField>& out);
+
 }  // namespace korvel
