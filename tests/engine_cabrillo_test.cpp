@@ -154,7 +154,9 @@ TEST(CabrilloFields, ModeCategoriesAndBandFrequencies) {
     } bands[] = {{"160m", "1800"}, {"80m", "3500"},  {"40m", "7000"},  {"30m", "10100"},
                  {"20m", "14000"}, {"17m", "18068"}, {"15m", "21000"}, {"12m", "24890"},
                  {"10m", "28000"}, {"6m", "50"},     {"2m", "144"},    {"70Cm", "432"},
-                 {"70cm", "432"},  {"23cm", "1.2G"}, {"20", ""},       {"", ""}};
+                 {"70cm", "432"},  {"23cm", "1.2G"}, {"20", ""},       {"", ""},
+                 // Bands TrustedQSL's Cabrillo reader takes at no frequency.
+                 {"60m", ""},      {"630m", ""},     {"560m", ""}};
     for (const auto& b : bands) EXPECT_EQ(cabrillo_frequency(b.band), b.frequency) << b.band;
 }
 

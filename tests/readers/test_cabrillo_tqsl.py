@@ -374,6 +374,20 @@ def main():
             per_contest[contest] = per_contest.get(contest, 0) + qsos
             if log == "rtty_sprint":
                 check(x_qsos > 0, "the damaged log has records that are no QSO")
+        # 60 m, 630 m and 560 m: TrustedQSL's Cabrillo reader takes no
+        # frequency of theirs and stops at the line, so they go out as X-QSO:,
+        # in a contest the table does not hold too.
+        with open(os.path.join(d, "low.DAT"), "wb") as f:
+            for n, band in enumerate(("630", "560", " 60", " 20")):
+                f.write(("%sCW  05-Jan-03 12:0%d %4d  Q5MY%s          599  599 14\r\n" %
+                         (band, n, n + 1, "ABCD"[n])).encode())
+        for contest in ("KORVEL-TEST-SPRINT", "CQ-WW-CW"):
+            run(a.korvel, ["-q", "--cabrillo", "-c", contest, "--station-callsign=" + STATION,
+                           "--exchange-sent=599 14", "-o", "low.LOG", "low"], d)
+            _, _, records = tqsl.read_cabrillo(os.path.join(d, "low.LOG"))
+            check([r[1]["CALL"] for r in records] == ["Q5MYD"],
+                  "%s: low bands read as %r" % (contest, records))
+
         # A single-band contest may have no QSO in one log, never in both.
         for contest, n in per_contest.items():
             check(n > 0, "%s: some QSOs" % contest)

@@ -20,12 +20,11 @@ struct BandFrequency {
     std::string_view band, frequency;
 };
 // Keyed by the enumeration's spelling of the band, so that "70Cm" finds it.
-constexpr std::array<BandFrequency, 23> kFrequencies = {{
-    {"630m", "472"},
-    {"560m", "501"},
+// None for 630 m, 560 m and 60 m: TrustedQSL's Cabrillo reader takes no
+// frequency of theirs and stops the whole upload at the line.
+constexpr std::array<BandFrequency, 20> kFrequencies = {{
     {"160m", "1800"},
     {"80m", "3500"},
-    {"60m", "5351"},
     {"40m", "7000"},
     {"30m", "10100"},
     {"20m", "14000"},
@@ -203,7 +202,7 @@ std::string_view x_qso_reason_text(XQsoReason reason) {
         case XQsoReason::no_mode:
             return "no mode";
         case XQsoReason::no_band:
-            return "a band without a Cabrillo frequency";
+            return "a band without a frequency TrustedQSL's Cabrillo reader takes";
         case XQsoReason::bad_date:
             return "a date that is not one";
         case XQsoReason::bad_time:
