@@ -148,7 +148,7 @@ TEST(ContestTable, ReceivedExchangesThatDoNotFit) {
     } cases[] = {
         {"CQ-WW-CW", "599", "ANNA HILLCREST", "599 ANNA",
          "has 2 words, CQ-WW-CW's 1 (ZONE)"},
-        {"CQ-WW-CW", "599", "41", "599 41", "is not CQ-WW-CW's ZONE (a CQ zone (1-40))"},
+        {"CQ-WW-CW", "599", "41", "599 41", "is not CQ-WW-CW's ZONE (a CQ zone, 1-40)"},
         {"CQ-WW-CW", "599", "0", "599 0", "is not CQ-WW-CW's ZONE"},
         {"CQ-WW-CW", "599", "", "599 -", "has 0 words, CQ-WW-CW's 1 (ZONE)"},
         {"CQ-WW-CW", "599", "40", "599 40", ""},

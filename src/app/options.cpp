@@ -212,9 +212,9 @@ const Option kOptions[] = {
          p.cabrillo_headers.push_back(*line);
      }},
     {"exchange-sent", 0, "WORDS",
-     "with --cabrillo: the exchange sent instead of\n"
-     "the report and serial; # is the serial, as in\n"
-     "'599 #'",
+     "with --cabrillo: the exchange sent, by the\n"
+     "contest's template (--contests); RST is the\n"
+     "log's report, # the serial, as in '599 #', '14'",
      [](Parse& p, const char* a) {
          const auto words = cabrillo_exchange_template(a);
          if (!words) usage_error("invalid sent exchange " + quote_value(a) + " (ASCII words)");
@@ -551,8 +551,8 @@ std::string usage_text() {
          "  korvel -q a b c                  three logs, errors and counts only\n"
          "  korvel --check contest           what readers would refuse or alter, by line\n"
          "  korvel --adif3 --station-callsign=Q1XYZ contest\n"
-         "  korvel --cabrillo -c CQ-WW-CW --station-callsign=Q1XYZ contest\n"
-         "                                   contest.DAT to the Cabrillo log contest.LOG\n"
+         "  korvel --cabrillo -c CQ-WW-CW --exchange-sent=14 --station-callsign=Q1XYZ\n"
+         "         contest                   contest.DAT to the Cabrillo log contest.LOG\n"
          "  cat contest.DAT | korvel -o - - > contest.adi\n"
          "\n"
          "After each conversion a short report goes to standard error: how many records\n"

@@ -364,9 +364,9 @@ std::string_view value_text(WordValue v) {
         case WordValue::serial:
             return "a serial number";
         case WordValue::cq_zone:
-            return "a CQ zone (1-40)";
+            return "a CQ zone, 1-40";
         case WordValue::itu_zone:
-            return "an ITU zone (1-90)";
+            return "an ITU zone, 1-90";
         case WordValue::state:
             return "a state or province";
         case WordValue::section:
@@ -376,11 +376,11 @@ std::string_view value_text(WordValue v) {
         case WordValue::name:
             return "a name";
         case WordValue::precedence:
-            return "a precedence (Q A B U M S)";
+            return "a precedence: Q A B U M S";
         case WordValue::check:
-            return "a check (two digits)";
+            return "a check: two digits";
         case WordValue::fd_class:
-            return "a class (such as 1D)";
+            return "a class such as 1D";
         case WordValue::grid:
             return "a grid square";
         case WordValue::dx:
