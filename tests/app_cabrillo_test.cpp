@@ -2,6 +2,7 @@
 // the ADIF's place: on the command line and at the menu alike.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -144,6 +145,45 @@ TEST(CabrilloCommandLine, MissingAndMalformedAreUsageErrors) {
     }
     EXPECT_EQ(usage_error_of(with_needed({"--cabrillo-header=OPERATORS: Q2ABC Q3DEF", "log"})),
               "(accepted)");
+}
+
+// The station's own lines, kept once under the XDG configuration directory.
+TEST(CabrilloCommandLine, StationLinesFromTheConfigurationDirectory) {
+    test::TempDir dir;
+    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old_xdg ? old_xdg : "";
+    ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    fs::create_directories(dir.path() / "config" / "korvel");
+    const fs::path file = dir.path() / "config" / "korvel" / "cabrillo-station";
+    test::write_file(file,
+                     "# the station\r\nNAME: Anna Example\r\n\r\nADDRESS: 1 Hill Road\n"
+                     "EMAIL: q1xyz@example.org\nCLUB: Hillcrest RC\n");
+    const CommandLine cl = parse(with_needed({"--cabrillo-header=CLUB: Other Club", "log"}));
+    ASSERT_TRUE(cl.settings.cabrillo);
+    // The command line's CLUB: in the file's place.
+    EXPECT_EQ(cl.settings.cabrillo->extra_headers,
+              (std::vector<std::string>{"CLUB: Other Club", "NAME: Anna Example",
+                                        "ADDRESS: 1 Hill Road", "EMAIL: q1xyz@example.org"}));
+    // Without --cabrillo the file is not read.
+    EXPECT_FALSE(parse({"log"}).settings.cabrillo);
+    // A line that is no station line, or no header line at all.
+    test::write_file(file, "NAME: Anna\nCATEGORY-POWER: LOW\n");
+    EXPECT_NE(usage_error_of(with_needed({"log"}))
+                  .find("cabrillo-station:2: CATEGORY-POWER is no station line"),
+              std::string::npos)
+        << usage_error_of(with_needed({"log"}));
+    test::write_file(file, "just text\n");
+    EXPECT_NE(usage_error_of(with_needed({"log"})).find("cabrillo-station:1: invalid Cabrillo header"),
+              std::string::npos);
+    // A directory in the file's place is refused, not read.
+    fs::remove(file);
+    fs::create_directories(file);
+    EXPECT_NE(usage_error_of(with_needed({"log"})).find("not a file of header lines"),
+              std::string::npos);
+    if (old_xdg)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(CabrilloCommandLine, HelpNamesThem) {
