@@ -249,6 +249,29 @@ TEST(CabrilloRuns, CommandLineRunWritesBaseLogInsteadOfTheAdif) {
     EXPECT_EQ(zone_run.result.status, 3);
 }
 
+// --adif3 -c CONTEST: the exchanges judged by the contest's template too.
+TEST(CabrilloRuns, Adif3WithAContestOfTheTableJudgesItsExchanges) {
+    test::TempDir dir;
+    test::write_file("log.DAT", kLog.substr(0, kLog.rfind(" 40SSB")));
+    struct {
+        const char* contest;
+        int status;
+    } cases[] = {{"CQ-WPX-CW", 0}, {"CQ-WW-CW", 3}, {"MY-OWN-TEST", 0}};
+    for (const auto& c : cases) {
+        RunSettings s = parse({"--adif3", "-c", c.contest, "--check", "--report=r.txt", "log"})
+                            .settings;
+        s.input_name = "log";
+        test::AppRun run;
+        test::run_app_scripted(run, s);
+        EXPECT_EQ(run.result.status, c.status) << c.contest;
+        const std::string report = test::read_file("r.txt");
+        EXPECT_EQ(report.find("log.DAT:1: robot: exchange \"146\" is not CQ-WW-CW's ZONE") !=
+                      std::string::npos,
+                  c.status == 3)
+            << report;
+    }
+}
+
 TEST(CabrilloRuns, MenuRunWritesTheLogToo) {
     test::TempDir dir;
     test::write_file("log.dat", kLog);

@@ -244,6 +244,8 @@ int Program::run() {
     judged.whole = settings_.check_only || !settings_.report_file.empty();
     judged.settings_text = settings_.contest_id + settings_.additional_comment;
     if (settings_.cabrillo) judged.contest = settings_.cabrillo->contest;
+    judged.contest_row = settings_.form.contest;
+    if (settings_.form.contest) judged.contest = std::string(settings_.form.contest->cabrillo);
     const auto report = std::make_shared<ConversionReport>(judged);
     WriterOptions form = settings_.form;
     if (form.adif3) form.created_timestamp = utc_timestamp();

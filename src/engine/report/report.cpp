@@ -297,7 +297,7 @@ ConversionReport::ConversionReport(ReportOptions options)
       list_(options_.whole ? FindingList::kAll : ReportOptions::kShort) {}
 
 ConversionReport::ConversionReport(bool adif3, Mode mode)
-    : ConversionReport(ReportOptions{adif3 ? Form::adif3 : Form::classic, mode, true, {}, {}}) {}
+    : ConversionReport(ReportOptions{adif3 ? Form::adif3 : Form::classic, mode, true, {}, {}, nullptr}) {}
 
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     auto later = std::make_unique<ConversionReport>(options_);
@@ -382,6 +382,8 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
         dupes_.stop_first_lines();
         lines_stopped_ = true;
     }
+    if (options_.contest_row && options_.form == Form::adif3 && x.shape == Shape::contest_id)
+        judge_contest(n, f, x);
     if (options_.form == Form::cabrillo) {
         if (const XQsoReason r = x_qso_reason(f, scratch_); r != XQsoReason::none) {
             ++x_qsos_;
@@ -422,6 +424,26 @@ void ConversionReport::record_noted(std::uint64_t n, const FormNote& note) {
     if (robot_line_ != n || robot_ == 0) ++robot_;
     robot_line_ = n;
     list_.add(n, FindingKind::robot, kRobot, note.field, note.value, note.text);
+}
+
+// The record as the contest's Cabrillo log would hold it: its mode, its
+// band and its received exchange by the template.
+void ConversionReport::judge_contest(std::uint64_t n, const QsoFields& f, const Exchange& x) {
+    const Contest& c = *options_.contest_row;
+    const std::string name(c.cabrillo);
+    if (!contest_mode(c, cabrillo_mode(adif3_text(f.mode, scratch_))))
+        record_noted(n, {false, 0, "mode", f.mode, "not a mode " + name + " counts"});
+    if (!contest_band(c, adif3_band(f.band_value)))
+        record_noted(n, {false, 0, "band", f.band_value, "not a band " + name + " uses"});
+    contest_text_.clear();
+    for (char ch : adif3_text(x.area, scratch_)) {
+        if (ch == ' ' && (contest_text_.empty() || contest_text_.back() == ' ')) continue;
+        contest_text_ += ch;
+    }
+    while (!contest_text_.empty() && contest_text_.back() == ' ') contest_text_.pop_back();
+    const ExchangeFit fit =
+        fit_received(c, trim_spaces(f.rst_rcvd), contest_text_, contest_words_);
+    if (!fit.fits) record_noted(n, {false, 0, "exchange", contest_text_, fit.why});
 }
 
 void ConversionReport::dated(std::uint64_t line, std::uint64_t stamp) {
@@ -574,6 +596,8 @@ std::string ConversionReport::counts(bool checked) const {
     if (options_.form != Form::cabrillo)
         s += ", strict ADIF readers " + number(records_for(kStrict)) + ", lenient readers alter " +
              number(records_for(kLenient));
+    if (options_.form == Form::adif3 && options_.contest_row)
+        s += ", the contest's robot would misread " + number(robot_);
     if (options_.form == Form::adif3)
         s += "; " + plural(changed_, "record", "records") + " written otherwise for ADIF 3";
     if (options_.form == Form::cabrillo) {
@@ -628,7 +652,7 @@ std::vector<std::string> ConversionReport::notes() const {
         out.push_back(
             "Strict ADIF readers that read a whole file at once refuse all of it, at line " +
             number(first_strict_line_) + ", the first record they refuse.");
-    if (options_.form == Form::cabrillo && robot_ * 2 > records_)
+    if ((options_.form == Form::cabrillo || options_.contest_row) && robot_ * 2 > records_)
         out.push_back("The robot would misread " + number(robot_) + " of " + number(records_) +
                       " QSOs: are these " + options_.contest + "'s exchanges? is -c right?");
     for (const std::string& n : extra_notes_) out.push_back(n);

@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/forms/contests.hpp"
 #include "engine/verdicts/dupes.hpp"
 #include "engine/verdicts/judge.hpp"
 #include "engine/run/loop.hpp"
@@ -99,6 +100,9 @@ struct ReportOptions {
     bool whole = false;                         // every finding, for --report and --check
     std::string settings_text;                  // the contest identifier, the additional comment
     std::string contest;                        // the Cabrillo log's contest, for its notes
+    // ADIF 3 with -c naming a contest of the table: its exchanges judged as
+    // the Cabrillo log's would be.
+    const Contest* contest_row = nullptr;
     static constexpr std::uint64_t kShort = 3;  // findings the short form shows
 };
 
@@ -170,6 +174,7 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::size_t mode_column(std::string_view mode);
     void count(std::size_t band, std::size_t mode, std::uint64_t n);
     void dated(std::uint64_t line, std::uint64_t stamp);
+    void judge_contest(std::uint64_t line, const QsoFields& f, const Exchange& x);
 
     ReportOptions options_;
     RecordJudge judge_;
@@ -184,6 +189,8 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::uint64_t changed_ = 0, guessed_ = 0, x_qsos_ = 0;
     std::uint64_t robot_ = 0, robot_line_ = 0;  // records the robot misreads; the last one's line
     std::vector<std::string> extra_notes_;
+    std::vector<std::string> contest_words_;
+    std::string contest_text_;
     std::uint64_t first_strict_line_ = 0;  // 0: none
     // The record being judged.
     std::uint64_t line_ = 0;
