@@ -224,12 +224,17 @@ ContestChoice choose_contest(std::string_view name) {
 CabrilloForm::CabrilloForm(const CabrilloOptions& options, Mode mode,
                            const ExchangeSettings& settings)
     : header_(cabrillo_header(options)), choice_(choose_contest(options.contest)), mode_(mode) {
+    if (!choice_.row) {
+        contest_name_ = options.contest;
+        choice_.contest.cabrillo = contest_name_;
+    }
     for (char c : trim_spaces(options.callsign)) call_ += upper(c);
     // The sent exchange as the options checked it, or the template's
     // default: the report and the serial of each line.
     std::optional<std::string> t = cabrillo_exchange_template(options.exchange_sent);
     if (!t) t = sent_exchange(choice_.contest, "", nullptr);
     if (!t) t = "RST #";
+    received_kinds_ = template_words(choice_.contest.received);
     std::string_view rest = *t;
     while (!rest.empty()) {
         const std::size_t space = rest.find(' ');
@@ -322,15 +327,13 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
     // Received: the log's words in the template's places, exactly its count.
     received_text_.clear();
     append_received(received_text_, line, x);
-    const ExchangeFit fit = fit_received(contest, one_word(f.rst_rcvd, scratch_), received_text_,
-                                         received_words_);
+    const ExchangeFit fit = fit_received(contest, received_kinds_, one_word(f.rst_rcvd, scratch_),
+                                         received_text_, received_words_, given_);
     if (!fit.fits && reason_ == XQsoReason::none)
         notes_.push_back({"exchange", received_text_, fit.why});
-    const std::vector<const WordKind*> kinds = template_words(contest.received);
     for (std::size_t i = 0; i < received_words_.size(); ++i) {
-        std::string_view w = received_words_[i];
-        if (w != "-") w = one_word(w, scratch_);
-        if (i == 0 && kinds[i]->first == WordValue::rst)
+        const std::string_view w = received_words_[i];
+        if (i == 0 && received_kinds_[i]->first == WordValue::rst)
             put_field(out, w, kRstWidth);
         else
             put_field(out, w, 0);

@@ -101,6 +101,7 @@ struct ContestChoice {
     const Contest* row = nullptr;  // null: not in the table
     Contest contest;
 };
+// The generic one is named by a view of `name`, valid while it is.
 ContestChoice choose_contest(std::string_view name);
 
 // What a robot would misread of a QSO: line, besides what LoTW refuses.
@@ -116,6 +117,9 @@ struct RobotNote {
 class CabrilloForm {
   public:
     CabrilloForm(const CabrilloOptions& options, Mode mode, const ExchangeSettings& settings);
+    // The contest's name points into the form's own copy of it.
+    CabrilloForm(const CabrilloForm&) = delete;
+    CabrilloForm& operator=(const CabrilloForm&) = delete;
 
     const std::string& header() const { return header_; }
     static std::string_view end() { return kCabrilloEnd; }
@@ -136,10 +140,13 @@ class CabrilloForm {
     void append_column(std::string& out, std::string_view value, bool with_comment);
 
     std::string header_;
+    std::string contest_name_;  // a contest not in the table: its name as given
     ContestChoice choice_;
     std::vector<RobotNote> notes_;
     std::string received_text_;
     std::vector<std::string> received_words_;
+    std::vector<const WordKind*> received_kinds_;  // the template's, taken apart once
+    std::vector<std::string_view> given_;
     std::string call_;  // the station's call, as sent
     // The template cut where "#" stands: text, serial, text, serial ...
     std::vector<std::string> template_parts_;

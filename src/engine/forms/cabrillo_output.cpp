@@ -67,7 +67,7 @@ CabrilloOutput::CabrilloOutput(ByteSink& sink, const CabrilloOptions& options, M
       inner_(inner) {}
 
 CabrilloOutput::CabrilloOutput(const CabrilloOutput& whole,
-                               std::unique_ptr<ConversionObserver> inner)
+                               std::unique_ptr<ConversionObserver> inner, bool)
     : sink_(nullptr),
       options_(whole.options_),
       mode_(whole.mode_),
@@ -75,6 +75,35 @@ CabrilloOutput::CabrilloOutput(const CabrilloOutput& whole,
       form_(whole.options_, whole.mode_, whole.settings_),
       inner_(inner.get()),
       own_inner_(std::move(inner)) {}
+
+CabrilloOutput::~CabrilloOutput() {
+    if (spill_) std::fclose(spill_);
+}
+
+void CabrilloOutput::spill() {
+    if (!sink_ || spill_failed_ || buffer_.size() < kMemory) return;
+    if (!spill_) spill_ = std::tmpfile();
+    if (!spill_ || std::fwrite(buffer_.data(), 1, buffer_.size(), spill_) != buffer_.size()) {
+        // Whatever part got there is not counted: the file is read by offset.
+        spill_failed_ = true;
+        if (spill_) std::fseek(spill_, static_cast<long>(spilled_), SEEK_SET);
+        return;
+    }
+    spilled_ += buffer_.size();
+    buffer_.clear();
+}
+
+void CabrilloOutput::append_line(std::string& out, std::size_t offset, std::size_t size) {
+    if (offset >= spilled_) {
+        out.append(buffer_, offset - spilled_, size);
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    if (std::fseek(spill_, static_cast<long>(offset), SEEK_SET) != 0 ||
+        std::fread(out.data() + at, 1, size, spill_) != size)
+        throw std::runtime_error("the Cabrillo log's temporary file cannot be read back");
+}
 
 void CabrilloOutput::finish() {
     if (!sink_) return;
@@ -95,8 +124,26 @@ void CabrilloOutput::finish() {
     if (moved_ > 0)
         std::stable_sort(entries_.begin(), entries_.end(),
                          [](const Entry& a, const Entry& b) { return a.at < b.at; });
-    for (const Entry& e : entries_) {
-        out.append(buffer_, e.offset, e.size);
+    if (spill_) std::fflush(spill_);
+    std::size_t first = 0;
+    if (moved_ == 0 && spill_) {
+        // In order already: the file as it stands, then the buffer.
+        std::rewind(spill_);
+        sink_->write(out.data(), out.size());
+        out.clear();
+        std::vector<char> block(kBlock);
+        for (std::uint64_t left = spilled_; left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
+            if (std::fread(block.data(), 1, n, spill_) != n)
+                throw std::runtime_error("the Cabrillo log's temporary file cannot be read back");
+            sink_->write(block.data(), n);
+            left -= n;
+        }
+        while (first < entries_.size() && entries_[first].offset < spilled_) ++first;
+    }
+    for (std::size_t i = first; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        append_line(out, e.offset, e.size);
         if (out.size() >= kBlock) {
             sink_->write(out.data(), out.size());
             out.clear();
@@ -116,10 +163,11 @@ void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_vie
                                       const QsoFields& fields, const Exchange& exchange) {
     if (inner_) inner_->record_converted(line_number, line, fields, exchange);
     Entry e;
-    e.offset = buffer_.size();
+    const std::size_t start = buffer_.size();
+    e.offset = spilled_ + start;
     e.line = line_number;
     const CabrilloLine kind = form_.append_record(buffer_, line, fields, exchange);
-    e.size = buffer_.size() - e.offset;
+    e.size = static_cast<std::uint32_t>(buffer_.size() - start);
     std::string scratch;
     const std::string_view date = adif3_text(fields.date, scratch);
     if (is_calendar_date(date)) {
@@ -151,18 +199,19 @@ void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_vie
     if (inner_)
         for (const RobotNote& n : form_.last_notes())
             inner_->record_noted(line_number, {false, 0, n.field, n.value, n.text});
+    spill();
 }
 
 std::unique_ptr<ConversionObserver> CabrilloOutput::fresh() const {
     return std::unique_ptr<CabrilloOutput>(
-        new CabrilloOutput(*this, inner_ ? inner_->fresh() : nullptr));
+        new CabrilloOutput(*this, inner_ ? inner_->fresh() : nullptr, true));
 }
 
 void CabrilloOutput::absorb(ConversionObserver& later_observer, std::uint64_t lines_before) {
     auto* later = dynamic_cast<CabrilloOutput*>(&later_observer);
     if (!later) throw std::invalid_argument("a Cabrillo output absorbs only its own kind");
     if (inner_ && later->inner_) inner_->absorb(*later->inner_, lines_before);
-    const std::size_t shift = buffer_.size();
+    const std::uint64_t shift = spilled_ + buffer_.size();
     buffer_ += later->buffer_;
     later->buffer_.clear();
     for (Entry e : later->entries_) {
@@ -187,6 +236,7 @@ void CabrilloOutput::absorb(ConversionObserver& later_observer, std::uint64_t li
         if (x_qsos_.size() >= kKeep) break;
         x_qsos_.push_back({x.line + lines_before, x.reason});
     }
+    spill();
 }
 
 }  // namespace korvel

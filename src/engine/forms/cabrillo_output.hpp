@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ class CabrilloOutput : public ConversionObserver {
     // `inner` may be null.
     CabrilloOutput(ByteSink& sink, const CabrilloOptions& options, Mode mode,
                    const ExchangeSettings& settings, ConversionObserver* inner);
+    ~CabrilloOutput() override;
+    CabrilloOutput(const CabrilloOutput&) = delete;
+    CabrilloOutput& operator=(const CabrilloOutput&) = delete;
 
     void write_header() {}
     // The header, the lines in time order and END-OF-LOG:; the sink gets it all.
@@ -56,14 +60,20 @@ class CabrilloOutput : public ConversionObserver {
 
   private:
     // A chunk's: buffers its lines until absorbed.
-    CabrilloOutput(const CabrilloOutput& whole, std::unique_ptr<ConversionObserver> inner);
+    CabrilloOutput(const CabrilloOutput& whole, std::unique_ptr<ConversionObserver> inner, bool);
+    // The whole log's lines beyond kMemory go to a temporary file (unlinked
+    // at once), so that a log of any size is put in time order in bounded
+    // memory; the lines' places stay in memory.
+    void spill();
+    void append_line(std::string& out, std::size_t offset, std::size_t size);
+    static constexpr std::size_t kMemory = 4 << 20;
     // A line of the file: where its text stands in the buffer, its time
     // (YYYYMMDDHHMM; a line without one stays behind the line before).
     struct Entry {
         std::uint64_t at = 0;
         std::uint64_t line = 0;
-        std::size_t offset = 0;
-        std::size_t size = 0;
+        std::uint64_t offset = 0;  // in the spilled file, then in the buffer
+        std::uint32_t size = 0;
         bool inherits = false;  // no time of its own and none before it in the chunk
     };
 
@@ -75,6 +85,9 @@ class CabrilloOutput : public ConversionObserver {
     ConversionObserver* inner_;
     std::unique_ptr<ConversionObserver> own_inner_;  // a chunk's part of the wrapped observer
     std::string buffer_;
+    std::FILE* spill_ = nullptr;
+    std::uint64_t spilled_ = 0;  // bytes in the file, before the buffer's
+    bool spill_failed_ = false;  // no room there: the rest stays in memory
     std::vector<Entry> entries_;
     std::uint64_t last_at_ = 0;
     bool has_at_ = false;

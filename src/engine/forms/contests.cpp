@@ -452,13 +452,28 @@ std::optional<std::string> sent_exchange(const Contest& c, std::string_view give
 ExchangeFit fit_received(const Contest& c, std::string_view rst, std::string_view words,
                          std::vector<std::string>& out) {
     const std::vector<const WordKind*> kinds = template_words(c.received);
-    const std::vector<std::string_view> given = split(words);
+    std::vector<std::string_view> given;
+    return fit_received(c, kinds, rst, words, out, given);
+}
+
+ExchangeFit fit_received(const Contest& c, std::span<const WordKind* const> kinds,
+                         std::string_view rst, std::string_view words,
+                         std::vector<std::string>& out, std::vector<std::string_view>& given) {
+    given.clear();
+    for (std::size_t i = 0; i < words.size();) {
+        while (i < words.size() && words[i] == ' ') ++i;
+        const std::size_t start = i;
+        while (i < words.size() && words[i] != ' ') ++i;
+        if (i > start) given.push_back(words.substr(start, i - start));
+    }
     std::size_t wanted = 0;
     for (const WordKind* k : kinds) wanted += k->first != WordValue::rst;
-    const std::string name = c.cabrillo.empty() ? std::string("the contest") : std::string(c.cabrillo);
+    auto name = [&] {
+        return c.cabrillo.empty() ? std::string("the contest") : std::string(c.cabrillo);
+    };
     ExchangeFit fit;
-    out.clear();
-    std::size_t g = 0;
+    out.resize(kinds.size());
+    std::size_t g = 0, at = 0;
     for (const WordKind* k : kinds) {
         std::string_view w;
         if (k->first == WordValue::rst) {
@@ -466,23 +481,19 @@ ExchangeFit fit_received(const Contest& c, std::string_view rst, std::string_vie
         } else if (g < given.size()) {
             w = given[g++];
         }
-        if (w.empty()) {
-            out.emplace_back("-");
-        } else {
-            out.emplace_back(w);
-        }
+        out[at++].assign(w.empty() ? std::string_view("-") : w);
         if (fit.fits && given.size() == wanted && k->first != WordValue::rst &&
             word_value(*k, w) == WordValue::none) {
             fit.fits = false;
             if (given.size() > 1) fit.why.assign("\"").append(w).append("\" ");
-            fit.why.append("is not ").append(name).append("'s ").append(k->shown);
+            fit.why.append("is not ").append(name()).append("'s ").append(k->shown);
             fit.why.append(" (").append(value_text(k->first)).append(")");
         }
     }
     if (given.size() != wanted) {
         fit.fits = false;
         fit.why = "has " + std::to_string(given.size()) + (given.size() == 1 ? " word" : " words") +
-                  ", " + name + "'s " + std::to_string(wanted) + " (";
+                  ", " + name() + "'s " + std::to_string(wanted) + " (";
         bool first = true;
         for (const WordKind* k : kinds) {
             if (k->first == WordValue::rst) continue;

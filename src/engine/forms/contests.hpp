@@ -121,6 +121,11 @@ struct ExchangeFit {
 };
 ExchangeFit fit_received(const Contest& c, std::string_view rst, std::string_view words,
                          std::vector<std::string>& out);
+// The same with the template's received words taken apart once, and the
+// storage of the log's words reused from record to record.
+ExchangeFit fit_received(const Contest& c, std::span<const WordKind* const> kinds,
+                         std::string_view rst, std::string_view words,
+                         std::vector<std::string>& out, std::vector<std::string_view>& given);
 
 // The received exchange's words (the report apart) as ADIF 3 fields: each
 // word that fits its kind in the kind's typed field ("<cqz:", "14"); the
