@@ -66,6 +66,8 @@ TEST(CabrilloCommandLine, FillTheCabrilloSettings) {
         {"CQ-WW-CW", "579 14", "579 14"},     {"NAQP-CW", "ANNA ct", "ANNA ct"},
         {"ARRL-SS-CW", "A 99 CT", "# A 99 CT"}, {"ARRL-DX-CW", "KW", "RST KW"},
         {"ARRL-VHF-JAN", "FN31", "FN31"},     {"KORVEL-TEST", nullptr, "RST #"},
+        // A contest the table lacks takes any words.
+        {"KORVEL-TEST", "599 14 DX", "599 14 DX"},
     };
     for (const auto& c : sent) {
         std::vector<std::string> words = {"--cabrillo", "-c", c.contest, "--station-callsign=Q1XYZ"};

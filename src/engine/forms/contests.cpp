@@ -46,6 +46,7 @@ constexpr ModeSet kDigital = kRy | kDg;
 constexpr std::string_view kRules = "rules";
 constexpr std::string_view kRulesTqsl = "rules; call word as TrustedQSL's list";
 constexpr std::string_view kTqsl = "TrustedQSL's list (call word); rules";
+constexpr std::string_view kGenericSource = "generic";
 
 // The state QSO parties share one shape: the report and the county, state
 // or province.
@@ -238,7 +239,7 @@ const Contest* find_contest(std::string_view name) {
 
 const Contest& generic_contest(std::string_view) {
     static constexpr Contest kGeneric{
-        "", "", Frequencies::hf, kAllModes, "", "rst serial", "rst exch", "generic"};
+        "", "", Frequencies::hf, kAllModes, "", "rst serial", "rst exch", kGenericSource};
     return kGeneric;
 }
 
@@ -405,6 +406,12 @@ std::optional<std::string> sent_exchange(const Contest& c, std::string_view give
                                          std::string* why) {
     const std::vector<const WordKind*> kinds = template_words(c.sent);
     const std::vector<std::string_view> words = split(given);
+    // A contest the table does not hold: whatever words its rules want.
+    if (c.source == kGenericSource && !words.empty()) {
+        std::string out;
+        for (std::string_view w : words) out.append(out.empty() ? "" : " ").append(w);
+        return out;
+    }
     std::size_t own = 0;  // the words the log cannot give
     for (const WordKind* k : kinds) own += !k->from_log;
     const std::string name = c.cabrillo.empty() ? std::string("the contest") : std::string(c.cabrillo);
