@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "engine/forms/contests.hpp"
+
 namespace korvel {
 
 namespace {
@@ -57,17 +59,6 @@ constexpr std::array<std::string_view, 5> kScored = {
     "CATEGORY-OPERATOR", "CATEGORY-POWER", "CATEGORY-ASSISTED", "CATEGORY-TRANSMITTER",
     "CATEGORY-STATION"};
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool same_upper(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
-
 }  // namespace
 
 std::optional<std::string> cabrillo_tag_value(std::string_view tag, std::string_view value,
@@ -89,7 +80,7 @@ std::optional<std::string> cabrillo_tag_value(std::string_view tag, std::string_
         while (!rest.empty()) {
             const std::size_t space = rest.find(' ');
             const std::string_view v = rest.substr(0, space);
-            if (same_upper(v, value)) return std::string(v);
+            if (same_ignoring_case(v, value)) return std::string(v);
             if (space == std::string_view::npos) break;
             rest.remove_prefix(space + 1);
         }

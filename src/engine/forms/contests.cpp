@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "engine/verdicts/adif3_checks.hpp"
+
 namespace korvel {
 
 namespace {
@@ -168,12 +170,6 @@ char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool same_upper(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
 
 bool digits(std::string_view s) {
     if (s.empty()) return false;
@@ -196,20 +192,13 @@ long number(std::string_view s) {
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view w) {
     for (std::string_view s : list)
-        if (same_upper(s, w)) return true;
+        if (same_ignoring_case(s, w)) return true;
     return false;
 }
 
+// Contest exchanges give 4 or 6 characters of a locator.
 bool is_grid(std::string_view w) {
-    if (w.size() != 4 && w.size() != 6) return false;
-    const char a = upper(w[0]), b = upper(w[1]);
-    if (a < 'A' || a > 'R' || b < 'A' || b > 'R') return false;
-    if (w[2] < '0' || w[2] > '9' || w[3] < '0' || w[3] > '9') return false;
-    if (w.size() == 6) {
-        const char c = upper(w[4]), d = upper(w[5]);
-        if (c < 'A' || c > 'X' || d < 'A' || d > 'X') return false;
-    }
-    return true;
+    return (w.size() == 4 || w.size() == 6) && is_locator(w);
 }
 
 // Words split at spaces.
@@ -227,13 +216,20 @@ std::vector<std::string_view> split(std::string_view s) {
 
 }  // namespace
 
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
 std::span<const Contest> contests() {
     return kContests;
 }
 
 const Contest* find_contest(std::string_view name) {
     for (const Contest& c : kContests)
-        if (same_upper(c.cabrillo, name)) return &c;
+        if (same_ignoring_case(c.cabrillo, name)) return &c;
     return nullptr;
 }
 
@@ -259,7 +255,7 @@ std::vector<const WordKind*> template_words(std::string_view keys) {
 bool contest_band(const Contest& c, std::string_view band) {
     if (c.bands.empty()) return true;
     for (std::string_view b : split(c.bands))
-        if (same_upper(b, band)) return true;
+        if (same_ignoring_case(b, band)) return true;
     return false;
 }
 
@@ -294,7 +290,7 @@ bool word_fits(WordValue v, std::string_view w) {
         case WordValue::section:
             return listed(kSections, w);
         case WordValue::power:
-            return (digits(w) && w.size() <= 4) || same_upper(w, "K") || same_upper(w, "KW");
+            return (digits(w) && w.size() <= 4) || same_ignoring_case(w, "K") || same_ignoring_case(w, "KW");
         case WordValue::name:
             return letters(w);
         case WordValue::precedence:
@@ -309,7 +305,7 @@ bool word_fits(WordValue v, std::string_view w) {
         case WordValue::grid:
             return is_grid(w);
         case WordValue::dx:
-            return same_upper(w, "DX");
+            return same_ignoring_case(w, "DX");
         case WordValue::text:
             return !w.empty() && w != "-";
     }
