@@ -14,7 +14,7 @@ _korvel() {
         sat_name srx state ten_ten ve_prov"
 
     case $prev in
-        -h | --help | -V | --version)
+        -h | --help | -V | --version | --contests)
             return
             ;;
         -c | --contest-id | -C | --id-comment | --comment | --station-callsign | --operator | \
@@ -56,7 +56,7 @@ _korvel() {
         COMPREPLY=($(compgen -W '--contest-id= --id-comment= --column= --comment=
             --comment-column= --output= --quiet --help --version -c -C -x -o -q -h -V --
             --adif3 --station-callsign= --operator= --my-gridsquare= --report= --check
-            --strict --cabrillo --cabrillo-header= --exchange-sent=' \
+            --strict --cabrillo --cabrillo-header= --exchange-sent= --contests' \
             -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

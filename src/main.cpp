@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
         case korvel::CommandLine::Action::help:
             std::fputs(korvel::usage_text().c_str(), stdout);
             return (std::fflush(stdout) == 0 ? korvel::ExitStatus::done() : korvel::ExitStatus::failed()).code();
+        case korvel::CommandLine::Action::contests:
+            std::fputs(korvel::contests_text().c_str(), stdout);
+            return (std::fflush(stdout) == 0 ? korvel::ExitStatus::done() : korvel::ExitStatus::failed()).code();
         case korvel::CommandLine::Action::version:
             std::fputs(korvel::version_text().c_str(), stdout);
             return (std::fflush(stdout) == 0 ? korvel::ExitStatus::done() : korvel::ExitStatus::failed()).code();

@@ -2,6 +2,7 @@
 // the ADIF's place: on the command line and at the menu alike.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kNeeded = {"--cabrillo", "-c", "CQ-WW-CW",
+// A contest whose sent exchange the log gives whole: the report and the serial.
+const std::vector<std::string> kNeeded = {"--cabrillo", "-c", "cq-wpx-cw",
                                           "--station-callsign=q1xyz"};
 
 std::vector<std::string> with_needed(std::vector<std::string> more) {
@@ -33,7 +35,7 @@ TEST(CabrilloCommandLine, FillTheCabrilloSettings) {
     EXPECT_EQ(cl.action, CommandLine::Action::convert);
     const RunSettings& s = cl.settings;
     ASSERT_TRUE(s.cabrillo);
-    EXPECT_EQ(s.cabrillo->contest, "CQ-WW-CW");
+    EXPECT_EQ(s.cabrillo->contest, "CQ-WPX-CW");  // in the table's spelling
     EXPECT_EQ(s.cabrillo->callsign, "Q1XYZ");
     EXPECT_EQ(s.cabrillo->operators, "Q2ABC");
     EXPECT_EQ(s.cabrillo->grid, "JO62QM");
@@ -52,7 +54,29 @@ TEST(CabrilloCommandLine, FillTheCabrilloSettings) {
     const CommandLine menu = parse(kNeeded);
     EXPECT_EQ(menu.action, CommandLine::Action::menu);
     ASSERT_TRUE(menu.settings.cabrillo);
-    EXPECT_EQ(menu.settings.cabrillo->contest, "CQ-WW-CW");
+    EXPECT_EQ(menu.settings.cabrillo->contest, "CQ-WPX-CW");
+    // The sent exchange as the template has it: the words the log cannot
+    // give, the report ("RST") and the serial ("#") from each line.
+    struct {
+        const char* contest;
+        const char* given;
+        const char* sent;
+    } sent[] = {
+        {"CQ-WPX-CW", nullptr, "RST #"},      {"CQ-WW-CW", "14", "RST 14"},
+        {"CQ-WW-CW", "579 14", "579 14"},     {"NAQP-CW", "ANNA ct", "ANNA ct"},
+        {"ARRL-SS-CW", "A 99 CT", "# A 99 CT"}, {"ARRL-DX-CW", "KW", "RST KW"},
+        {"ARRL-VHF-JAN", "FN31", "FN31"},     {"KORVEL-TEST", nullptr, "RST #"},
+        // A contest the table lacks takes any words.
+        {"KORVEL-TEST", "599 14 DX", "599 14 DX"},
+    };
+    for (const auto& c : sent) {
+        std::vector<std::string> words = {"--cabrillo", "-c", c.contest, "--station-callsign=Q1XYZ"};
+        if (c.given) words.push_back(std::string("--exchange-sent=") + c.given);
+        words.push_back("log");
+        const CommandLine got = parse(words);
+        ASSERT_TRUE(got.settings.cabrillo) << c.contest;
+        EXPECT_EQ(got.settings.cabrillo->exchange_sent, c.sent) << c.contest;
+    }
 
     EXPECT_FALSE(parse({"-c", "CQ-WW-CW", "log"}).settings.cabrillo);
 }
@@ -99,6 +123,31 @@ TEST(CabrilloCommandLine, MissingAndMalformedAreUsageErrors) {
          "--cabrillo-header GRID-LOCATOR: and --my-gridsquare cannot go together"},
         {with_needed({"--exchange-sent=", "log"}), "invalid sent exchange '' (ASCII words)"},
         {with_needed({"--exchange-sent=599\t#", "log"}), "invalid sent exchange"},
+        // The sent exchange by the contest's template.
+        {{"--cabrillo", "-c", "CQ-WW-CW", "--station-callsign=Q1XYZ", "log"},
+         "CQ-WW-CW needs --exchange-sent with its ZONE (such as --exchange-sent='14'), or the "
+         "whole RST ZONE (such as '599 14')"},
+        {{"--cabrillo", "-c", "CQ-WW-CW", "--station-callsign=Q1XYZ", "--exchange-sent=599",
+          "log"},
+         "CQ-WW-CW's sent exchange is RST ZONE (such as '599 14'): \"599\" is not ZONE"},
+        {{"--cabrillo", "-c", "CQ-WW-CW", "--station-callsign=Q1XYZ", "--exchange-sent=599 14 DX",
+          "log"},
+         "CQ-WW-CW's sent exchange is RST ZONE (such as '599 14'), not 3 words"},
+        {{"--cabrillo", "-c", "NAQP-SSB", "--station-callsign=Q1XYZ", "log"},
+         "NAQP-SSB needs --exchange-sent with its NAME LOCATION"},
+        {{"--cabrillo", "-c", "ARRL-SS-CW", "--station-callsign=Q1XYZ", "--exchange-sent=X 99 CT",
+          "log"},
+         "\"X\" is not PRECEDENCE"},
+        {{"--cabrillo", "-c", "ARRL-FD", "--station-callsign=Q1XYZ", "--exchange-sent=1D ZZZ",
+          "log"},
+         "\"ZZZ\" is not SECTION"},
+        // The header by Cabrillo 3.0's tags and values.
+        {with_needed({"--cabrillo-header=CATEGORY-POWER: MEDIUM", "log"}),
+         "invalid Cabrillo header 'CATEGORY-POWER: MEDIUM' (CATEGORY-POWER is one of HIGH LOW "
+         "QRP)"},
+        {with_needed({"--cabrillo-header=CLAIMED-SCORE: 1,234", "log"}),
+         "(CLAIMED-SCORE is a whole number, digits alone)"},
+        {with_needed({"--cabrillo-header=CATEGORY: X", "log"}), "(not a Cabrillo 3.0 tag"},
     };
     for (const auto& c : cases) {
         const std::string got = usage_error_of(c.words);
@@ -106,6 +155,45 @@ TEST(CabrilloCommandLine, MissingAndMalformedAreUsageErrors) {
     }
     EXPECT_EQ(usage_error_of(with_needed({"--cabrillo-header=OPERATORS: Q2ABC Q3DEF", "log"})),
               "(accepted)");
+}
+
+// The station's own lines, kept once under the XDG configuration directory.
+TEST(CabrilloCommandLine, StationLinesFromTheConfigurationDirectory) {
+    test::TempDir dir;
+    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old_xdg ? old_xdg : "";
+    ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    fs::create_directories(dir.path() / "config" / "korvel");
+    const fs::path file = dir.path() / "config" / "korvel" / "cabrillo-station";
+    test::write_file(file,
+                     "# the station\r\nNAME: Anna Example\r\n\r\nADDRESS: 1 Hill Road\n"
+                     "EMAIL: q1xyz@example.org\nCLUB: Hillcrest RC\n");
+    const CommandLine cl = parse(with_needed({"--cabrillo-header=CLUB: Other Club", "log"}));
+    ASSERT_TRUE(cl.settings.cabrillo);
+    // The command line's CLUB: in the file's place.
+    EXPECT_EQ(cl.settings.cabrillo->extra_headers,
+              (std::vector<std::string>{"CLUB: Other Club", "NAME: Anna Example",
+                                        "ADDRESS: 1 Hill Road", "EMAIL: q1xyz@example.org"}));
+    // Without --cabrillo the file is not read.
+    EXPECT_FALSE(parse({"log"}).settings.cabrillo);
+    // A line that is no station line, or no header line at all.
+    test::write_file(file, "NAME: Anna\nCATEGORY-POWER: LOW\n");
+    EXPECT_NE(usage_error_of(with_needed({"log"}))
+                  .find("cabrillo-station:2: CATEGORY-POWER is no station line"),
+              std::string::npos)
+        << usage_error_of(with_needed({"log"}));
+    test::write_file(file, "just text\n");
+    EXPECT_NE(usage_error_of(with_needed({"log"})).find("cabrillo-station:1: invalid Cabrillo header"),
+              std::string::npos);
+    // A directory in the file's place is refused, not read.
+    fs::remove(file);
+    fs::create_directories(file);
+    EXPECT_NE(usage_error_of(with_needed({"log"})).find("not a file of header lines"),
+              std::string::npos);
+    if (old_xdg)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(CabrilloCommandLine, HelpNamesThem) {
@@ -122,8 +210,7 @@ const std::string kLog =
 const std::string kQsoLines =
     "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599 146\r\n"
     "QSO: 14000 CW 2003-01-05 1207 Q1XYZ         599 2      Q5MYX         599 146\r\n"
-    "X-QSO:  7000 PH 2003-01-05 2510 Q1XYZ         59  3      Q6UFR         59  ANNA "
-    "HILLCREST\r\n";
+    "X-QSO:  7000 PH 2003-01-05 2510 Q1XYZ         59  3      Q6UFR         59  ANNA\r\n";
 
 TEST(CabrilloRuns, CommandLineRunWritesBaseLogInsteadOfTheAdif) {
     test::TempDir dir;
@@ -148,8 +235,8 @@ TEST(CabrilloRuns, CommandLineRunWritesBaseLogInsteadOfTheAdif) {
         EXPECT_EQ(run.result.status, 0);
         EXPECT_EQ(test::read_file(c.file),
                   "START-OF-LOG: 3.0\r\nCREATED-BY: KORVEL " KORVEL_VERSION
-                  "\r\nCONTEST: CQ-WW-CW\r\nCALLSIGN: Q1XYZ\r\nOPERATORS: Q2ABC\r\n"
-                  "CATEGORY-MODE: MIXED\r\n" +
+                  "\r\nCONTEST: CQ-WPX-CW\r\nCALLSIGN: Q1XYZ\r\nOPERATORS: Q2ABC\r\n"
+                  "CATEGORY-BAND: 20M\r\nCATEGORY-MODE: MIXED\r\n" +
                       kQsoLines + "END-OF-LOG:\r\n")
             << c.file;
         EXPECT_FALSE(fs::exists("log.ADI"));
@@ -162,6 +249,37 @@ TEST(CabrilloRuns, CommandLineRunWritesBaseLogInsteadOfTheAdif) {
     test::run_app_scripted(run, check);
     EXPECT_EQ(run.result.status, 0);
     EXPECT_FALSE(fs::exists("log.LOG"));
+    // ... and its status is 3 when the robot would misread a line: 146 is no CQ zone.
+    RunSettings zone = parse({"--cabrillo", "-c", "CQ-WW-CW", "--station-callsign=Q1XYZ",
+                              "--exchange-sent=14", "--check", "log"})
+                           .settings;
+    zone.input_name = "log";
+    test::AppRun zone_run;
+    test::run_app_scripted(zone_run, zone);
+    EXPECT_EQ(zone_run.result.status, 3);
+}
+
+// --adif3 -c CONTEST: the exchanges judged by the contest's template too.
+TEST(CabrilloRuns, Adif3WithAContestOfTheTableJudgesItsExchanges) {
+    test::TempDir dir;
+    test::write_file("log.DAT", kLog.substr(0, kLog.rfind(" 40SSB")));
+    struct {
+        const char* contest;
+        int status;
+    } cases[] = {{"CQ-WPX-CW", 0}, {"CQ-WW-CW", 3}, {"MY-OWN-TEST", 0}};
+    for (const auto& c : cases) {
+        RunSettings s = parse({"--adif3", "-c", c.contest, "--check", "--report=r.txt", "log"})
+                            .settings;
+        s.input_name = "log";
+        test::AppRun run;
+        test::run_app_scripted(run, s);
+        EXPECT_EQ(run.result.status, c.status) << c.contest;
+        const std::string report = test::read_file("r.txt");
+        EXPECT_EQ(report.find("log.DAT:1: robot: exchange \"146\" is not CQ-WW-CW's ZONE") !=
+                      std::string::npos,
+                  c.status == 3)
+            << report;
+    }
 }
 
 TEST(CabrilloRuns, MenuRunWritesTheLogToo) {
@@ -176,7 +294,9 @@ TEST(CabrilloRuns, MenuRunWritesTheLogToo) {
     // After a ".dat" the output is in lower case, as ".adi" is.
     const std::string log = test::read_file("out.log");
     EXPECT_EQ(log.rfind("START-OF-LOG: 3.0\r\n", 0), 0u) << log;
-    EXPECT_NE(log.find("\r\nCALLSIGN: Q1XYZ\r\n" + kQsoLines + "END-OF-LOG:\r\n"),
+    // The categories from the QSO: lines: one band, one mode.
+    EXPECT_NE(log.find("\r\nCALLSIGN: Q1XYZ\r\nCATEGORY-BAND: 20M\r\nCATEGORY-MODE: CW\r\n" +
+                       kQsoLines + "END-OF-LOG:\r\n"),
               std::string::npos)
         << log;
     EXPECT_FALSE(fs::exists("out.adi"));

@@ -74,8 +74,9 @@ TEST(Pipeline, WritesTheCabrilloLogOfTheLoop) {
         ++x_lines;
     EXPECT_EQ(lines, static_cast<std::size_t>(loop.counter - 1));
     EXPECT_EQ(x_lines, loop.x_qsos);
-    // The first line (no month yet) and six of each example's records.
-    EXPECT_EQ(loop.x_qsos, 1u + 60u * 6u);
+    // The first line (no month yet), six of each example's records, and its
+    // 2m and 70cm records (bands CQ-WW-RTTY does not use).
+    EXPECT_EQ(loop.x_qsos, 1u + 60u * 6u + 60u * 2u);
     ASSERT_FALSE(loop.listed.empty());
     EXPECT_EQ(loop.listed[0].line, 1u);
     EXPECT_EQ(loop.listed[0].reason, XQsoReason::bad_date);

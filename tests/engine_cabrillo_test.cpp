@@ -13,9 +13,11 @@ namespace {
 
 using testing::line_with;
 
+// A contest the table does not hold: the generic template, the report and
+// the serial sent, the report and one word received.
 CabrilloOptions station() {
     CabrilloOptions o;
-    o.contest = "CQ-WW-CW";
+    o.contest = "KORVEL-TEST";
     o.callsign = "Q1XYZ";
     return o;
 }
@@ -44,6 +46,7 @@ std::string line_of(CabrilloForm& form, const QsoFields& f, const Exchange& x = 
 
 TEST(CabrilloHeader, TagsInOrderThenExtraLinesCrLf) {
     CabrilloOptions o = station();
+    o.contest = "CQ-WW-CW";
     o.version = "1.6";
     EXPECT_EQ(cabrillo_header(o),
               "START-OF-LOG: 3.0\r\nCREATED-BY: KORVEL 1.6\r\nCONTEST: CQ-WW-CW\r\n"
@@ -56,6 +59,13 @@ TEST(CabrilloHeader, TagsInOrderThenExtraLinesCrLf) {
               "CALLSIGN: Q1XYZ\r\nOPERATORS: Q1XYZ Q2ABC\r\nGRID-LOCATOR: JO62QM\r\n"
               "CATEGORY-OPERATOR: MULTI-OP\r\nSOAPBOX: 73\r\n");
     EXPECT_EQ(CabrilloForm::end(), "END-OF-LOG:\r\n");
+    // The categories from the log, unless the extra lines give them.
+    o.operators.clear();
+    o.grid.clear();
+    o.extra_headers = {"CATEGORY-MODE: SSB"};
+    EXPECT_EQ(cabrillo_header(o, "20M", "CW"),
+              "START-OF-LOG: 3.0\r\nCREATED-BY: KORVEL 1.6\r\nCONTEST: CQ-WW-CW\r\n"
+              "CALLSIGN: Q1XYZ\r\nCATEGORY-BAND: 20M\r\nCATEGORY-MODE: SSB\r\n");
 }
 
 TEST(CabrilloHeader, ExtraLinesAreTagColonValue) {
@@ -82,6 +92,25 @@ TEST(CabrilloHeader, ExtraLinesAreTagColonValue) {
         {"END-OF-LOG: x", nullptr},
         {"QSO: 14000 CW", nullptr},
         {"X-QSO: 14000 CW", nullptr},
+        // Cabrillo 3.0's tags and each category's values, in the values' spelling.
+        {"CATEGORY-POWER: MEDIUM", nullptr},
+        {"CATEGORY-POWER: qrp", "CATEGORY-POWER: QRP"},
+        {"CATEGORY-BAND: 20m", "CATEGORY-BAND: 20M"},
+        {"CATEGORY-BAND: 30M", nullptr},
+        {"CATEGORY-MODE: PH", nullptr},
+        {"CATEGORY-MODE: DIGI", "CATEGORY-MODE: DIGI"},
+        {"CATEGORY-ASSISTED: NON-ASSISTED", "CATEGORY-ASSISTED: NON-ASSISTED"},
+        {"CATEGORY-STATION: ROVER-LIMITED", "CATEGORY-STATION: ROVER-LIMITED"},
+        {"CATEGORY-TIME: 24-HOURS", "CATEGORY-TIME: 24-HOURS"},
+        {"CATEGORY-TRANSMITTER: TWO", "CATEGORY-TRANSMITTER: TWO"},
+        {"CATEGORY-OVERLAY: TB-WIRES", "CATEGORY-OVERLAY: TB-WIRES"},
+        {"CATEGORY-OPERATOR: SINGLE", nullptr},
+        {"CERTIFICATE: MAYBE", nullptr},
+        {"CLAIMED-SCORE: 1234", "CLAIMED-SCORE: 1234"},
+        {"CLAIMED-SCORE: 1,234", nullptr},
+        {"CATEGORY: SINGLE-OP", nullptr},
+        {"ADDRESS-CITY: Hillcrest", "ADDRESS-CITY: Hillcrest"},
+        {"X-MY-NOTE: anything", "X-MY-NOTE: anything"},
     };
     for (const auto& c : cases) {
         std::string why;
@@ -125,7 +154,9 @@ TEST(CabrilloFields, ModeCategoriesAndBandFrequencies) {
     } bands[] = {{"160m", "1800"}, {"80m", "3500"},  {"40m", "7000"},  {"30m", "10100"},
                  {"20m", "14000"}, {"17m", "18068"}, {"15m", "21000"}, {"12m", "24890"},
                  {"10m", "28000"}, {"6m", "50"},     {"2m", "144"},    {"70Cm", "432"},
-                 {"70cm", "432"},  {"23cm", "1.2G"}, {"20", ""},       {"", ""}};
+                 {"70cm", "432"},  {"23cm", "1.2G"}, {"20", ""},       {"", ""},
+                 // Bands TrustedQSL's Cabrillo reader takes at no frequency.
+                 {"60m", ""},      {"630m", ""},     {"560m", ""}};
     for (const auto& b : bands) EXPECT_EQ(cabrillo_frequency(b.band), b.frequency) << b.band;
 }
 
@@ -154,10 +185,11 @@ TEST(CabrilloRecord, LongValuesPushTheRestRightWithOneSpace) {
     o.callsign = "q1xyz/mm";  // the station's call in capitals
     CabrilloForm form(o, Mode::automatic, {});
     EXPECT_EQ(line_of(form, fields("10m", "CW", "20030105", "1201", "1234567", "Q1ABCDEFGHIJKL")),
-              "QSO: 28000 CW 2003-01-05 1201 Q1XYZ/MM      599 1234567 Q1ABCDEFGHIJKL 599\r\n");
+              "QSO: 28000 CW 2003-01-05 1201 Q1XYZ/MM      599 1234567 Q1ABCDEFGHIJKL 599 -\r\n");
 }
 
-// The received exchange as the log holds it: the words of positions 54-77.
+// The received exchange as the log holds it, the words of positions 54-77,
+// in the template's one word: the first of them, "-" for none.
 TEST(CabrilloRecord, ReceivedExchangeIsTheExchangeAreasWords) {
     struct {
         Mode mode;
@@ -166,19 +198,19 @@ TEST(CabrilloRecord, ReceivedExchangeIsTheExchangeAreasWords) {
         const char* received;
     } cases[] = {
         {Mode::automatic, Shape::name_qth, line_with({{54, "ANNA"}, {66, "HILLCREST"}}),
-         "ANNA HILLCREST"},
+         "ANNA"},
         // "--" stays as it is (the ADIF comment makes it "-").
-        {Mode::automatic, Shape::comment, line_with({{54, "39  OC -- X"}}), "39 OC -- X"},
+        {Mode::automatic, Shape::comment, line_with({{54, "39  OC -- X"}}), "39"},
         // Position 77 belongs to the exchange area, 78 does not.
-        {Mode::automatic, Shape::name_qth, line_with({{54, "A"}, {77, "Z"}, {78, "Q"}}), "A Z"},
+        {Mode::automatic, Shape::name_qth, line_with({{54, "A"}, {77, "Z"}, {78, "Q"}}), "A"},
         // The contest-id modes write the identifier to the ADIF, not the exchange.
-        {Mode::contest_id, Shape::contest_id, line_with({{54, "14 EU"}}), "14 EU"},
+        {Mode::contest_id, Shape::contest_id, line_with({{54, "14 EU"}}), "14"},
         {Mode::id_as_comment, Shape::comment, line_with({{54, "ANNA"}}), "ANNA"},
         // Code-page letters spelled as the ADIF 3 form spells them.
         {Mode::automatic, Shape::name_qth, line_with({{54, "J\x94RG"}, {66, "M\x81NCHEN"}}),
-         "JoRG MuNCHEN"},
-        {Mode::automatic, Shape::name_qth, line_with({{20, ""}}), ""},
-        {Mode::automatic, Shape::name_qth, line_with({{54, "A\tB"}}), "A B"},
+         "JoRG"},
+        {Mode::automatic, Shape::name_qth, line_with({{20, ""}}), "-"},
+        {Mode::automatic, Shape::name_qth, line_with({{54, "A\tB"}}), "A"},
     };
     for (const auto& c : cases) {
         CabrilloForm form(station(), c.mode, {});
@@ -188,7 +220,7 @@ TEST(CabrilloRecord, ReceivedExchangeIsTheExchangeAreasWords) {
             line_of(form, fields("20m", "CW", "20030105", "1201", "1", "Q5MYX"), x, c.line);
         std::string want =
             "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599";
-        if (*c.received) want += std::string(" ") + c.received;
+        want += std::string(" ") + c.received;
         EXPECT_EQ(got, want + "\r\n") << c.line;
     }
 }
@@ -206,11 +238,11 @@ TEST(CabrilloRecord, ColumnModesGiveTheChosenColumns) {
         const char* received;
     } cases[] = {
         {Mode::extra_column, 0, Shape::one_column, "14", "", "14"},
-        {Mode::extra_column, 0, Shape::two_column, "14", "OTHER  TEXT", "14 OTHER TEXT"},
+        {Mode::extra_column, 0, Shape::two_column, "14", "OTHER  TEXT", "14"},
         {Mode::extra_column, 0, Shape::two_column, "", "EU", "EU"},
-        {Mode::extra_column, 0, Shape::two_column, "", "", ""},
+        {Mode::extra_column, 0, Shape::two_column, "", "", "-"},
         {Mode::extra_column_comment, 1, Shape::one_column, "TNX 14", "", "14"},
-        {Mode::extra_column_comment, 2, Shape::two_column, "14", "TNX EU", "14 EU"},
+        {Mode::extra_column_comment, 2, Shape::two_column, "14", "TNX EU", "14"},
         {Mode::extra_column_comment, 1, Shape::two_column, "TNX ", "EU", "EU"},
     };
     for (const auto& c : cases) {
@@ -228,7 +260,7 @@ TEST(CabrilloRecord, ColumnModesGiveTheChosenColumns) {
         x.value2 = c.value2;
         std::string want =
             "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599";
-        if (*c.received) want += std::string(" ") + c.received;
+        want += std::string(" ") + c.received;
         EXPECT_EQ(line_of(form, fields("20m", "CW", "20030105", "1201", "1", "Q5MYX"), x, line),
                   want + "\r\n")
             << c.value1 << "|" << c.value2;
@@ -252,7 +284,7 @@ TEST(CabrilloRecord, SentExchangeTemplate) {
         CabrilloForm form(o, Mode::automatic, {});
         EXPECT_EQ(line_of(form, fields("40m", "CW", "20030105", "1201", c.stx, "Q5MYX")),
                   std::string("QSO:  7000 CW 2003-01-05 1201 Q1XYZ         ") + c.sent +
-                      " Q5MYX         599\r\n")
+                      " Q5MYX         599 -\r\n")
             << c.templ;
     }
 }
@@ -262,15 +294,15 @@ TEST(CabrilloRecord, SentExchangeTemplate) {
 TEST(CabrilloRecord, EveryFieldOneWord) {
     CabrilloForm form(station(), Mode::automatic, {});
     EXPECT_EQ(line_of(form, fields("20m", "CW", "20030105", "1201", "", "Q5MYX", "", "")),
-              "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         -   -      Q5MYX         -\r\n");
+              "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         -   -      Q5MYX         -   -\r\n");
     EXPECT_EQ(
         line_of(form, fields("20m", "CW", "20030105", "1201", "1 2  ", "Q5MYX", "5 9", " 57")),
-        "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         59  12     Q5MYX         57\r\n");
+        "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         59  12     Q5MYX         57  -\r\n");
     // Code-page letters in the call and the reports, ASCII only.
     const std::string spelled =
         line_of(form, fields("20m", "CW", "20030105", "1201", "1", "Q5\x8eX", "5\x9b", "599"));
     EXPECT_EQ(spelled,
-              "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         5c  1      Q5AX          599\r\n");
+              "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         5c  1      Q5AX          599 -\r\n");
     for (char c : spelled) EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 32 && c <= 126));
 }
 
@@ -282,31 +314,31 @@ TEST(CabrilloRecord, XQsoForRecordsThatAreNoQso) {
         const char* line;
     } cases[] = {
         {fields("20m", "CW", "20030105", "1201", "1", "Q5MYX"), XQsoReason::none,
-         "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599"},
+         "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599 -"},
         {fields("20m", "CW", "20030105", "1201", "1", ""), XQsoReason::no_call,
-         "X-QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      -             599"},
+         "X-QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      -             599 -"},
         {fields("20m", "CW", "20030105", "1201", "1", "Q5 MYX"), XQsoReason::call_with_space,
-         "X-QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599"},
+         "X-QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599 -"},
         {fields("20m", "", "20030105", "1201", "1", "Q5MYX"), XQsoReason::no_mode,
-         "X-QSO: 14000 -  2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599"},
+         "X-QSO: 14000 -  2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599 -"},
         {fields("20", "CW", "20030105", "1201", "1", "Q5MYX"), XQsoReason::no_band,
-         "X-QSO:     - CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599"},
+         "X-QSO:     - CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599 -"},
         {fields("20m", "CW", "20030431", "1201", "1", "Q5MYX"), XQsoReason::bad_date,
-         "X-QSO: 14000 CW 20030431   1201 Q1XYZ         599 1      Q5MYX         599"},
+         "X-QSO: 14000 CW 20030431   1201 Q1XYZ         599 1      Q5MYX         599 -"},
         // No month known yet: the cut date has six digits.
         {fields("20m", "CW", "200305", "1201", "1", "Q5MYX"), XQsoReason::bad_date,
-         "X-QSO: 14000 CW 200305     1201 Q1XYZ         599 1      Q5MYX         599"},
+         "X-QSO: 14000 CW 200305     1201 Q1XYZ         599 1      Q5MYX         599 -"},
         {fields("20m", "CW", "2003 105", "1201", "1", "Q5MYX"), XQsoReason::bad_date,
-         "X-QSO: 14000 CW 2003105    1201 Q1XYZ         599 1      Q5MYX         599"},
+         "X-QSO: 14000 CW 2003105    1201 Q1XYZ         599 1      Q5MYX         599 -"},
         {fields("20m", "CW", "20030105", "2460", "1", "Q5MYX"), XQsoReason::bad_time,
-         "X-QSO: 14000 CW 2003-01-05 2460 Q1XYZ         599 1      Q5MYX         599"},
+         "X-QSO: 14000 CW 2003-01-05 2460 Q1XYZ         599 1      Q5MYX         599 -"},
         {fields("20m", "CW", "20030105", "12", "1", "Q5MYX"), XQsoReason::bad_time,
-         "X-QSO: 14000 CW 2003-01-05 12   Q1XYZ         599 1      Q5MYX         599"},
+         "X-QSO: 14000 CW 2003-01-05 12   Q1XYZ         599 1      Q5MYX         599 -"},
         {fields("20m", "CW", "20030105", "", "1", "Q5MYX"), XQsoReason::bad_time,
-         "X-QSO: 14000 CW 2003-01-05 -    Q1XYZ         599 1      Q5MYX         599"},
+         "X-QSO: 14000 CW 2003-01-05 -    Q1XYZ         599 1      Q5MYX         599 -"},
         // The first reason is the one given.
         {fields("20m", "CW", "", "", "1", ""), XQsoReason::no_call,
-         "X-QSO: 14000 CW -          -    Q1XYZ         599 1      -             599"},
+         "X-QSO: 14000 CW -          -    Q1XYZ         599 1      -             599 -"},
     };
     CabrilloForm form(station(), Mode::automatic, {});
     for (const auto& c : cases) {
@@ -331,11 +363,10 @@ TEST(CabrilloRecord, FromTheSameCutAsTheAdif) {
     };
     const char* want[] = {
         "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599 146\r\n",
-        "QSO: 14000 CW 2003-01-05 1203 Q1XYZ         599 2      Q8KIN         599 ANNA "
-        "HILLCREST\r\n",
-        "QSO:  7000 RY 2003-01-06 0007 Q1XYZ         59  143    Q4VF          57  39 OC -- X\r\n",
-        "QSO:   432 PH 2003-01-06 2359 Q1XYZ         59  12     q2zt/p        59\r\n",
-        "QSO: 28000 DG 2003-02-07 0102 Q1XYZ         599 3      Q1DLW         599 UDO 57\r\n",
+        "QSO: 14000 CW 2003-01-05 1203 Q1XYZ         599 2      Q8KIN         599 ANNA\r\n",
+        "QSO:  7000 RY 2003-01-06 0007 Q1XYZ         59  143    Q4VF          57  39\r\n",
+        "QSO:   432 PH 2003-01-06 2359 Q1XYZ         59  12     q2zt/p        59  -\r\n",
+        "QSO: 28000 DG 2003-02-07 0102 Q1XYZ         599 3      Q1DLW         599 UDO\r\n",
     };
     FieldCutter cutter;
     ExchangeHandler handler(Mode::automatic, {});

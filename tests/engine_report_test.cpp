@@ -409,7 +409,8 @@ TEST(ConversionReport, CabrilloFormListsItsXQsoLines) {
     EXPECT_TRUE(has_line(text, "LOG.DAT:4: LoTW: call \"Q1ABE/\" is not a call sign")) << text;
     EXPECT_EQ(report.x_qsos(), 2u);
     EXPECT_EQ(report.counts(),
-              "4 QSOs converted; LoTW would refuse 1; 2 X-QSO lines; 0 lines skipped; 0 dupes");
+              "4 QSOs converted; LoTW would refuse 1, the contest's robot would misread 0; 2 X-QSO "
+              "lines; 0 lines skipped; 0 dupes");
 }
 
 TEST(ConversionReport, EscapesEverythingItPrints) {

@@ -593,7 +593,7 @@ TEST(FaultTable, ReportOnStandardOutputAndAnEmptyOutputName) {
 // before anything is created or emptied.
 TEST(FaultTable, CabrilloLogsAndTheReportAreCheckedBeforeAnythingIsWritten) {
     test::TempDir dir;
-    const std::vector<std::string> cabrillo = {"-q", "--cabrillo", "-c", "CQ-WW-CW",
+    const std::vector<std::string> cabrillo = {"-q", "--cabrillo", "-c", "CQ-WW-CW", "--exchange-sent=14",
                                                "--station-callsign=q1xyz"};
     struct Case {
         const char* what;
@@ -875,7 +875,7 @@ TEST(FaultTable, ARunWithoutItsMemoryLeavesTheOldOutputWhole) {
             std::vector<std::string> args = {"-q", "-o", "out", "LOG"};
             if (cabrillo)
                 args.insert(args.begin() + 1,
-                            {"--cabrillo", "-c", "CQ-WW-CW", "--station-callsign=q1xyz"});
+                            {"--cabrillo", "-c", "CQ-WW-CW", "--exchange-sent=14", "--station-callsign=q1xyz"});
             test::KorvelChild run(args, dir.path().string(), {}, [kib] {
                 const rlimit limit{static_cast<rlim_t>(kib) << 10, static_cast<rlim_t>(kib) << 10};
                 ::setrlimit(RLIMIT_AS, &limit);
@@ -998,7 +998,7 @@ TEST(FaultTable, AnInterruptedRunSaysHowManyRecordsItsOutputHolds) {
 }
 
 
-const std::vector<std::string> kCabrillo = {"--cabrillo", "-c", "CQ-WW-CW",
+const std::vector<std::string> kCabrillo = {"--cabrillo", "-c", "CQ-WW-CW", "--exchange-sent=14",
                                             "--station-callsign=q1xyz"};
 
 // The Cabrillo log of `lines` example lines without its last line
@@ -1050,7 +1050,10 @@ TEST(FaultTable, ASignalEndsAPipedRunEvenWhenTheEndOfFileComesAfterIt) {
             test::KorvelChild run(args, dir.path().string(), {p[0], -1});
             ::close(p[0]);
             ASSERT_EQ(::write(p[1], given.data(), given.size()), ssize_t(given.size())) << what;
-            ASSERT_TRUE(run.wait_file_above(out, -1)) << what;
+            // The Cabrillo log is written in time order once its lines are all in.
+            if (!c.cabrillo) {
+                ASSERT_TRUE(run.wait_file_above(out, -1)) << what;
+            }
             ASSERT_TRUE(run.wait_sleeping_in({"0"})) << what << ": never waited in a read";
             if (c.end_of_file_after) {
                 ::kill(run.pid(), SIGSTOP);

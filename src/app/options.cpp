@@ -9,10 +9,13 @@
 #include "app/options.hpp"
 
 #include <getopt.h>
+#include <sys/stat.h>
 #include <langinfo.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <cwchar>
 #include <optional>
 #include <string_view>
@@ -23,6 +26,7 @@
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "engine/forms/cabrillo.hpp"
+#include "engine/forms/cabrillo_tags.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
 #include "shell/file_names.hpp"
 #include "shell/program.hpp"
@@ -230,9 +234,9 @@ const Option kOptions[] = {
          p.cabrillo_headers.push_back(*line);
      }},
     {"exchange-sent", 0, "WORDS",
-     "with --cabrillo: the exchange sent instead of\n"
-     "the report and serial; # is the serial, as in\n"
-     "'599 #'",
+     "with --cabrillo: the exchange sent, by the\n"
+     "contest's template (--contests); RST is the\n"
+     "log's report, # the serial, as in '599 #', '14'",
      [](Parse& p, const char* a) {
          const auto words = cabrillo_exchange_template(a);
          if (!words) {
@@ -278,6 +282,10 @@ const Option kOptions[] = {
      [](Parse& p, const char*) { p.cl.action = CommandLine::Action::help; }},
     {"version", 'V', nullptr, "show the version and exit",
      [](Parse& p, const char*) { p.cl.action = CommandLine::Action::version; }},
+    {"contests", 0, nullptr,
+     "list the contests --cabrillo knows: their\n"
+     "names, the call's word, the exchange's words",
+     [](Parse& p, const char*) { p.cl.action = CommandLine::Action::contests; }},
 };
 // clang-format on
 
@@ -308,6 +316,65 @@ std::string long_option_fault(const char* given) {
     if (matches == 1 && match->arg)
         return "option " + quote_value(std::string("--") + match->name) + " requires an argument";
     return "unrecognized option " + quote_value(given);
+}
+
+// The station's own header lines (name, address, e-mail, club, location),
+// kept once in $XDG_CONFIG_HOME/korvel/cabrillo-station (~/.config when it
+// is not set), one "TAG: value" a line, "#" lines and blank ones apart. A
+// tag the command line gives is taken from there instead.
+bool add_station_lines(Parse& p, std::vector<std::string>& headers) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string path;
+    if (xdg && *xdg == '/')
+        path = std::string(xdg) + "/korvel/cabrillo-station";
+    else if (home && *home == '/')
+        path = std::string(home) + "/.config/korvel/cabrillo-station";
+    else
+        return true;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return true;
+    if (!S_ISREG(st.st_mode) || st.st_size > (64 << 10))
+        return p.fail(path + ": not a file of header lines");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return p.fail(path + ": cannot be read");
+    std::vector<std::string> given_tags;
+    for (const std::string& h : headers) given_tags.push_back(h.substr(0, h.find(':')));
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        const std::string_view t = trim_spaces(text);
+        if (t.empty() || t[0] == '#') continue;
+        std::string why;
+        const auto line = cabrillo_header_line(t, &why);
+        const std::string where = path + ":" + std::to_string(number);
+        if (!line) return p.fail(where + ": invalid Cabrillo header " + quote_value(text) + " (" + why + ")");
+        const std::string tag = line->substr(0, line->find(':'));
+        if (!is_station_tag(tag))
+            return p.fail(where + ": " + tag +
+                        " is no station line (NAME, ADDRESS..., EMAIL, CLUB, LOCATION)");
+        if (std::find(given_tags.begin(), given_tags.end(), tag) == given_tags.end())
+            headers.push_back(*line);
+    }
+    return true;
+}
+
+// --adif3 -c naming a contest of the table: its CONTEST_ID spelling and the
+// received exchange in the template's typed fields.
+void adif3_contest(RunSettings& s) {
+    if (s.form.adif3 && s.mode == Mode::contest_id) s.form.contest = find_contest(s.contest_id);
+}
+
+// The contest in the table's spelling, and the sent exchange checked
+// against its template: a usage error names the template's words.
+bool check_contest(Parse& p, CabrilloOptions& o, const std::string& exchange_sent) {
+    const ContestChoice choice = choose_contest(o.contest);
+    if (choice.row) o.contest = std::string(choice.row->cabrillo);
+    std::string why;
+    const auto sent = sent_exchange(choice.contest, exchange_sent, &why);
+    if (!sent) return p.fail("--cabrillo: " + why);
+    o.exchange_sent = *sent;
+    return true;
 }
 
 // With --cabrillo, -c names the contest for the log's header and chooses no
@@ -345,7 +412,8 @@ bool fill_cabrillo(Parse& p) {
             return p.fail("--cabrillo-header GRID-LOCATOR: and --my-gridsquare cannot go together");
     }
     o.extra_headers = p.cabrillo_headers;
-    o.exchange_sent = p.exchange_sent.value_or("");
+    if (!add_station_lines(p, o.extra_headers)) return false;
+    if (!check_contest(p, o, p.exchange_sent.value_or(""))) return false;
     o.version = KORVEL_VERSION;
     s.cabrillo = std::move(o);
     return true;
@@ -385,6 +453,7 @@ bool check_and_fill(Parse& p) {
         s.mode = p.ids[0].first == "--contest-id" ? Mode::contest_id : Mode::id_as_comment;
         s.contest_id = p.ids[0].second;
         s.contest_id_length = static_cast<int>(s.contest_id.size());
+        adif3_contest(s);
     }
     if (!p.columns.empty()) {
         s.mode = p.comment ? Mode::extra_column_comment : Mode::extra_column;
@@ -523,8 +592,8 @@ std::string usage_text() {
          "  korvel -q a b c                  three logs, errors and counts only\n"
          "  korvel --check contest           what readers would refuse or alter, by line\n"
          "  korvel --adif3 --station-callsign=Q1XYZ contest\n"
-         "  korvel --cabrillo -c CQ-WW-CW --station-callsign=Q1XYZ contest\n"
-         "                                   contest.DAT to the Cabrillo log contest.LOG\n"
+         "  korvel --cabrillo -c CQ-WW-CW --exchange-sent=14 --station-callsign=Q1XYZ\n"
+         "         contest                   contest.DAT to the Cabrillo log contest.LOG\n"
          "  cat contest.DAT | korvel -o - - > contest.adi\n"
          "\n"
          "After each conversion a short report goes to standard error: how many records\n"
@@ -540,6 +609,10 @@ std::string usage_text() {
          "In the menu: F1-F5 the modes, F6 quit, F10 the help file korvel.hlp.\n"
          "See korvel(1).\n";
     return t;
+}
+
+std::string contests_text() {
+    return contests_listing();
 }
 
 std::string version_text() {

@@ -11,7 +11,7 @@ namespace korvel {
 // What the command line asks for. The options fill `settings` the way the
 // menu's questions would; each BASE then runs with them.
 struct CommandLine {
-    enum class Action { menu, convert, help, version };
+    enum class Action { menu, convert, help, version, contests };
     Action action = Action::menu;
     RunSettings settings;
     std::vector<std::string> bases;  // "-" is standard input
@@ -30,5 +30,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv);
 
 std::string usage_text();
 std::string version_text();
+// --contests: the contests --cabrillo holds templates of.
+std::string contests_text();
 
 }  // namespace korvel

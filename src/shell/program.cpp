@@ -13,6 +13,7 @@
 
 #include "console/signals.hpp"
 #include "engine/forms/cabrillo_output.hpp"
+#include "engine/forms/cabrillo_tags.hpp"
 #include "engine/report/report.hpp"
 #include "engine/run/pipeline.hpp"
 #include "shell/file_names.hpp"
@@ -96,6 +97,27 @@ ExchangeSettings Program::exchange_settings() const {
 }
 
 namespace {
+
+// What the Cabrillo log did of its own that the report tells: the contest
+// it took the template of, the lines it put in time order, the categories
+// it filled in and those it left to the robot.
+void note_cabrillo(const CabrilloOutput& c, ConversionReport& report) {
+    const CabrilloForm& form = c.form();
+    if (!form.contest_known())
+        report.add_note("The contest " + std::string(form.contest().cabrillo) +
+                        " is not in the table: its QSO lines have the generic template, the "
+                        "report and one word (korvel --contests lists the table).");
+    if (c.moved() > 0)
+        report.add_note("The QSO lines went out in time order: " + std::to_string(c.moved()) +
+                        (c.moved() == 1 ? " line" : " lines") + " moved, the first line " +
+                        std::to_string(c.first_moved()) + ".");
+    if (!c.band_category().empty() || !c.mode_category().empty())
+        report.add_note("From the log: CATEGORY-BAND: " + c.band_category() +
+                        ", CATEGORY-MODE: " + c.mode_category() + " (unless given).");
+    const std::string assumed = assumed_categories(c.options().extra_headers);
+    if (!assumed.empty()) report.add_note(assumed);
+}
+
 
 // Where --check sends the records.
 class DiscardingSink : public ByteSink {
@@ -222,6 +244,9 @@ ExitStatus Program::run() {
     // Every finding when a list of them all is asked for, else the first few.
     judged.whole = settings_.check_only || !settings_.report_file.empty();
     judged.settings_text = settings_.contest_id + settings_.additional_comment;
+    if (settings_.cabrillo) judged.contest = settings_.cabrillo->contest;
+    judged.contest_row = settings_.form.contest;
+    if (settings_.form.contest) judged.contest = std::string(settings_.form.contest->cabrillo);
     const auto report = std::make_shared<ConversionReport>(judged);
     WriterOptions form = settings_.form;
     if (form.adif3) form.created_timestamp = utc_timestamp();
@@ -255,7 +280,10 @@ ExitStatus Program::run() {
         // A signal whose end of file came after it (the producer of a pipe
         // died of it too) stops the run here all the same.
         if (pending_signal() == 0) {
-            if (cabrillo) cabrillo->finish();
+            if (cabrillo) {
+                cabrillo->finish();
+                note_cabrillo(*cabrillo, *report);
+            }
             cabrillo.reset();
             input_.reset();
             if (output_) output_->close();

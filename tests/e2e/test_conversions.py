@@ -265,7 +265,7 @@ def test_cabrillo_words(ctx):
     with Dir() as d:
         d.write("c.DAT", b"".join(line(band=b, mode=m, call=c, serial=i + 1)
                                   for i, (b, m, c, _, _, _) in enumerate(lines)))
-        r = d.run(ctx, ["--cabrillo", "-c", "CQ-WW-CW", "--station-callsign=Q1XYZ", "c"])
+        r = d.run(ctx, ["--cabrillo", "-c", "CQ-WW-CW", "--exchange-sent=14", "--station-callsign=Q1XYZ", "c"])
         check(r.returncode == 0, "status %d %r" % (r.returncode, r.stderr))
         qsos = [l for l in d.read("c.LOG").decode("latin-1").split("\r\n")
                 if l.startswith(("QSO:", "X-QSO:"))]
@@ -288,7 +288,7 @@ def test_cabrillo_header_lines_of_our_own(ctx):
         bad = []
         for h in ("START-OF-LOG: 3.0", "CREATED-BY: ME", "CONTEST: CQ-WW-SSB",
                   "CALLSIGN: Q1XYZ", "END-OF-LOG: x", "QSO: 14000 CW", "X-QSO: 14000 CW"):
-            r = d.run(ctx, ["--cabrillo", "-c", "CQ-WW-CW", "--station-callsign=Q1XYZ",
+            r = d.run(ctx, ["--cabrillo", "-c", "CQ-WW-CW", "--exchange-sent=14", "--station-callsign=Q1XYZ",
                             "--cabrillo-header=" + h, "h"])
             if r.returncode != 2 or d.exists("h.LOG") or h.encode() not in r.stderr:
                 bad.append("%r: status %d, %s, %r" % (h, r.returncode,

@@ -2,16 +2,17 @@
 """Reads KORVEL's Cabrillo logs with TrustedQSL's Cabrillo reader (Debian's
 trustedqsl package, libtqsllib), through ctypes, installing it when missing.
 
-For contests the reader knows (CQ-WW-CW and CQ-WPX-RTTY, whose call worked
-is the 8th field after the report and serial sent, CQ-WW-RTTY, whose call is
-the 9th after a sent exchange of three words, and ARRL-VHF-JAN, whose call is
-the 7th after a one-word sent exchange) and for one it does not (where it finds the call by its form),
-every QSO: line must come back whole: the same call, band, mode, date and
-time as the ADIF record of the same input line, which the same library's
-ADIF reader reads from KORVEL's --adif3 output; the station's call and the
-band's frequency as given. X-QSO: lines, which the reader passes over, must
-be the records that have no call or whose date or time is none, and the
-report (--report) lists exactly those, by the log's lines, and counts them.
+For every contest of TrustedQSL's own contest list (its config.xml) that
+KORVEL's table holds (korvel --contests), and for one the table does not hold,
+both example logs: the table's call word and HF/VHF must be the reader's; every
+QSO: line must have the template's word count and come back whole (the same
+call, band, mode, date and time as the ADIF record of the same input line,
+which the same library's ADIF reader reads from KORVEL's --adif3 output; the
+station's call and the band's frequency as given). X-QSO: lines, which the
+reader passes over, must be the records that have no call or whose date or
+time is none, or whose band the report names as one the contest does not use
+(every WARC band in an HF contest); the report (--report) lists exactly those,
+by the log's lines, and counts them.
 
   test_cabrillo_tqsl.py --korvel BIN --source DIR
 
@@ -27,6 +28,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -230,7 +232,10 @@ def check_file_form(text, contest, name):
             if l.startswith(b"QSO:") or l.startswith(b"X-QSO:")]
 
 
-def compare(name, contest, kind, tags, adif, tqsl_read):
+WARC = {"30M", "17M", "12M"}
+
+
+def compare(name, contest, kind, tags, adif, tqsl_read, off_band=(), name_in_table=False):
     got_contest, got_kind, records = tqsl_read
     check(got_contest == contest, "%s: contest %r" % (name, got_contest))
     if kind is not None:
@@ -257,13 +262,35 @@ def compare(name, contest, kind, tags, adif, tqsl_read):
                   (where, field, got.get(field), value))
         check(abs(float(got["FREQ"]) - BAND_MHZ[expected["BAND"]]) < 1e-6,
               "%s: FREQ %r for %s" % (where, got["FREQ"], expected["BAND"]))
-    # An X-QSO: line is a record that cannot stand as a QSO, and only that.
-    for (line, tag), rec in zip(tags, adif):
+    # An X-QSO: line is a record that cannot stand as a QSO, or one on a band
+    # the contest does not use (as the report names them), and only that.
+    for i, ((line, tag), rec) in enumerate(zip(tags, adif)):
         none = (not rec.get("CALL") or " " in rec["CALL"] or not is_date(rec.get("QSO_DATE", ""))
                 or not is_time(rec.get("TIME_ON", "")))
-        check((tag == "X-QSO") == none, "%s line %d: %s for the ADIF record %r" %
+        check((tag == "X-QSO") == (none or i in off_band), "%s line %d: %s for the ADIF record %r" %
               (name, line, tag, rec))
+        if kind == CABRILLO_HF and name_in_table and rec.get("BAND", "").upper() in WARC:
+            check(tag == "X-QSO", "%s line %d: a WARC band in an HF contest" % (name, line))
     return len(qsos), len(tags) - len(qsos)
+
+
+# An example of each word kind of the sent exchange, as --contests shows it.
+EXAMPLE = {"RST": "RST", "SERIAL": "#", "ZONE": "14", "ITU-ZONE-OR-HQ": "28", "STATE": "CT",
+           "LOCATION": "CT", "SECTION": "CT", "STATE-OR-POWER": "CT", "STATE-OR-SERIAL": "CT",
+           "SECTION-OR-DX": "CT", "NAME": "ANNA", "PRECEDENCE": "A", "CHECK": "99",
+           "CLASS": "1D", "GRID": "FN31", "EXCH": "X"}
+
+
+def contests_of(korvel):
+    """korvel --contests: per contest its call word, HF or VHF, and the sent
+    and received words."""
+    r = subprocess.run([korvel, "--contests"], stdout=subprocess.PIPE, timeout=60, check=True)
+    out = {}
+    for line in r.stdout.decode().splitlines()[1:]:
+        cols = re.split(r"  +", line.strip())
+        check(len(cols) == 6, "--contests line %r" % line)
+        out[cols[0]] = (int(cols[3]), cols[2], cols[4].split(), cols[5].split())
+    return out
 
 
 def main():
@@ -292,17 +319,25 @@ def main():
             check(r.returncode == 2, "%s: status %d" % (" ".join(args), r.returncode))
             check(not os.path.exists(os.path.join(d, "contest.LOG")), "a usage error writes nothing")
 
-        cases = [
-            # contest, log, more options, frequency type the reader knows it by
-            ("CQ-WW-CW", "contest", ["--cabrillo-header=CATEGORY-OPERATOR: SINGLE-OP"],
-             CABRILLO_HF),
-            # Its sent exchange is three words (report, zone, state or DX): the call is the 9th.
-            ("CQ-WW-RTTY", "rtty_sprint", ["--exchange-sent=599 14 DX"], CABRILLO_HF),
-            ("CQ-WPX-RTTY", "rtty_sprint", ["--exchange-sent=599 #"], CABRILLO_HF),
-            ("ARRL-VHF-JAN", "contest", ["--exchange-sent=JO62", "--my-gridsquare=JO62"],
-             CABRILLO_VHF),
-            ("KORVEL-TEST-SPRINT", "contest", ["--operator=Q2ABC"], None),
-        ]
+        # TrustedQSL's contest list: the word its Cabrillo reader takes the
+        # call from, and HF or VHF.
+        theirs = {}
+        for c in ET.parse("/usr/share/TrustedQSL/config.xml").getroot().iter("cabrillocontest"):
+            theirs[c.text.strip()] = (int(c.get("field")), c.get("type"))
+        ours = contests_of(a.korvel)
+        both = sorted(set(theirs) & set(ours))
+        check(len(both) >= 40, "%d contests in both lists: %r" % (len(both), both))
+        for contest in both:
+            call_word, freq, _, _ = ours[contest]
+            check((call_word, freq) == theirs[contest], "%s: call word %d and %s, TrustedQSL %r" %
+                  (contest, call_word, freq, theirs[contest]))
+
+        cases = [(c, log, ["--exchange-sent=" + " ".join(EXAMPLE[w] for w in ours[c][2])],
+                  CABRILLO_HF if ours[c][1] == "HF" else CABRILLO_VHF)
+                 for c in both for log in ("contest", "rtty_sprint")]
+        cases[0][2].append("--cabrillo-header=CATEGORY-OPERATOR: SINGLE-OP")
+        cases.append(("KORVEL-TEST-SPRINT", "contest", ["--operator=Q2ABC"], None))
+        total, per_contest = 0, {}
         for contest, log, more, kind in cases:
             name = "%s.%s.LOG" % (log, contest)
             run(a.korvel, ["-q", "--cabrillo", "-c", contest, "--station-callsign=" + STATION,
@@ -314,6 +349,8 @@ def main():
                 open(os.path.join(d, log + ".DAT"), "rb").read(), reader_verdicts.TODAY_BANDS)
             report = open(os.path.join(d, name + ".txt")).read()
             listed = [int(m.group(1)) for m in re.finditer(r"(?m)^[^:\n]+:(\d+): X-QSO: ", report)]
+            off_lines = {int(m.group(1)) for m in re.finditer(
+                r"(?m)^[^:\n]+:(\d+): X-QSO: a band %s does not use" % re.escape(contest), report)}
             x_lines = [accepted[i] for i, (_, tag) in enumerate(tags) if tag == "X-QSO"]
             check(len(accepted) == len(tags), "%s: %d records for %d accepted lines" % (
                 name, len(tags), len(accepted)))
@@ -321,13 +358,41 @@ def main():
                 name, listed, x_lines))
             check(re.search(r"; %d X-QSO lines?;" % len(x_lines), report.split("\n")[0]),
                   "%s: the counts line: %r" % (name, report.split("\n")[0]))
+            # Every QSO: line has the template's words: the call's word, then the received ones.
+            if contest in ours:
+                want_words = 1 + ours[contest][0] + len(ours[contest][3])  # "QSO:" is word 0
+                for line in text.split(b"\r\n"):
+                    if line.startswith(b"QSO:") or line.startswith(b"X-QSO:"):
+                        check(len(line.split()) == want_words, "%s: %d words, not %d: %r" %
+                              (name, len(line.split()), want_words, line))
             adif = tqsl.read_adif(os.path.join(d, log + "_adif3.ADI"))
+            off_band = {i for i, n in enumerate(accepted) if n in off_lines}
             qsos, x_qsos = compare(name, contest, kind, tags, adif,
-                                   tqsl.read_cabrillo(os.path.join(d, name)))
-            print("%s: %d QSO: lines read back whole, %d X-QSO: lines" % (name, qsos, x_qsos))
-            check(qsos > 0, "%s: some QSOs" % name)
+                                   tqsl.read_cabrillo(os.path.join(d, name)), off_band,
+                                   contest in ours)
+            total += qsos
+            per_contest[contest] = per_contest.get(contest, 0) + qsos
             if log == "rtty_sprint":
                 check(x_qsos > 0, "the damaged log has records that are no QSO")
+        # 60 m, 630 m and 560 m: TrustedQSL's Cabrillo reader takes no
+        # frequency of theirs and stops at the line, so they go out as X-QSO:,
+        # in a contest the table does not hold too.
+        with open(os.path.join(d, "low.DAT"), "wb") as f:
+            for n, band in enumerate(("630", "560", " 60", " 20")):
+                f.write(("%sCW  05-Jan-03 12:0%d %4d  Q5MY%s          599  599 14\r\n" %
+                         (band, n, n + 1, "ABCD"[n])).encode())
+        for contest in ("KORVEL-TEST-SPRINT", "CQ-WW-CW"):
+            run(a.korvel, ["-q", "--cabrillo", "-c", contest, "--station-callsign=" + STATION,
+                           "--exchange-sent=599 14", "-o", "low.LOG", "low"], d)
+            _, _, records = tqsl.read_cabrillo(os.path.join(d, "low.LOG"))
+            check([r[1]["CALL"] for r in records] == ["Q5MYD"],
+                  "%s: low bands read as %r" % (contest, records))
+
+        # A single-band contest may have no QSO in one log, never in both.
+        for contest, n in per_contest.items():
+            check(n > 0, "%s: some QSOs" % contest)
+        print("%d contests of TrustedQSL's list, both example logs: %d QSO: lines read back whole"
+              % (len(both), total))
         print("PASSED")
     except Failure as e:
         print("FAILED: %s" % e)

@@ -226,6 +226,43 @@ def main():
                          open(os.path.join(d, "cqz.txt")).read(), calls_with_space=False)
         check(len(refused_cqz) > 100, "exchanges that are no CQ zone: %d" % len(refused_cqz))
 
+        # --adif3 -c CONTEST: the received exchange in the contest's typed
+        # fields, which tcadif takes with its own checks of each field.
+        typed = [
+            ("CQ-WW-CW", "14", {"CQZ": "14"}),
+            ("IARU-HF", "28", {"ITUZ": "28"}),
+            ("ARRL-SS-CW", "12 A 72 CT", {"SRX": "12", "PRECEDENCE": "A", "CHECK": "72",
+                                          "ARRL_SECT": "CT"}),
+            ("NAQP-CW", "ANNA MA", {"NAME": "ANNA", "STATE": "MA"}),
+            ("ARRL-DX-CW", "KW", {"RX_PWR": "1000"}),
+            ("ARRL-DX-SSB", "ON", {"STATE": "ON"}),
+            ("ARRL-FD", "3A EMA", {"CLASS": "3A", "ARRL_SECT": "EMA"}),
+            ("ARRL-VHF-JAN", "FN31", {"GRIDSQUARE": "FN31"}),
+            ("NA-SPRINT-CW", "7 BOB CA", {"SRX": "7", "NAME": "BOB", "STATE": "CA"}),
+            ("CQ-WW-RTTY", "5 DX", {"CQZ": "5", "SRX_STRING": "DX"}),
+            # No zone: the word goes to SRX_STRING, and nothing is lost.
+            ("CQ-WW-CW", "ANNA HILLCREST", {"SRX_STRING": "ANNA HILLCREST"}),
+        ]
+        # ADIF's spelling of the contest, as tcadif's contest list has it.
+        adif_id = {"ARRL-FD": "ARRL-FIELD-DAY"}
+        for n, (contest, exchange, fields) in enumerate(typed):
+            band = " 2" if contest.startswith("ARRL-VHF") else " 20"
+            line = ("%-3sCW  05-Jan-03 12:%02d %4d  Q5MYX          599  599 %s" %
+                    (band.rjust(3), n, n + 1, exchange))
+            with open(os.path.join(d, "typed.DAT"), "w") as f:
+                f.write(line + "\r\n")
+            r = run(a.korvel, ["--adif3", "-c", contest, "-o", "typed", "typed"], d)
+            check(r.returncode == 0, "typed %s run: %d" % (contest, r.returncode))
+            got = tcadif_read(modules, script, os.path.join(d, "typed.ADI"))
+            check(got["header"]["ok"] and len(got["records"]) == 1 and got["records"][0]["ok"],
+                  "tcadif takes the %s record: %r" % (contest, got))
+            rec = got["records"][0]["fields"]
+            want = dict(fields, CONTEST_ID=adif_id.get(contest, contest))
+            for name, value in want.items():
+                check(str(rec.get(name)) == value, "tcadif, %s: %s %r read as %r" %
+                      (contest, name, value, rec.get(name)))
+        print("tcadif takes the typed fields of %d contest records" % len(typed))
+
         print("tcadif refused (classic): %s" % summary(read, lines))
         print("tcadif refused (--adif3): %s" % summary(read3, lines))
         print("PyQSO altered (classic): lines %s" % sorted(lost))

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/forms/cabrillo_tags.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
 
 namespace korvel {
@@ -19,12 +20,11 @@ struct BandFrequency {
     std::string_view band, frequency;
 };
 // Keyed by the enumeration's spelling of the band, so that "70Cm" finds it.
-constexpr std::array<BandFrequency, 23> kFrequencies = {{
-    {"630m", "472"},
-    {"560m", "501"},
+// None for 630 m, 560 m and 60 m: TrustedQSL's Cabrillo reader takes no
+// frequency of theirs and stops the whole upload at the line.
+constexpr std::array<BandFrequency, 20> kFrequencies = {{
     {"160m", "1800"},
     {"80m", "3500"},
-    {"60m", "5060"},
     {"40m", "7000"},
     {"30m", "10100"},
     {"20m", "14000"},
@@ -98,7 +98,8 @@ constexpr std::array<std::string_view, 7> kOwnTags = {
 
 }  // namespace
 
-std::string cabrillo_header(const CabrilloOptions& o) {
+std::string cabrillo_header(const CabrilloOptions& o, std::string_view band_category,
+                            std::string_view mode_category) {
     std::string h = "START-OF-LOG: 3.0\r\n";
     auto line = [&](std::string_view tag, std::string_view value) {
         if (value.empty()) return;
@@ -107,11 +108,19 @@ std::string cabrillo_header(const CabrilloOptions& o) {
         h += value;
         h += "\r\n";
     };
+    auto given = [&](std::string_view tag) {
+        for (const std::string& extra : o.extra_headers)
+            if (extra.size() > tag.size() && extra.starts_with(tag) && extra[tag.size()] == ':')
+                return true;
+        return false;
+    };
     line("CREATED-BY", std::string(kProgramId) + " " + o.version);
     line("CONTEST", o.contest);
     line("CALLSIGN", o.callsign);
     line("OPERATORS", o.operators);
     line("GRID-LOCATOR", o.grid);
+    if (!given("CATEGORY-BAND")) line("CATEGORY-BAND", band_category);
+    if (!given("CATEGORY-MODE")) line("CATEGORY-MODE", mode_category);
     for (const std::string& extra : o.extra_headers) {
         h += extra;
         h += "\r\n";
@@ -136,9 +145,15 @@ std::optional<std::string> cabrillo_header_line(std::string_view text, std::stri
     const std::string_view value = trim_spaces(text.substr(colon + 1));
     if (value.empty()) return fail("no value after the colon");
     if (!is_printable_ascii(value)) return fail("the value is not plain ASCII");
+    std::string reason;
+    const std::optional<std::string> v = cabrillo_tag_value(tag, value, &reason);
+    if (!v) {
+        if (why) *why = reason;
+        return std::nullopt;
+    }
     std::string out(tag);
     out += ": ";
-    out += value;
+    out += *v;
     return out;
 }
 
@@ -187,27 +202,45 @@ std::string_view x_qso_reason_text(XQsoReason reason) {
         case XQsoReason::no_mode:
             return "no mode";
         case XQsoReason::no_band:
-            return "a band without a Cabrillo frequency";
+            return "a band without a frequency TrustedQSL's Cabrillo reader takes";
         case XQsoReason::bad_date:
             return "a date that is not one";
         case XQsoReason::bad_time:
             return "a time that is not one";
+        case XQsoReason::off_contest_band:
+            return "a band the contest does not use";
     }
     return "";
 }
 
+ContestChoice choose_contest(std::string_view name) {
+    ContestChoice c;
+    c.row = find_contest(name);
+    c.contest = c.row ? *c.row : generic_contest(name);
+    if (!c.row) c.contest.cabrillo = name;
+    return c;
+}
+
 CabrilloForm::CabrilloForm(const CabrilloOptions& options, Mode mode,
                            const ExchangeSettings& settings)
-    : header_(cabrillo_header(options)), mode_(mode) {
+    : header_(cabrillo_header(options)), choice_(choose_contest(options.contest)), mode_(mode) {
+    if (!choice_.row) {
+        contest_name_ = options.contest;
+        choice_.contest.cabrillo = contest_name_;
+    }
     for (char c : trim_spaces(options.callsign)) call_ += upper(c);
-    if (auto t = cabrillo_exchange_template(options.exchange_sent)) {
-        has_template_ = true;
-        std::string_view rest = *t;
-        for (std::size_t hash; (hash = rest.find('#')) != std::string_view::npos;) {
-            template_parts_.emplace_back(rest.substr(0, hash));
-            rest.remove_prefix(hash + 1);
-        }
-        template_parts_.emplace_back(rest);
+    // The sent exchange as the options checked it, or the template's
+    // default: the report and the serial of each line.
+    std::optional<std::string> t = cabrillo_exchange_template(options.exchange_sent);
+    if (!t) t = sent_exchange(choice_.contest, "", nullptr);
+    if (!t) t = "RST #";
+    received_kinds_ = template_words(choice_.contest.received);
+    std::string_view rest = *t;
+    while (!rest.empty()) {
+        const std::size_t space = rest.find(' ');
+        template_parts_.emplace_back(rest.substr(0, space));
+        if (space == std::string_view::npos) break;
+        rest.remove_prefix(space + 1);
     }
     // The handler puts the comment and a space in front of its column's cut.
     comment_column_ = settings.comment_column;
@@ -225,13 +258,25 @@ XQsoReason x_qso_reason(const QsoFields& f, std::string& scratch) {
     return XQsoReason::none;
 }
 
+XQsoReason x_qso_reason(const QsoFields& f, const Contest& contest, std::string& scratch) {
+    const XQsoReason r = x_qso_reason(f, scratch);
+    if (r != XQsoReason::none) return r;
+    return contest_band(contest, adif3_band(f.band_value)) ? XQsoReason::none
+                                                           : XQsoReason::off_contest_band;
+}
+
 CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line,
                                          const QsoFields& f, const Exchange& x) {
     // What the line is about decides its tag; the report asks the same rule.
-    reason_ = x_qso_reason(f, scratch_);
+    const Contest& contest = choice_.contest;
+    reason_ = x_qso_reason(f, contest, scratch_);
+    notes_.clear();
     call_word_.assign(one_word(f.call, scratch_));
 
     std::string_view mode = cabrillo_mode(adif3_text(f.mode, scratch_));
+    if (reason_ == XQsoReason::none && !contest_mode(contest, mode))
+        notes_.push_back({"mode", std::string(f.mode),
+                          "not a mode " + std::string(contest.cabrillo) + " counts"});
     if (mode.empty()) mode = "-";
     std::string_view freq = cabrillo_frequency(f.band_value);
     if (freq.empty()) freq = "-";
@@ -257,26 +302,42 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
     put_field(out, time_, 4);
     put_field(out, call_.empty() ? std::string_view("-") : std::string_view(call_), kCallWidth);
 
-    // Sent: the report and the serial, or the template with the serial in it.
+    // Sent: the template's words, "RST" the log's report, "#" its serial.
     serial_.assign(one_word(f.stx, scratch_));
-    if (has_template_) {
-        sent_.clear();
-        for (std::size_t i = 0; i < template_parts_.size(); ++i) {
-            if (i > 0) sent_ += serial_;
-            sent_ += template_parts_[i];
+    sent_.clear();
+    for (std::size_t i = 0; i < template_parts_.size(); ++i) {
+        const std::string& part = template_parts_[i];
+        if (i > 0) sent_ += ' ';
+        if (part == "RST") {
+            sent_ += one_word(f.rst_sent, scratch_);
+            // The report keeps its column, as in the 3.0 templates.
+            if (i == 0 && sent_.size() < kRstWidth) sent_.append(kRstWidth - sent_.size(), ' ');
+            continue;
         }
-        put_field(out, sent_, kRstWidth + 1 + kExchWidth);
-    } else {
-        put_field(out, one_word(f.rst_sent, scratch_), kRstWidth);
-        put_field(out, serial_, kExchWidth);
+        for (char c : part) {
+            if (c == '#')
+                sent_ += serial_;
+            else
+                sent_ += c;
+        }
     }
+    put_field(out, sent_, kRstWidth + 1 + kExchWidth);
 
     put_field(out, call_word_, kCallWidth);
-    put_field(out, one_word(f.rst_rcvd, scratch_), kRstWidth);
-    const std::size_t received = out.size();
-    out += ' ';
-    append_received(out, line, x);
-    if (out.size() == received + 1) out.resize(received);
+    // Received: the log's words in the template's places, exactly its count.
+    received_text_.clear();
+    append_received(received_text_, line, x);
+    const ExchangeFit fit = fit_received(contest, received_kinds_, one_word(f.rst_rcvd, scratch_),
+                                         received_text_, received_words_, given_);
+    if (!fit.fits && reason_ == XQsoReason::none)
+        notes_.push_back({"exchange", received_text_, fit.why});
+    for (std::size_t i = 0; i < received_words_.size(); ++i) {
+        const std::string_view w = received_words_[i];
+        if (i == 0 && received_kinds_[i]->first == WordValue::rst)
+            put_field(out, w, kRstWidth);
+        else
+            put_field(out, w, 0);
+    }
     // No spaces before the line end.
     std::size_t end = out.size();
     while (end > start && out[end - 1] == ' ') --end;
@@ -287,7 +348,7 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
 
 void CabrilloForm::append_column(std::string& out, std::string_view value, bool with_comment) {
     if (with_comment && value.size() >= comment_prefix_) value.remove_prefix(comment_prefix_);
-    append_words(out, adif3_text(value, word_), out.back() != ' ');
+    append_words(out, adif3_text(value, word_), !out.empty() && out.back() != ' ');
 }
 
 void CabrilloForm::append_received(std::string& out, std::string_view line, const Exchange& x) {

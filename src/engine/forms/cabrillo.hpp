@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/forms/adif3_text.hpp"
+#include "engine/forms/contests.hpp"
 #include "engine/log/cut.hpp"
 #include "engine/log/exchange.hpp"
 #include "engine/conversion_mode.hpp"
@@ -44,8 +45,11 @@ struct CabrilloOptions {
     std::string version = std::string(kProgramVersion);  // CREATED-BY: KORVEL <version>
 };
 
-// The header, "START-OF-LOG: 3.0" to the last extra line, each ending CR LF.
-std::string cabrillo_header(const CabrilloOptions& options);
+// The header, "START-OF-LOG: 3.0" to the last extra line, each ending CR LF;
+// CATEGORY-BAND: and CATEGORY-MODE: as given, when the extra lines do not
+// hold them.
+std::string cabrillo_header(const CabrilloOptions& options, std::string_view band_category = {},
+                            std::string_view mode_category = {});
 inline constexpr std::string_view kCabrilloEnd = "END-OF-LOG:\r\n";
 
 // A header line as an option gives it, "CATEGORY-OPERATOR: SINGLE-OP": a tag
@@ -74,11 +78,36 @@ std::string_view cabrillo_frequency(std::string_view band_value);
 
 enum class CabrilloLine { qso, x_qso };
 // Why a record became an X-QSO: line.
-enum class XQsoReason { none, no_call, call_with_space, no_mode, no_band, bad_date, bad_time };
+enum class XQsoReason {
+    none,
+    no_call,
+    call_with_space,
+    no_mode,
+    no_band,
+    bad_date,
+    bad_time,
+    off_contest_band,  // a band the contest does not use
+};
 std::string_view x_qso_reason_text(XQsoReason reason);  // "no call", "date not a date" ...
 // Why a record cannot stand as a QSO: line, the first reason in the order
 // above; none when it can. `scratch` is overwritten.
 XQsoReason x_qso_reason(const QsoFields& f, std::string& scratch);
+// The same, and off_contest_band for a band the contest does not use.
+XQsoReason x_qso_reason(const QsoFields& f, const Contest& contest, std::string& scratch);
+
+// The contest a CONTEST: name stands for: the table's row, or the generic
+// template (a report and one word) named so.
+struct ContestChoice {
+    const Contest* row = nullptr;  // null: not in the table
+    Contest contest;
+};
+// The generic one is named by a view of `name`, valid while it is.
+ContestChoice choose_contest(std::string_view name);
+
+// What a robot would misread of a QSO: line, besides what LoTW refuses.
+struct RobotNote {
+    std::string field, value, text;
+};
 
 // Writes the lines of one conversion. The mode and the settings tell which
 // part of the exchange is the received exchange: in the extra-column modes
@@ -88,6 +117,9 @@ XQsoReason x_qso_reason(const QsoFields& f, std::string& scratch);
 class CabrilloForm {
   public:
     CabrilloForm(const CabrilloOptions& options, Mode mode, const ExchangeSettings& settings);
+    // The contest's name points into the form's own copy of it.
+    CabrilloForm(const CabrilloForm&) = delete;
+    CabrilloForm& operator=(const CabrilloForm&) = delete;
 
     const std::string& header() const { return header_; }
     static std::string_view end() { return kCabrilloEnd; }
@@ -98,12 +130,23 @@ class CabrilloForm {
                                const Exchange& x);
     // Why the last record appended was an X-QSO: line (none for a QSO: line).
     XQsoReason last_reason() const { return reason_; }
+    // What the robot would misread of it.
+    const std::vector<RobotNote>& last_notes() const { return notes_; }
+    const Contest& contest() const { return choice_.contest; }
+    bool contest_known() const { return choice_.row != nullptr; }
 
   private:
     void append_received(std::string& out, std::string_view line, const Exchange& x);
     void append_column(std::string& out, std::string_view value, bool with_comment);
 
     std::string header_;
+    std::string contest_name_;  // a contest not in the table: its name as given
+    ContestChoice choice_;
+    std::vector<RobotNote> notes_;
+    std::string received_text_;
+    std::vector<std::string> received_words_;
+    std::vector<const WordKind*> received_kinds_;  // the template's, taken apart once
+    std::vector<std::string_view> given_;
     std::string call_;  // the station's call, as sent
     // The template cut where "#" stands: text, serial, text, serial ...
     std::vector<std::string> template_parts_;

@@ -1,12 +1,59 @@
 #include "engine/forms/cabrillo_output.hpp"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "engine/verdicts/adif3_checks.hpp"
 
 namespace korvel {
 
 namespace {
 
 constexpr std::size_t kBlock = 64 << 10;
+
+// CATEGORY-BAND's value of an ADIF band, empty for one it has none of.
+std::string_view band_category_of(std::string_view band) {
+    struct Row {
+        std::string_view band, category;
+    };
+    static constexpr Row kRows[] = {
+        {"160m", "160M"}, {"80m", "80M"},   {"40m", "40M"},   {"20m", "20M"},  {"15m", "15M"},
+        {"10m", "10M"},   {"6m", "6M"},     {"4m", "4M"},     {"2m", "2M"},    {"1.25m", "222"},
+        {"70cm", "432"},  {"33cm", "902"},  {"23cm", "1.2G"}, {"13cm", "2.3G"}, {"9cm", "3.4G"},
+        {"6cm", "5.7G"},  {"3cm", "10G"},
+    };
+    for (const Row& r : kRows)
+        if (r.band == band) return r.category;
+    return {};
+}
+
+ModeSet mode_bit(std::string_view cabrillo_mode) {
+    return cabrillo_mode == "CW"   ? kCw
+           : cabrillo_mode == "PH" ? kPh
+           : cabrillo_mode == "FM" ? kFm
+           : cabrillo_mode == "RY" ? kRy
+                                   : kDg;
+}
+
+std::string_view mode_category_of(ModeSet modes) {
+    switch (modes) {
+        case 0:
+            return {};
+        case kCw:
+            return "CW";
+        case kPh:
+            return "SSB";
+        case kFm:
+            return "FM";
+        case kRy:
+            return "RTTY";
+        case kDg:
+        case kRy | kDg:
+            return "DIGI";
+        default:
+            return "MIXED";
+    }
+}
 
 }  // namespace
 
@@ -20,7 +67,7 @@ CabrilloOutput::CabrilloOutput(ByteSink& sink, const CabrilloOptions& options, M
       inner_(inner) {}
 
 CabrilloOutput::CabrilloOutput(const CabrilloOutput& whole,
-                               std::unique_ptr<ConversionObserver> inner)
+                               std::unique_ptr<ConversionObserver> inner, bool)
     : sink_(nullptr),
       options_(whole.options_),
       mode_(whole.mode_),
@@ -29,26 +76,90 @@ CabrilloOutput::CabrilloOutput(const CabrilloOutput& whole,
       inner_(inner.get()),
       own_inner_(std::move(inner)) {}
 
-void CabrilloOutput::write_header() {
-    buffer_ += form_.header();
+CabrilloOutput::~CabrilloOutput() {
+    if (spill_) std::fclose(spill_);
 }
 
-void CabrilloOutput::finish() {
-    buffer_ += CabrilloForm::end();
-    if (sink_) sink_->write(buffer_.data(), buffer_.size());
-    buffer_.clear();
-}
-
-void CabrilloOutput::flush_records() {
-    if (sink_ && !buffer_.empty()) sink_->write(buffer_.data(), buffer_.size());
-    buffer_.clear();
-}
-
-void CabrilloOutput::write_blocks() {
-    if (sink_ && buffer_.size() >= kBlock) {
-        sink_->write(buffer_.data(), buffer_.size());
-        buffer_.clear();
+void CabrilloOutput::spill() {
+    if (!sink_ || spill_failed_ || buffer_.size() < kMemory) return;
+    if (!spill_) spill_ = std::tmpfile();
+    if (!spill_ || std::fwrite(buffer_.data(), 1, buffer_.size(), spill_) != buffer_.size()) {
+        // Whatever part got there is not counted: the file is read by offset.
+        spill_failed_ = true;
+        if (spill_) std::fseek(spill_, static_cast<long>(spilled_), SEEK_SET);
+        return;
     }
+    spilled_ += buffer_.size();
+    buffer_.clear();
+}
+
+void CabrilloOutput::append_line(std::string& out, std::size_t offset, std::size_t size) {
+    if (offset >= spilled_) {
+        out.append(buffer_, offset - spilled_, size);
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    if (std::fseek(spill_, static_cast<long>(offset), SEEK_SET) != 0 ||
+        std::fread(out.data() + at, 1, size, spill_) != size)
+        throw std::runtime_error("the Cabrillo log's temporary file cannot be read back");
+}
+
+void CabrilloOutput::finish() { write_log(true); }
+
+// A run that ends early keeps one line for each record it counted, in time
+// order, without END-OF-LOG: so that no robot takes it for a whole log.
+void CabrilloOutput::flush_records() { write_log(false); }
+
+void CabrilloOutput::write_log(bool with_end) {
+    if (!sink_ || log_written_) return;
+    log_written_ = true;
+    std::string_view band;
+    if (bands_.size() == 1) band = band_category_of(bands_[0]);
+    band_category_ = bands_.empty() ? "" : band.empty() ? "ALL" : std::string(band);
+    mode_category_ = mode_category_of(modes_);
+    std::string out = cabrillo_header(options_, band_category_, mode_category_);
+
+    // Which lines a later time in the log stands before.
+    std::uint64_t latest = 0;
+    for (const Entry& e : entries_) {
+        if (e.at < latest) {
+            if (moved_++ == 0) first_moved_ = e.line;
+        }
+        latest = std::max(latest, e.at);
+    }
+    if (moved_ > 0)
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.at < b.at; });
+    if (spill_) std::fflush(spill_);
+    std::size_t first = 0;
+    if (moved_ == 0 && spill_) {
+        // In order already: the file as it stands, then the buffer.
+        std::rewind(spill_);
+        sink_->write(out.data(), out.size());
+        out.clear();
+        std::vector<char> block(kBlock);
+        for (std::uint64_t left = spilled_; left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
+            if (std::fread(block.data(), 1, n, spill_) != n)
+                throw std::runtime_error("the Cabrillo log's temporary file cannot be read back");
+            sink_->write(block.data(), n);
+            left -= n;
+        }
+        while (first < entries_.size() && entries_[first].offset < spilled_) ++first;
+    }
+    for (std::size_t i = first; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        append_line(out, e.offset, e.size);
+        if (out.size() >= kBlock) {
+            sink_->write(out.data(), out.size());
+            out.clear();
+        }
+    }
+    if (with_end) out += CabrilloForm::end();
+    sink_->write(out.data(), out.size());
+    buffer_.clear();
+    entries_.clear();
 }
 
 void CabrilloOutput::line_skipped(std::uint64_t line_number, std::string_view line) {
@@ -58,30 +169,81 @@ void CabrilloOutput::line_skipped(std::uint64_t line_number, std::string_view li
 void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_view line,
                                       const QsoFields& fields, const Exchange& exchange) {
     if (inner_) inner_->record_converted(line_number, line, fields, exchange);
-    if (form_.append_record(buffer_, line, fields, exchange) == CabrilloLine::x_qso) {
+    Entry e;
+    const std::size_t start = buffer_.size();
+    e.offset = spilled_ + start;
+    e.line = line_number;
+    const CabrilloLine kind = form_.append_record(buffer_, line, fields, exchange);
+    e.size = static_cast<std::uint32_t>(buffer_.size() - start);
+    std::string scratch;
+    const std::string_view date = adif3_text(fields.date, scratch);
+    if (is_calendar_date(date)) {
+        std::uint64_t at = 0;
+        for (char c : date) at = at * 10 + static_cast<std::uint64_t>(c - '0');
+        const std::string_view time = adif3_text(fields.time, scratch);
+        if (is_hhmm(time)) {
+            for (char c : time) at = at * 10 + static_cast<std::uint64_t>(c - '0');
+            last_at_ = at;
+            has_at_ = true;
+        }
+    }
+    e.at = last_at_;
+    e.inherits = !has_at_;
+    entries_.push_back(e);
+
+    if (kind == CabrilloLine::x_qso) {
         ++x_qso_count_;
         if (x_qsos_.size() < kKeep) x_qsos_.push_back({line_number, form_.last_reason()});
+        if (inner_ && form_.last_reason() == XQsoReason::off_contest_band)
+            inner_->record_noted(line_number,
+                                 {true, static_cast<std::uint8_t>(form_.last_reason()), "band",
+                                  fields.band_value, form_.contest().cabrillo});
+    } else {
+        const std::string band(adif3_band(fields.band_value));
+        if (std::find(bands_.begin(), bands_.end(), band) == bands_.end()) bands_.push_back(band);
+        modes_ |= mode_bit(cabrillo_mode(adif3_text(fields.mode, scratch)));
     }
-    write_blocks();
+    if (inner_)
+        for (const RobotNote& n : form_.last_notes())
+            inner_->record_noted(line_number, {false, 0, n.field, n.value, n.text});
+    spill();
 }
 
 std::unique_ptr<ConversionObserver> CabrilloOutput::fresh() const {
     return std::unique_ptr<CabrilloOutput>(
-        new CabrilloOutput(*this, inner_ ? inner_->fresh() : nullptr));
+        new CabrilloOutput(*this, inner_ ? inner_->fresh() : nullptr, true));
 }
 
 void CabrilloOutput::absorb(ConversionObserver& later_observer, std::uint64_t lines_before) {
     auto* later = dynamic_cast<CabrilloOutput*>(&later_observer);
     if (!later) throw std::invalid_argument("a Cabrillo output absorbs only its own kind");
     if (inner_ && later->inner_) inner_->absorb(*later->inner_, lines_before);
+    const std::uint64_t shift = spilled_ + buffer_.size();
     buffer_ += later->buffer_;
     later->buffer_.clear();
+    for (Entry e : later->entries_) {
+        e.offset += shift;
+        e.line += lines_before;
+        if (e.inherits) {
+            e.at = last_at_;
+            e.inherits = !has_at_;
+        }
+        entries_.push_back(e);
+    }
+    later->entries_ = {};
+    if (later->has_at_) {
+        last_at_ = later->last_at_;
+        has_at_ = true;
+    }
+    for (const std::string& b : later->bands_)
+        if (std::find(bands_.begin(), bands_.end(), b) == bands_.end()) bands_.push_back(b);
+    modes_ |= later->modes_;
     x_qso_count_ += later->x_qso_count_;
     for (const XQsoLine& x : later->x_qsos_) {
         if (x_qsos_.size() >= kKeep) break;
         x_qsos_.push_back({x.line + lines_before, x.reason});
     }
-    write_blocks();
+    spill();
 }
 
 }  // namespace korvel

@@ -132,6 +132,7 @@ AdifWriter::AdifWriter(ByteSink& sink, const WriterOptions& options, std::size_t
     adif3_ = options.adif3;
     if (adif3_) header_adif3_ = adif3_header(options.created_timestamp);
     station_ = station_fields_text(options);
+    if (adif3_) contest_ = options.contest;
 }
 
 char* AdifWriter::room_for(std::size_t n) {
@@ -231,9 +232,16 @@ void AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
             add("<submode:", m.submode);
         } else if (field == RecordField::band) {
             add(tag, adif3_band(text));
+        } else if (field == RecordField::contest_id && contest_) {
+            add(tag, contest_->adif);
         } else {
             add(tag, text);
         }
+    }
+    if (contest_ && x.shape == Shape::contest_id) {
+        typed_received(*contest_, adif3_text(x.area, scratch_[s]), typed_);
+        for (const TypedField& t : typed_)
+            if (n < out.size()) add(t.tag, t.value);
     }
     room += date.size();
     char* p = room_for(room);

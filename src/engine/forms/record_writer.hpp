@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/log/cut.hpp"
 #include "engine/log/exchange.hpp"
 #include "io/files.hpp"
+#include "engine/forms/contests.hpp"
 #include "engine/forms/data_specifier.hpp"
 
 namespace korvel {
@@ -28,6 +30,9 @@ struct WriterOptions {
     std::string station_callsign;
     std::string operator_call;
     std::string my_gridsquare;
+    // ADIF 3 with -c naming a contest of the table: its CONTEST_ID spelling,
+    // and the received exchange in the template's typed fields.
+    const Contest* contest = nullptr;
 };
 
 // The station fields as one run of data specifiers, upper case.
@@ -199,6 +204,8 @@ class AdifWriter {
     bool adif3_ = false;
     std::string header_adif3_;
     std::string station_;                  // written before "<eor>" of every record
+    const Contest* contest_ = nullptr;
+    std::vector<TypedField> typed_;
     std::array<std::string, 14> scratch_;  // ADIF 3 values that had to change
 };
 

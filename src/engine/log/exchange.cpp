@@ -123,6 +123,7 @@ void ExchangeHandler::handle(std::string_view line, Exchange& out) {
         case Mode::contest_id:
             out.shape = Shape::contest_id;
             out.contest_id = contest_id_.view();
+            out.area = take(line, layout::exchange_area);
             return;
         case Mode::id_as_comment:
             out.shape = Shape::comment;

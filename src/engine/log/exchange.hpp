@@ -20,6 +20,9 @@ struct Exchange {
     std::string_view name, qth;     // name/QTH shape; an empty one is left out
     std::string_view comment;       // comment shape; left out when empty
     std::string_view contest_id;    // contest-id shape; always written
+    // Contest-id shape: positions 54-77 as they stand, the received exchange
+    // that ADIF 3 writes into the contest's typed fields.
+    std::string_view area;
     std::string_view tag1, value1;  // one-column and two-column shapes
     std::string_view tag2, value2;  // two-column shape
 };

@@ -54,6 +54,7 @@ std::string who_text(Readers who) {
     part(kLotw, "LoTW");
     part(kStrict, "ADIF 3");
     part(kLenient, "lenient");
+    part(kRobot, "robot");
     return s;
 }
 
@@ -116,8 +117,11 @@ std::string reason(const Finding& f) {
         case FindingKind::dupe:
             return "dupe of line " + number(f.extra) + " (" + f.field + " " + f.value + " " +
                    f.detail + ")";
+        case FindingKind::robot:
+            return f.field + " " + q + " " + f.detail;
         case FindingKind::x_qso: {
             std::string s(x_qso_reason_text(static_cast<XQsoReason>(f.extra)));
+            if (!f.detail.empty()) s = "a band " + f.detail + " does not use";
             if (!f.value.empty()) s += " (" + f.field + " " + q + ")";
             return s;
         }
@@ -148,6 +152,8 @@ std::pair<std::string_view, std::string_view> x_qso_field(XQsoReason r, const Qs
             return {"qso_date", f.date};
         case XQsoReason::bad_time:
             return {"time_on", f.time};
+        case XQsoReason::off_contest_band:
+            return {"band", f.band_value};
         case XQsoReason::none:
             break;
     }
@@ -299,7 +305,7 @@ ConversionReport::ConversionReport(ReportOptions options)
       list_(options_.whole ? FindingList::kAll : ReportOptions::kShort) {}
 
 ConversionReport::ConversionReport(bool adif3, Mode mode)
-    : ConversionReport(ReportOptions{adif3 ? Form::adif3 : Form::classic, mode, true, {}}) {}
+    : ConversionReport(ReportOptions{adif3 ? Form::adif3 : Form::classic, mode, true, {}, {}, nullptr}) {}
 
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     auto later = std::make_unique<ConversionReport>(options_);
@@ -314,6 +320,7 @@ std::uint64_t ConversionReport::records_for(Readers reader) const {
     if (reader == kLotw) return for_reader_[0];
     if (reader == kStrict) return for_reader_[1];
     if (reader == kLenient) return for_reader_[2];
+    if (reader == kRobot) return robot_;
     return 0;
 }
 
@@ -383,6 +390,8 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
         dupes_.stop_first_lines();
         lines_stopped_ = true;
     }
+    if (options_.contest_row && options_.form == Form::adif3 && x.shape == Shape::contest_id)
+        judge_contest(n, f, x);
     if (options_.form == Form::cabrillo) {
         if (const XQsoReason r = x_qso_reason(f, scratch_); r != XQsoReason::none) {
             ++x_qsos_;
@@ -412,6 +421,37 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
                                    (f.time[2] - '0') * 10 + (f.time[3] - '0');
         dated(n, last_date_value_ * 10000 + time);
     }
+}
+
+void ConversionReport::record_noted(std::uint64_t n, const FormNote& note) {
+    if (note.x_qso) {
+        ++x_qsos_;
+        list_.add(n, FindingKind::x_qso, 0, note.field, note.value, note.text, note.reason);
+        return;
+    }
+    if (robot_line_ != n || robot_ == 0) ++robot_;
+    robot_line_ = n;
+    list_.add(n, FindingKind::robot, kRobot, note.field, note.value, note.text);
+}
+
+// The record as the contest's Cabrillo log would hold it: its mode, its
+// band and its received exchange by the template.
+void ConversionReport::judge_contest(std::uint64_t n, const QsoFields& f, const Exchange& x) {
+    const Contest& c = *options_.contest_row;
+    const std::string name(c.cabrillo);
+    if (!contest_mode(c, cabrillo_mode(adif3_text(f.mode, scratch_))))
+        record_noted(n, {false, 0, "mode", f.mode, "not a mode " + name + " counts"});
+    if (!contest_band(c, adif3_band(f.band_value)))
+        record_noted(n, {false, 0, "band", f.band_value, "not a band " + name + " uses"});
+    contest_text_.clear();
+    for (char ch : adif3_text(x.area, scratch_)) {
+        if (ch == ' ' && (contest_text_.empty() || contest_text_.back() == ' ')) continue;
+        contest_text_ += ch;
+    }
+    while (!contest_text_.empty() && contest_text_.back() == ' ') contest_text_.pop_back();
+    const ExchangeFit fit =
+        fit_received(c, trim_spaces(f.rst_rcvd), contest_text_, contest_words_);
+    if (!fit.fits) record_noted(n, {false, 0, "exchange", contest_text_, fit.why});
 }
 
 void ConversionReport::dated(std::uint64_t line, std::uint64_t stamp) {
@@ -473,6 +513,7 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     changed_ += later->changed_;
     guessed_ += later->guessed_;
     x_qsos_ += later->x_qsos_;
+    robot_ += later->robot_;
     if (first_strict_line_ == 0 && later->first_strict_line_ != 0)
         first_strict_line_ = later->first_strict_line_ + lines_before;
 
@@ -492,7 +533,8 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     later->list_.each([&](Finding& f) {
         f.line += lines_before;
         while (a < firsts.size() && (firsts[a].line < f.line ||
-                                     (firsts[a].line == f.line && f.kind == FindingKind::x_qso)))
+                                     (firsts[a].line == f.line && (f.kind == FindingKind::x_qso ||
+                                                                   f.kind == FindingKind::robot))))
             put_first(firsts[a++]);
         if (f.kind == FindingKind::dupe && !list_.full()) {
             Dupe d;
@@ -562,9 +604,14 @@ std::string ConversionReport::counts(bool checked) const {
     if (options_.form != Form::cabrillo)
         s += ", strict ADIF readers " + number(records_for(kStrict)) + ", lenient readers alter " +
              number(records_for(kLenient));
+    if (options_.form == Form::adif3 && options_.contest_row)
+        s += ", the contest's robot would misread " + number(robot_);
     if (options_.form == Form::adif3)
         s += "; " + plural(changed_, "record", "records") + " written otherwise for ADIF 3";
-    if (options_.form == Form::cabrillo) s += "; " + plural(x_qsos_, "X-QSO line", "X-QSO lines");
+    if (options_.form == Form::cabrillo) {
+        s += ", the contest's robot would misread " + number(robot_);
+        s += "; " + plural(x_qsos_, "X-QSO line", "X-QSO lines");
+    }
     s += "; " + plural(skipped_, "line", "lines") + " skipped";
     s += "; " + plural(dupes(), "dupe", "dupes");
     if (guessed_ > 0)
@@ -613,6 +660,10 @@ std::vector<std::string> ConversionReport::notes() const {
         out.push_back(
             "Strict ADIF readers that read a whole file at once refuse all of it, at line " +
             number(first_strict_line_) + ", the first record they refuse.");
+    if ((options_.form == Form::cabrillo || options_.contest_row) && robot_ * 2 > records_)
+        out.push_back("The robot would misread " + number(robot_) + " of " + number(records_) +
+                      " QSOs: are these " + options_.contest + "'s exchanges? is -c right?");
+    for (const std::string& n : extra_notes_) out.push_back(n);
     return out;
 }
 

@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/forms/contests.hpp"
 #include "engine/verdicts/dupes.hpp"
 #include "engine/verdicts/judge.hpp"
 #include "engine/run/loop.hpp"
@@ -104,6 +105,10 @@ struct ReportOptions {
     Mode mode = Mode::automatic;
     bool whole = false;                         // every finding, for --report and --check
     std::string settings_text;                  // the contest identifier, the additional comment
+    std::string contest;                        // the Cabrillo log's contest, for its notes
+    // ADIF 3 with -c naming a contest of the table: its exchanges judged as
+    // the Cabrillo log's would be.
+    const Contest* contest_row = nullptr;
     static constexpr std::uint64_t kShort = 3;  // findings the short form shows
 };
 
@@ -120,6 +125,10 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::unique_ptr<ConversionObserver> fresh() const override;
     void absorb(ConversionObserver& later, std::uint64_t lines_before) override;
     void log_ended(LineEnds ends) override { ends_ = ends; }
+    void record_noted(std::uint64_t line_number, const FormNote& note) override;
+    // A note on the whole file that the run adds at its end (the lines the
+    // Cabrillo log put in time order, the categories it filled in).
+    void add_note(std::string note) { extra_notes_.push_back(std::move(note)); }
 
     const ReportOptions& options() const { return options_; }
     std::uint64_t records() const { return records_; }
@@ -127,8 +136,10 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::uint64_t blank_skipped_lines() const { return blank_skipped_; }
     // Records LoTW (strict readers) would refuse; records lenient readers alter.
     std::uint64_t records_for(Readers reader) const;
-    // Whether LoTW or a strict reader would refuse a record.
-    bool refuses_any() const { return records_for(kLotw) + records_for(kStrict) > 0; }
+    // Whether LoTW, a strict reader or the contest's robot would refuse a record.
+    bool refuses_any() const {
+        return records_for(kLotw) + records_for(kStrict) + records_for(kRobot) > 0;
+    }
     std::uint64_t records_changed() const { return changed_; }  // the ADIF 3 form wrote otherwise
     std::uint64_t records_guessed() const { return guessed_; }  // a month from the line before
     std::uint64_t dupes() const { return dupes_.count(); }
@@ -169,6 +180,7 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::size_t mode_column(std::string_view mode);
     void count(std::size_t band, std::size_t mode, std::uint64_t n);
     void dated(std::uint64_t line, std::uint64_t stamp);
+    void judge_contest(std::uint64_t line, const QsoFields& f, const Exchange& x);
 
     ReportOptions options_;
     RecordJudge judge_;
@@ -181,6 +193,10 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::uint64_t blank_skipped_ = 0;
     std::array<std::uint64_t, 3> for_reader_{};  // LoTW, strict, lenient
     std::uint64_t changed_ = 0, guessed_ = 0, x_qsos_ = 0;
+    std::uint64_t robot_ = 0, robot_line_ = 0;  // records the robot misreads; the last one's line
+    std::vector<std::string> extra_notes_;
+    std::vector<std::string> contest_words_;
+    std::string contest_text_;
     std::uint64_t first_strict_line_ = 0;  // 0: none
     // The record being judged.
     std::uint64_t line_ = 0;

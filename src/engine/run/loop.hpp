@@ -49,6 +49,15 @@ class ConversionObserver {
     virtual void absorb(ConversionObserver& later, std::uint64_t lines_before) = 0;
     // At the end of the log: which line ends it was read with.
     virtual void log_ended(LineEnds) {}
+    // What a form found of the record just converted that its own rules
+    // decide (a Cabrillo line the contest's robot would misread, or one
+    // written as X-QSO: for a band the contest does not use): for the report.
+    struct FormNote {
+        bool x_qso = false;
+        std::uint8_t reason = 0;  // an X-QSO:'s reason
+        std::string_view field, value, text;
+    };
+    virtual void record_noted(std::uint64_t /*line_number*/, const FormNote& /*note*/) {}
 };
 
 // The sizes of the conversion's buffers; small ones reach the buffer-end

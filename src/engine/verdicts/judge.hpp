@@ -24,6 +24,7 @@ using Readers = std::uint8_t;
 inline constexpr Readers kLotw = 1;     // LoTW's upload signer refuses the record
 inline constexpr Readers kStrict = 2;   // strict ADIF 3 readers refuse it
 inline constexpr Readers kLenient = 4;  // lenient readers (PyQSO) alter it
+inline constexpr Readers kRobot = 8;    // the contest's robot misreads or refuses the line
 inline constexpr Readers kRefusing = kLotw | kStrict;
 
 enum class FindingKind : std::uint8_t {
@@ -53,8 +54,9 @@ enum class FindingKind : std::uint8_t {
     skipped,  // a line not converted: its band code is not in the table
     dupe,     // the same call, band and mode as an earlier QSO
     x_qso,    // written to the Cabrillo log as X-QSO:
+    robot,    // a Cabrillo line the contest's robot misreads: the detail says why
 };
-inline constexpr std::size_t kFindingKinds = 22;
+inline constexpr std::size_t kFindingKinds = 23;
 
 // Takes the findings of a record as the judge makes them.
 class FindingSink {

@@ -1,0 +1,252 @@
+// The contests' table: every contest's template, written out by hand from
+// the contests' published rules and TrustedQSL's contest list (the word its
+// Cabrillo reader takes the call from).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/forms/cabrillo.hpp"
+#include "engine/forms/cabrillo_output.hpp"
+#include "engine/forms/contests.hpp"
+#include "engine/run/loop.hpp"
+#include "engine/run/pipeline.hpp"
+#include "engine_test_support.hpp"
+
+namespace korvel {
+namespace {
+
+struct Row {
+    const char* contest;
+    std::size_t call_word;  // QSO: freq mo date time mycall ... call: "freq" is word 1
+    const char* frequencies;
+    // A received exchange that fits, and the ADIF field of each of its words.
+    const char* received;
+    std::vector<const char*> fields;
+};
+
+const std::vector<Row> kRows = {
+    {"CQ-WW-CW", 8, "HF", "599 14", {"RST_RCVD", "CQZ"}},
+    {"CQ-WW-SSB", 8, "HF", "59 5", {"RST_RCVD", "CQZ"}},
+    {"CQ-WW-RTTY", 9, "HF", "599 5 MA", {"RST_RCVD", "CQZ", "STATE"}},
+    {"CQ-WPX-CW", 8, "HF", "599 123", {"RST_RCVD", "SRX"}},
+    {"CQ-WPX-SSB", 8, "HF", "59 1", {"RST_RCVD", "SRX"}},
+    {"CQ-WPX-RTTY", 8, "HF", "599 77", {"RST_RCVD", "SRX"}},
+    {"CQ-160-CW", 8, "HF", "599 ON", {"RST_RCVD", "SRX_STRING"}},
+    {"CQ-160-SSB", 8, "HF", "59 14", {"RST_RCVD", "SRX_STRING"}},
+    {"CQ-M", 8, "HF", "599 12", {"RST_RCVD", "SRX"}},
+    {"CQ-VHF", 7, "VHF", "FN31", {"GRIDSQUARE"}},
+    {"ARRL-DX-CW", 8, "HF", "599 KW", {"RST_RCVD", "RX_PWR"}},
+    {"ARRL-DX-SSB", 8, "HF", "59 CT", {"RST_RCVD", "STATE"}},
+    {"ARRL-SS-CW", 10, "HF", "12 A 72 CT", {"SRX", "PRECEDENCE", "CHECK", "ARRL_SECT"}},
+    {"ARRL-SS-SSB", 10, "HF", "1 U 99 SDG", {"SRX", "PRECEDENCE", "CHECK", "ARRL_SECT"}},
+    {"ARRL-10", 8, "HF", "599 123", {"RST_RCVD", "SRX"}},
+    {"ARRL-160", 8, "HF", "599 DX", {"RST_RCVD", "SRX_STRING"}},
+    {"ARRL-RTTY", 8, "HF", "599 ON", {"RST_RCVD", "STATE"}},
+    {"ARRL-VHF-JAN", 7, "VHF", "FN31", {"GRIDSQUARE"}},
+    {"ARRL-VHF-JUN", 7, "VHF", "EM12", {"GRIDSQUARE"}},
+    {"ARRL-VHF-SEP", 7, "VHF", "JO62", {"GRIDSQUARE"}},
+    {"ARRL-UHF-AUG", 7, "VHF", "FN42", {"GRIDSQUARE"}},
+    {"ARRL-FD", 8, "HF", "3A CT", {"CLASS", "ARRL_SECT"}},
+    {"WFD", 8, "HF", "1H EMA", {"CLASS", "ARRL_SECT"}},
+    {"ARRL-SCR", 9, "HF", "599 C CT", {"RST_RCVD", "SRX_STRING", "STATE"}},
+    {"IARU-HF", 8, "HF", "599 28", {"RST_RCVD", "ITUZ"}},
+    {"NAQP-CW", 8, "HF", "ANNA CT", {"NAME", "STATE"}},
+    {"NAQP-SSB", 8, "HF", "BOB DX", {"NAME", "SRX_STRING"}},
+    {"NAQP-RTTY", 8, "HF", "EVA ON", {"NAME", "STATE"}},
+    {"NA-SPRINT-CW", 9, "HF", "12 ANNA CT", {"SRX", "NAME", "STATE"}},
+    {"NA-SPRINT-SSB", 9, "HF", "3 BOB MA", {"SRX", "NAME", "STATE"}},
+    {"DARC-WAEDC-CW", 8, "HF", "599 1", {"RST_RCVD", "SRX"}},
+    {"DARC-WAEDC-SSB", 8, "HF", "59 2", {"RST_RCVD", "SRX"}},
+    {"DARC-WAEDC-RTTY", 8, "HF", "599 3", {"RST_RCVD", "SRX"}},
+    {"RDXC", 8, "HF", "599 MA", {"RST_RCVD", "SRX_STRING"}},
+    {"OK-OM-DX", 8, "HF", "599 1", {"RST_RCVD", "SRX_STRING"}},
+    {"UBA-DX-CW", 9, "HF", "599 1 AN", {"RST_RCVD", "SRX", "SRX_STRING"}},
+    {"UBA-DX-SSB", 8, "HF", "59 1", {"RST_RCVD", "SRX"}},
+    {"HELVETIA", 9, "HF", "599 1 ZH", {"RST_RCVD", "SRX", "SRX_STRING"}},
+    {"EU-HF", 8, "HF", "599 85", {"RST_RCVD", "SRX_STRING"}},
+    {"REF-CW", 8, "HF", "599 75", {"RST_RCVD", "SRX_STRING"}},
+    {"REF-SSB", 8, "HF", "59 1", {"RST_RCVD", "SRX_STRING"}},
+    {"ARI-DX", 8, "HF", "599 MI", {"RST_RCVD", "SRX_STRING"}},
+    {"PACC", 8, "HF", "599 NH", {"RST_RCVD", "SRX_STRING"}},
+    {"SAC-CW", 8, "HF", "599 1", {"RST_RCVD", "SRX"}},
+    {"SAC-SSB", 8, "HF", "59 1", {"RST_RCVD", "SRX"}},
+    {"RSGB-IOTA", 9, "HF", "59 1 EU005", {"RST_RCVD", "SRX", "SRX_STRING"}},
+    {"BARTG-RTTY", 9, "HF", "599 1 1201", {"RST_RCVD", "SRX", "SRX_STRING"}},
+    {"BARTG-SPRINT", 7, "HF", "12", {"SRX"}},
+    {"SARTG-RTTY", 8, "HF", "599 1", {"RST_RCVD", "SRX"}},
+    {"JARTS-WW_RTTY", 8, "HF", "599 45", {"RST_RCVD", "SRX_STRING"}},
+    {"AADX-CW", 8, "HF", "599 45", {"RST_RCVD", "SRX_STRING"}},
+    {"AADX-SSB", 8, "HF", "59 45", {"RST_RCVD", "SRX_STRING"}},
+    {"JIDX-CW", 8, "HF", "599 25", {"RST_RCVD", "SRX_STRING"}},
+    {"JIDX-SSB", 8, "HF", "59 25", {"RST_RCVD", "SRX_STRING"}},
+    {"OCEANIA-DX-CW", 8, "HF", "599 1", {"RST_RCVD", "SRX"}},
+    {"OCEANIA-DX-SSB", 8, "HF", "59 1", {"RST_RCVD", "SRX"}},
+    {"AP-SPRINT", 8, "HF", "599 1", {"RST_RCVD", "SRX"}},
+    {"7QP", 8, "HF", "599 AZAPA", {"RST_RCVD", "SRX_STRING"}},
+    {"AZQP", 8, "HF", "59 MAR", {"RST_RCVD", "SRX_STRING"}},
+    {"DE_QSO-PARTY", 8, "HF", "599 KDE", {"RST_RCVD", "SRX_STRING"}},
+    {"FL-QSO-PARTY", 8, "HF", "599 DAD", {"RST_RCVD", "SRX_STRING"}},
+    {"IN-QSO-PARTY", 8, "HF", "599 MAR", {"RST_RCVD", "SRX_STRING"}},
+    {"MI-QSO-PARTY", 8, "HF", "599 CT", {"RST_RCVD", "STATE"}},
+    {"NEQP", 8, "HF", "599 MIDME", {"RST_RCVD", "SRX_STRING"}},
+    {"NY-QSO-PARTY", 8, "HF", "599 ALB", {"RST_RCVD", "SRX_STRING"}},
+    {"SC-QSO-PARTY", 8, "HF", "599 ABBE", {"RST_RCVD", "SRX_STRING"}},
+    {"VA-QSO-PARTY", 8, "HF", "599 FAIR", {"RST_RCVD", "SRX_STRING"}},
+    {"NCCC-CQP", 8, "HF", "12 MARI", {"SRX", "SRX_STRING"}},
+};
+
+TEST(ContestTable, EveryContestsTemplateAsItsRulesGiveIt) {
+    std::set<std::string> seen;
+    for (const Row& r : kRows) {
+        SCOPED_TRACE(r.contest);
+        const Contest* c = find_contest(r.contest);
+        ASSERT_NE(c, nullptr);
+        seen.insert(r.contest);
+        EXPECT_EQ(call_word(*c), r.call_word);
+        EXPECT_EQ(c->frequencies == Frequencies::hf ? "HF" : "VHF", std::string(r.frequencies));
+        // The received words: the report apart, as the log holds it.
+        std::string received = r.received, rst;
+        const std::vector<const WordKind*> kinds = template_words(c->received);
+        ASSERT_EQ(kinds.size(), r.fields.size());
+        if (kinds[0]->first == WordValue::rst) {
+            rst = received.substr(0, received.find(' '));
+            received = received.substr(received.find(' ') + 1);
+        }
+        std::vector<std::string> words;
+        const ExchangeFit fit = fit_received(*c, rst, received, words);
+        EXPECT_TRUE(fit.fits) << fit.why;
+        ASSERT_EQ(words.size(), r.fields.size());
+        for (std::size_t i = 0; i < words.size(); ++i)
+            EXPECT_EQ(received_field(word_value(*kinds[i], words[i])), r.fields[i]) << words[i];
+    }
+    // Nothing in the table that this test does not hold.
+    EXPECT_EQ(seen.size(), contests().size());
+    for (const Contest& c : contests()) EXPECT_TRUE(seen.count(std::string(c.cabrillo))) << c.cabrillo;
+}
+
+TEST(ContestTable, NamesInAnyCaseAndTheGenericTemplate) {
+    ASSERT_NE(find_contest("cq-ww-cw"), nullptr);
+    EXPECT_EQ(find_contest("cq-ww-cw")->cabrillo, "CQ-WW-CW");
+    EXPECT_EQ(find_contest("CQ-WW"), nullptr);
+    const ContestChoice generic = choose_contest("MY-SPRINT");
+    EXPECT_EQ(generic.row, nullptr);
+    EXPECT_EQ(generic.contest.cabrillo, "MY-SPRINT");
+    EXPECT_EQ(call_word(generic.contest), 8u);
+    EXPECT_EQ(template_words(generic.contest.received).size(), 2u);
+}
+
+// What does not fit: the word count, and a word of the wrong kind.
+TEST(ContestTable, ReceivedExchangesThatDoNotFit) {
+    struct {
+        const char* contest;
+        const char* rst;
+        const char* words;
+        const char* written;  // the template's words as the line has them
+        const char* why;      // empty: it fits
+    } cases[] = {
+        {"CQ-WW-CW", "599", "ANNA HILLCREST", "599 ANNA",
+         "has 2 words, CQ-WW-CW's 1 (ZONE)"},
+        {"CQ-WW-CW", "599", "41", "599 41", "is not CQ-WW-CW's ZONE (a CQ zone, 1-40)"},
+        {"CQ-WW-CW", "599", "0", "599 0", "is not CQ-WW-CW's ZONE"},
+        {"CQ-WW-CW", "599", "", "599 -", "has 0 words, CQ-WW-CW's 1 (ZONE)"},
+        {"CQ-WW-CW", "599", "40", "599 40", ""},
+        {"CQ-WW-RTTY", "599", "39 OC -- X", "599 39 OC", "has 4 words, CQ-WW-RTTY's 2"},
+        {"ARRL-SS-CW", "", "12 A 72 ZZ", "12 A 72 ZZ", "\"ZZ\" is not ARRL-SS-CW's SECTION"},
+        {"ARRL-SS-CW", "", "12 X 72 CT", "12 X 72 CT", "\"X\" is not ARRL-SS-CW's PRECEDENCE"},
+        {"ARRL-SS-CW", "", "A1 A 72 CT", "A1 A 72 CT", "\"A1\" is not ARRL-SS-CW's SERIAL"},
+        {"NAQP-CW", "599", "ANNA", "ANNA -", "has 1 word, NAQP-CW's 2 (NAME LOCATION)"},
+        {"NAQP-CW", "599", "ANNA CT", "ANNA CT", ""},
+        {"ARRL-DX-CW", "599", "XX", "599 XX", "is not ARRL-DX-CW's STATE-OR-POWER"},
+        {"ARRL-VHF-JAN", "59", "FN3", "FN3", "is not ARRL-VHF-JAN's GRID"},
+    };
+    for (const auto& c : cases) {
+        const Contest* contest = find_contest(c.contest);
+        ASSERT_NE(contest, nullptr);
+        std::vector<std::string> words;
+        const ExchangeFit fit = fit_received(*contest, c.rst, c.words, words);
+        std::string written;
+        for (const std::string& w : words) written += (written.empty() ? "" : " ") + w;
+        EXPECT_EQ(written, c.written) << c.contest << " " << c.words;
+        EXPECT_EQ(fit.fits, !*c.why) << c.contest << " " << c.words;
+        EXPECT_NE(fit.why.find(c.why), std::string::npos) << fit.why;
+    }
+}
+
+// The bands each contest uses: 60 m, WARC and 630 m never in an HF contest.
+TEST(ContestTable, BandsTheContestsUse) {
+    for (const Contest& c : contests()) {
+        if (c.frequencies != Frequencies::hf) continue;
+        for (const char* band : {"60m", "30m", "17m", "12m", "630m", "560m"})
+            EXPECT_FALSE(contest_band(c, band)) << c.cabrillo << " " << band;
+    }
+    EXPECT_TRUE(contest_band(*find_contest("CQ-WW-CW"), "20m"));
+    EXPECT_FALSE(contest_band(*find_contest("CQ-WW-CW"), "2m"));
+    EXPECT_FALSE(contest_band(*find_contest("ARRL-10"), "15m"));
+    EXPECT_FALSE(contest_band(*find_contest("NA-SPRINT-CW"), "160m"));
+    EXPECT_TRUE(contest_band(*find_contest("ARRL-VHF-JAN"), "70cm"));
+    EXPECT_FALSE(contest_band(*find_contest("ARRL-VHF-JAN"), "20m"));
+    EXPECT_TRUE(contest_band(choose_contest("MY-SPRINT").contest, "60m"));
+}
+
+// A band outside the contest is an X-QSO: line; the QSO: lines go out in
+// time order, stable for equal times, the header's categories from the log.
+TEST(ContestCabrillo, OffBandLinesTimeOrderAndCategories) {
+    const std::string log =
+        " 20CW  05-Jan-03 12:07    2  Q6UFR          599  599 14\r\n"
+        " 20CW  05-Jan-03 12:01    1  Q5MYX          599  599 15\r\n"
+        " 30CW  05-Jan-03 12:01    3  Q8KIN          599  599 16\r\n"
+        " 20CW  05-Jan-03 12:01    4  Q1KI           599  599 17\r\n";
+    CabrilloOptions options;
+    options.contest = "CQ-WW-CW";
+    options.callsign = "Q1XYZ";
+    options.exchange_sent = "RST 14";
+    options.version = "1.6";
+    for (std::size_t chunk : {0u, 64u}) {
+        testing::MemorySource in(log);
+        testing::StringSink adif, file;
+        struct Notes : ConversionObserver {
+            void line_skipped(std::uint64_t, std::string_view) override {}
+            void record_converted(std::uint64_t, std::string_view, const QsoFields&,
+                                  const Exchange&) override {}
+            std::unique_ptr<ConversionObserver> fresh() const override {
+                return std::make_unique<Notes>();
+            }
+            void absorb(ConversionObserver& later, std::uint64_t before) override {
+                for (auto& n : static_cast<Notes&>(later).noted)
+                    noted.push_back({n.first + before, n.second});
+            }
+            void record_noted(std::uint64_t line, const FormNote& note) override {
+                noted.push_back({line, std::string(note.value)});
+            }
+            std::vector<std::pair<std::uint64_t, std::string>> noted;
+        } notes;
+        CabrilloOutput cabrillo(file, options, Mode::automatic, {}, &notes);
+        std::int64_t counter = 1;
+        if (chunk == 0)
+            convert(in, adif, Mode::automatic, {}, counter, nullptr, &cabrillo);
+        else
+            convert_in_pipeline(in, adif, Mode::automatic, {}, counter, nullptr, &cabrillo,
+                                {chunk, 2});
+        cabrillo.finish();
+        EXPECT_EQ(file.text,
+                  "START-OF-LOG: 3.0\r\nCREATED-BY: KORVEL 1.6\r\nCONTEST: CQ-WW-CW\r\n"
+                  "CALLSIGN: Q1XYZ\r\nCATEGORY-BAND: 20M\r\nCATEGORY-MODE: CW\r\n"
+                  "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 14     Q5MYX         599 15\r\n"
+                  "X-QSO: 10100 CW 2003-01-05 1201 Q1XYZ         599 14     Q8KIN         599 16\r\n"
+                  "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 14     Q1KI          599 17\r\n"
+                  "QSO: 14000 CW 2003-01-05 1207 Q1XYZ         599 14     Q6UFR         599 14\r\n"
+                  "END-OF-LOG:\r\n")
+            << chunk;
+        // Lines 2, 3 and 4 went before line 1; line 3 is the off-band one.
+        EXPECT_EQ(cabrillo.moved(), 3u);
+        EXPECT_EQ(cabrillo.first_moved(), 2u);
+        ASSERT_EQ(notes.noted.size(), 1u);
+        EXPECT_EQ(notes.noted[0].first, 3u);
+        EXPECT_EQ(notes.noted[0].second, "30m");
+    }
+}
+
+}  // namespace
+}  // namespace korvel
