@@ -36,7 +36,8 @@ cases=(
   "--strict"
   "--report=REPORT"
   "--report=REPORT --adif3"
-  "--cabrillo -c CQ-WW-CW --station-callsign=Q1XYZ"
+  "--cabrillo -c CQ-WW-CW --exchange-sent=14 --station-callsign=Q1XYZ"
+  "--adif3 -c CQ-WW-CW"
 )
 differ=0
 for log in "$work"/logs/*.DAT; do
