@@ -34,8 +34,8 @@ class RecordingObserver : public ConversionObserver {
     void line_skipped(std::uint64_t n, std::string_view line) override {
         events.push_back({n, "skip " + std::string(line)});
     }
-    void record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
-                          const Exchange& x) override {
+    void record_converted(std::uint64_t n, std::string_view line, std::string_view,
+                          const QsoFields& f, const Exchange& x) override {
         std::string e = "record " + std::string(line) + "|" + std::string(f.band_value) + "|" +
                         std::string(f.mode) + "|" + std::string(f.date) + "|" +
                         std::string(f.time) + "|" + std::string(f.stx) + "|" + std::string(f.call) +

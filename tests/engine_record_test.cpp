@@ -488,8 +488,8 @@ class ShownFields : public ConversionObserver {
     void line_skipped(std::uint64_t n, std::string_view) override {
         seen.push_back(std::to_string(n) + " skipped");
     }
-    void record_converted(std::uint64_t n, std::string_view, const QsoFields& f,
-                          const Exchange& x) override {
+    void record_converted(std::uint64_t n, std::string_view, std::string_view,
+                          const QsoFields& f, const Exchange& x) override {
         std::string s = std::to_string(n);
         for (std::string_view v : {f.band_value, f.mode, f.date, f.time, f.stx, f.call,
                                    f.rst_sent, f.rst_rcvd})

@@ -464,10 +464,10 @@ class ChunkingObserver : public ConversionObserver {
         std::size_t c = chunk_of(n);
         chunks_[c]->line_skipped(n - start_of(c), line);
     }
-    void record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
-                          const Exchange& x) override {
+    void record_converted(std::uint64_t n, std::string_view line, std::string_view written,
+                          const QsoFields& f, const Exchange& x) override {
         std::size_t c = chunk_of(n);
-        chunks_[c]->record_converted(n - start_of(c), line, f, x);
+        chunks_[c]->record_converted(n - start_of(c), line, written, f, x);
     }
     std::unique_ptr<ConversionObserver> fresh() const override { return nullptr; }
     void absorb(ConversionObserver&, std::uint64_t) override {}

@@ -4,6 +4,7 @@
 
 #include "engine/verdicts/adif3_checks.hpp"
 #include "engine/log/cut.hpp"
+#include "engine/log/ascii.hpp"
 
 namespace korvel {
 
@@ -198,10 +199,7 @@ Adif3Mode adif3_mode(std::string_view ascii_mode) {
     if (std::string_view e = mode_entry(ascii_mode); !e.empty()) return {e, {}};
     if (ascii_mode.size() == 3) {
         char up[3];
-        for (std::size_t i = 0; i < 3; ++i) {
-            char c = ascii_mode[i];
-            up[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        }
+        for (std::size_t i = 0; i < 3; ++i) up[i] = ascii_upper(ascii_mode[i]);
         for (const SureMode& m : kSureModes)
             if (std::string_view(up, 3) == m.written) return {m.mode, m.submode};
     }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/verdicts/adif3_checks.hpp"
+#include "engine/log/ascii.hpp"
 
 namespace korvel {
 
@@ -46,7 +47,7 @@ constexpr std::array<BandFrequency, 23> kFrequencies = {{
 }};
 
 char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return ascii_upper(c);
 }
 
 bool is_space(char c) {

@@ -51,8 +51,9 @@ void CabrilloOutput::line_skipped(std::uint64_t line_number, std::string_view li
 }
 
 void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_view line,
-                                      const QsoFields& fields, const Exchange& exchange) {
-    if (inner_) inner_->record_converted(line_number, line, fields, exchange);
+                                      std::string_view written, const QsoFields& fields,
+                                      const Exchange& exchange) {
+    if (inner_) inner_->record_converted(line_number, line, written, fields, exchange);
     if (form_.append_record(buffer_, line, fields, exchange) == CabrilloLine::x_qso) {
         ++x_qso_count_;
         if (x_qsos_.size() < kKeep) x_qsos_.push_back({line_number, form_.last_reason()});

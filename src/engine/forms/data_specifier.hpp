@@ -71,6 +71,28 @@ inline char* put_field_unpadded(char* p, std::string_view tag, std::string_view 
     return put_bytes(p, value);
 }
 
+// A data specifier read back from bytes written: its name (as written,
+// "qso_date"), and its value, the declared length of bytes after ">".
+struct WrittenField {
+    std::string_view name, value;
+};
+
+// Reads the data specifier that opens `rest` and moves past it; false at
+// "<eor>", at the end and at bytes that are none.
+inline bool read_written_field(std::string_view& rest, WrittenField& out) {
+    if (rest.empty() || rest.front() != '<') return false;
+    const std::size_t colon = rest.find_first_of(":>");
+    if (colon == std::string_view::npos || rest[colon] != ':') return false;
+    std::size_t i = colon + 1, length = 0;
+    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i)
+        length = length * 10 + static_cast<std::size_t>(rest[i] - '0');
+    const std::size_t close = rest.find('>', i);
+    if (close == std::string_view::npos || rest.size() - close - 1 < length) return false;
+    out = {rest.substr(1, colon - 1), rest.substr(close + 1, length)};
+    rest.remove_prefix(close + 1 + length);
+    return true;
+}
+
 // Length digits, ">" and the slack of the block copies that one specifier
 // may need beyond its tag and value.
 inline constexpr std::size_t kSpecifierOverhead = 21 + 2 * kValuePad;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/forms/adif3_text.hpp"
+#include "engine/log/ascii.hpp"
 
 namespace korvel {
 
@@ -83,13 +84,6 @@ template <Shape S>
     return p;
 }
 
-std::string upper_case(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
 void append_field(std::string& out, std::string_view name, std::string_view value) {
     if (value.empty()) return;
     out += '<';
@@ -97,10 +91,17 @@ void append_field(std::string& out, std::string_view name, std::string_view valu
     out += ':';
     out += std::to_string(value.size());
     out += '>';
-    out += upper_case(value);
+    out += ascii_upper(value);
 }
 
 }  // namespace
+
+const FieldRow* field_row_named(std::string_view name) {
+    for (const FieldRow& row : field_rows_detail::kRows)
+        if (row.tag.size() == name.size() + 2 && row.tag.substr(1, name.size()) == name)
+            return &row;
+    return nullptr;
+}
 
 std::string_view field_name(RecordField field, const Exchange& x) {
     std::string_view tag = tag_of(field, x);  // "<age:" -> "age"
@@ -146,6 +147,7 @@ char* AdifWriter::room_for(std::size_t n) {
 }
 
 void AdifWriter::flush() {
+    hand_over_blocks();
     std::size_t n = used_;
     used_ = 0;
     if (n > 0) {
@@ -168,24 +170,28 @@ void AdifWriter::flush_blocks() {
 
 void AdifWriter::write_header() {
     std::string_view header = adif3_ ? std::string_view(header_adif3_) : kHeader;
+    hand_over_blocks();
     commit(put_bytes(room_for(header.size()), header));
 }
 
-void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
-    if (adif3_) return write_adif3(f, x);
-    write_classic(f, x);
+std::string_view AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
+    hand_over_blocks();
+    const char* end = adif3_ ? write_adif3(f, x) : write_classic(f, x);
+    const std::size_t start = used_;
+    commit(end);
+    return {buf_.get() + start, used_ - start};
 }
 
 template <Shape S>
-void AdifWriter::write_shape(const QsoFields& f, const Exchange& x) {
+char* AdifWriter::write_shape(const QsoFields& f, const Exchange& x) {
     char* p = room_for(kRecordOverhead + classic_room<S>(f, x) + station_.size());
     p = put_date_and_times(p, f);
     p = put_classic<S>(p, f, x);
     p = put_bytes(p, station_);
-    commit(put_bytes(p, "<eor>\r\n"));
+    return put_bytes(p, "<eor>\r\n");
 }
 
-void AdifWriter::write_classic(const QsoFields& f, const Exchange& x) {
+char* AdifWriter::write_classic(const QsoFields& f, const Exchange& x) {
     switch (x.shape) {
         case Shape::name_qth:
             return write_shape<Shape::name_qth>(f, x);
@@ -198,11 +204,12 @@ void AdifWriter::write_classic(const QsoFields& f, const Exchange& x) {
         case Shape::two_column:
             return write_shape<Shape::two_column>(f, x);
     }
+    return buf_.get() + used_;
 }
 
 // Every value as ADIF 3 text, the mode and band as their enumerations spell
 // them, empty fields left out. The room is counted from what is written.
-void AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
+char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
     struct Out {
         std::string_view tag, value;
     };
@@ -245,7 +252,7 @@ void AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
     }
     for (std::size_t i = 0; i < n; ++i) p = put_field_unpadded(p, out[i].tag, out[i].value);
     p = put_bytes(p, station_);
-    commit(put_bytes(p, "<eor>\r\n"));
+    return put_bytes(p, "<eor>\r\n");
 }
 
 }  // namespace korvel

@@ -340,7 +340,8 @@ void ConversionReport::add(FindingKind kind, Readers who, std::string_view field
     list_.add(line_, kind, who, field, value, detail);
 }
 
-void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
+void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
+                                        std::string_view written, const QsoFields& f,
                                         const Exchange& x) {
     ++records_;
     line_ = n;
@@ -354,7 +355,7 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
     const std::size_t column = mode_column(f.mode);
     const int mode_slot = column < RecordJudge::kModeSlots ? static_cast<int>(column) : -1;
     const bool dupe = dupes_.repeats(n, f, mode_slot);
-    judge_.judge(line, f, x, *this, dupes_.last_call_note(), mode_slot);
+    judge_.judge(line, written, f, x, *this, dupes_.last_call_note(), mode_slot);
     for_reader_[0] += (who_ & kLotw) != 0;
     for_reader_[1] += (who_ & kStrict) != 0;
     for_reader_[2] += (who_ & kLenient) != 0;

@@ -109,7 +109,8 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     explicit ConversionReport(bool adif3 = false, Mode mode = Mode::automatic);
 
     void line_skipped(std::uint64_t line_number, std::string_view line) override;
-    void record_converted(std::uint64_t line_number, std::string_view line, const QsoFields& fields,
+    void record_converted(std::uint64_t line_number, std::string_view line,
+                          std::string_view written, const QsoFields& fields,
                           const Exchange& exchange) override;
     std::unique_ptr<ConversionObserver> fresh() const override;
     void absorb(ConversionObserver& later, std::uint64_t lines_before) override;

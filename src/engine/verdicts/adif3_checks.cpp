@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/log/cut.hpp"
+#include "engine/log/ascii.hpp"
 
 namespace korvel {
 
@@ -47,15 +48,8 @@ constexpr std::array<Guess, 13> kGuesses = {{
     {"CON", "CONTESTI"},
 }};
 
-constexpr char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
+    return ascii_equal_ci(a, b);
 }
 
 template <std::size_t N>
@@ -96,7 +90,7 @@ class Enumeration {
         if (s.empty() || s.size() > 7) return 0;
         std::uint64_t k = s.size();
         for (std::size_t i = 0; i < s.size(); ++i)
-            k |= std::uint64_t{static_cast<unsigned char>(upper(s[i]))} << (8 * (i + 1));
+            k |= std::uint64_t{static_cast<unsigned char>(ascii_upper(s[i]))} << (8 * (i + 1));
         return k;
     }
     static constexpr std::size_t slot(std::uint64_t k) {
@@ -157,7 +151,7 @@ bool whole_number_in(std::string_view s, long low, long high) {
 }
 
 bool letter_in(char c, char first, char last) {
-    c = upper(c);
+    c = ascii_upper(c);
     return c >= first && c <= last;
 }
 

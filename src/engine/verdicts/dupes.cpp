@@ -7,6 +7,7 @@
 #include "engine/forms/adif3_text.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/log/layout.hpp"
+#include "engine/log/ascii.hpp"
 
 namespace korvel {
 
@@ -171,8 +172,7 @@ bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
     const std::string_view spelled = adif3_text(f.call, scratch_);
     if (spelled.empty()) return false;
     call_.assign(spelled);
-    for (char& c : call_)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : call_) c = ascii_upper(c);
     key_.call = band >= 0 ? pack(call_) : 0;
     if (key_.call != 0) {
         key_.combo = static_cast<std::uint8_t>(band * 5 + (mode - 1));

@@ -99,8 +99,12 @@ struct PyqsoField {
 };
 const PyqsoField* pyqso_field(std::string_view upper_name);
 
-// Whether PyQSO keeps `value` for the field (upper-case name), after its own
-// case change (BAND lower, CALL MODE SUBMODE upper): an empty value always;
+// PyQSO's case change of a value it reads (upper-case name): BAND in small
+// letters, CALL, MODE and SUBMODE in capitals, every other as written.
+std::string pyqso_case(std::string_view upper_name, std::string_view value);
+
+// Whether PyQSO keeps `value` for the field (upper-case name), after
+// pyqso_case: an empty value always;
 // a date YYYYMMDD from 1930 that is a real day; a time HHMM or HHMMSS;
 // a number; MODE, SUBMODE and BAND in its lists (older than ADIF 3.1: no
 // FSK, no 8m); any other text.
