@@ -4,6 +4,7 @@
 
 #include "engine/verdicts/adif3_checks.hpp"
 #include "engine/log/ascii.hpp"
+#include "engine/forms/logged_modes.hpp"
 
 namespace korvel {
 
@@ -157,17 +158,8 @@ bool is_cabrillo_contest(std::string_view contest) {
 }
 
 std::string_view cabrillo_mode(std::string_view mode) {
-    mode = trim_spaces(mode);
-    if (mode.empty()) return {};
-    char up[5] = {};
-    if (mode.size() <= 4)
-        for (std::size_t i = 0; i < mode.size(); ++i) up[i] = upper(mode[i]);
-    const std::string_view m(up, mode.size() <= 4 ? mode.size() : 0);
-    if (m == "CW") return "CW";
-    if (m == "SSB" || m == "USB" || m == "LSB" || m == "AM" || m == "PH") return "PH";
-    if (m == "FM") return "FM";
-    if (m == "RTT" || m == "RTTY" || m == "RY") return "RY";
-    return "DG";
+    const LoggedMode* m = logged_mode(mode);
+    return m ? m->cabrillo : std::string_view();
 }
 
 std::string_view cabrillo_frequency(std::string_view band_value) {

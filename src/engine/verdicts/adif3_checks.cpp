@@ -8,6 +8,7 @@
 
 #include "engine/log/cut.hpp"
 #include "engine/log/ascii.hpp"
+#include "engine/forms/logged_modes.hpp"
 
 namespace korvel {
 
@@ -29,24 +30,6 @@ constexpr std::array<std::string_view, 33> kAdifBands = {
     "13cm",  "9cm",  "6cm",  "3cm",  "1.25cm", "6mm", "4mm", "2.5mm", "2mm",  "1mm",  "submm",
 };
 
-struct Guess {
-    std::string_view written, meant;
-};
-constexpr std::array<Guess, 13> kGuesses = {{
-    {"RTT", "RTTY"},
-    {"RY", "RTTY"},
-    {"TTY", "RTTY"},
-    {"USB", "SSB"},
-    {"LSB", "SSB"},
-    {"PH", "SSB"},
-    {"PHO", "SSB"},
-    {"SST", "SSTV"},
-    {"HEL", "HELL"},
-    {"OLI", "OLIVIA"},
-    {"DOM", "DOMINO"},
-    {"MFS", "MFSK"},
-    {"CON", "CONTESTI"},
-}};
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return ascii_equal_ci(a, b);
@@ -164,8 +147,9 @@ std::string_view mode_entry(std::string_view mode) {
 
 std::string_view likely_mode(std::string_view mode) {
     mode = trim_spaces(mode);
-    for (const Guess& g : kGuesses)
-        if (equal_ignoring_case(mode, g.written)) return g.meant;
+    for (const LoggedMode& m : logged_mode_rows())
+        if (m.meaning != Adif3Meaning::own && equal_ignoring_case(mode, m.logged))
+            return m.adif_mode;
     return mode_entry(mode);  // only spaces or the case were off
 }
 
