@@ -4,6 +4,7 @@
 
 #include "engine/verdicts/adif3_checks.hpp"
 #include "engine/log/ascii.hpp"
+#include "engine/forms/band_plan.hpp"
 #include "engine/forms/logged_modes.hpp"
 
 namespace korvel {
@@ -17,35 +18,6 @@ constexpr std::size_t kCallWidth = 13;
 constexpr std::size_t kRstWidth = 3;
 constexpr std::size_t kExchWidth = 6;
 
-struct BandFrequency {
-    std::string_view band, frequency;
-};
-// Keyed by the enumeration's spelling of the band, so that "70Cm" finds it.
-constexpr std::array<BandFrequency, 23> kFrequencies = {{
-    {"630m", "472"},
-    {"560m", "501"},
-    {"160m", "1800"},
-    {"80m", "3500"},
-    {"60m", "5060"},
-    {"40m", "7000"},
-    {"30m", "10100"},
-    {"20m", "14000"},
-    {"17m", "18068"},
-    {"15m", "21000"},
-    {"12m", "24890"},
-    {"10m", "28000"},
-    {"6m", "50"},
-    {"4m", "70"},
-    {"2m", "144"},
-    {"1.25m", "222"},
-    {"70cm", "432"},
-    {"33cm", "902"},
-    {"23cm", "1.2G"},
-    {"13cm", "2.3G"},
-    {"9cm", "3.4G"},
-    {"6cm", "5.7G"},
-    {"3cm", "10G"},
-}};
 
 char upper(char c) {
     return ascii_upper(c);
@@ -163,10 +135,8 @@ std::string_view cabrillo_mode(std::string_view mode) {
 }
 
 std::string_view cabrillo_frequency(std::string_view band_value) {
-    const std::string_view band = adif3_band(band_value);
-    for (const BandFrequency& b : kFrequencies)
-        if (b.band == band) return b.frequency;
-    return {};
+    const std::size_t rank = band_rank(adif3_band(band_value));
+    return rank < kBandPlan.size() ? kBandPlan[rank].cabrillo : std::string_view();
 }
 
 std::string_view x_qso_reason_text(XQsoReason reason) {

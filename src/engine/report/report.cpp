@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/forms/adif3_text.hpp"
+#include "engine/forms/band_plan.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
 
@@ -30,11 +31,13 @@ std::string written_text(std::string_view field, std::string_view value) {
     std::string scratch;
     std::string_view t = adif3_text(value, scratch);
     std::string_view submode;
-    if (field == "mode") {
+    const FieldRow* row = field_row_named(field);
+    const Adif3Spelling spelling = row ? row->adif3 : Adif3Spelling::text;
+    if (spelling == Adif3Spelling::mode) {
         const Adif3Mode m = adif3_mode(t);
         t = m.mode;
         submode = m.submode;
-    } else if (field == "band") {
+    } else if (spelling == Adif3Spelling::band) {
         t = adif3_band(t);
     }
     if (t.empty()) return "left out";
@@ -139,11 +142,11 @@ std::pair<std::string_view, std::string_view> x_qso_field(XQsoReason r, const Qs
     switch (r) {
         case XQsoReason::no_call:
         case XQsoReason::call_with_space:
-            return {"call", f.call};
+            return {field_name(RecordField::call, {}), f.call};
         case XQsoReason::no_mode:
-            return {"mode", f.mode};
+            return {field_name(RecordField::mode, {}), f.mode};
         case XQsoReason::no_band:
-            return {"band", f.band_value};
+            return {field_name(RecordField::band, {}), f.band_value};
         case XQsoReason::bad_date:
             return {"qso_date", f.date};
         case XQsoReason::bad_time:
@@ -616,16 +619,9 @@ std::string ConversionReport::table_text() const {
     std::vector<std::size_t> rows(bands_.size()), cols(modes_.size());
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
     for (std::size_t i = 0; i < cols.size(); ++i) cols[i] = i;
-    auto wavelength = [](std::string_view band) {  // "160m", "2m", "70Cm" -> metres
-        double v = 0;
-        std::size_t i = 0;
-        while (i < band.size() && band[i] >= '0' && band[i] <= '9') v = v * 10 + (band[i++] - '0');
-        if (i < band.size() && (band[i] == 'C' || band[i] == 'c')) v /= 100;
-        return v;
-    };
     std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
-        double wa = wavelength(bands_[a]), wb = wavelength(bands_[b]);
-        return wa != wb ? wa > wb : bands_[a] < bands_[b];
+        const std::size_t ra = band_rank(bands_[a]), rb = band_rank(bands_[b]);
+        return ra != rb ? ra < rb : bands_[a] < bands_[b];
     });
     const auto& counts = counts_;
     std::vector<std::uint64_t> mode_total(modes_.size(), 0), band_total(bands_.size(), 0);

@@ -8,6 +8,7 @@
 
 #include "engine/log/cut.hpp"
 #include "engine/log/ascii.hpp"
+#include "engine/forms/band_plan.hpp"
 #include "engine/forms/logged_modes.hpp"
 
 namespace korvel {
@@ -23,12 +24,7 @@ constexpr std::array<std::string_view, 49> kModes = {
     "V4",      "VOI",   "WINMOR", "WSPR",
 };
 
-// In ADIF's own spelling, lower case.
-constexpr std::array<std::string_view, 33> kAdifBands = {
-    "2190m", "630m", "560m", "160m", "80m",    "60m", "40m", "30m",   "20m",  "17m",  "15m",
-    "12m",   "10m",  "8m",   "6m",   "5m",     "4m",  "2m",  "1.25m", "70cm", "33cm", "23cm",
-    "13cm",  "9cm",  "6cm",  "3cm",  "1.25cm", "6mm", "4mm", "2.5mm", "2mm",  "1mm",  "submm",
-};
+constexpr auto kAdifBands = band_plan_names();
 
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
