@@ -125,7 +125,7 @@ ColumnOption parse_column(const char* arg) {
         usage_error(bad + ": start position " + quote_value(start_text) + " is not a position");
     if (start_fault(start) != PositionFault::none)
         usage_error(bad + ": start position " + quote_value(start_text) +
-                    " must be >= 54 and <= 77");
+                    " must be " + kPositionRange);
     if (end.is_zero())
         usage_error(bad + ": end position " + quote_value(end_text) + " is not a position");
     switch (end_fault(start, end)) {
@@ -136,7 +136,7 @@ ColumnOption parse_column(const char* arg) {
                         " must be higher than start");
         case PositionFault::range:
             usage_error(bad + ": end position " + quote_value(end_text) +
-                        " must be >= 54 and <= 77");
+                        " must be " + kPositionRange);
     }
     ColumnOption c{text, {}};
     c.column.start = start;

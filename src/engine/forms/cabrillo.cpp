@@ -268,7 +268,7 @@ void CabrilloForm::append_received(std::string& out, std::string_view line, cons
             break;
     }
     if (mode_ == Mode::extra_column || mode_ == Mode::extra_column_comment) return;
-    append_words(out, adif3_text(field_at(line, 54, 24), word_), false);
+    append_words(out, adif3_text(take(line, layout::exchange_area), word_), false);
 }
 
 }  // namespace korvel

@@ -318,7 +318,7 @@ void ConversionReport::line_skipped(std::uint64_t line_number, std::string_view 
         ++blank_skipped_;
         return;
     }
-    list_.add(line_number, FindingKind::skipped, 0, {}, line.substr(0, 3));
+    list_.add(line_number, FindingKind::skipped, 0, {}, take(line, layout::band));
 }
 
 void ConversionReport::add(FindingKind kind, Readers who, std::string_view field,
