@@ -271,7 +271,9 @@ TEST(Pipeline, ReportCountsEveryFindingPastItsLists) {
     for (int i = 0; i < 20000; ++i)
         log += " 20RTT 05-Jan-03 12:34   42  Q1ABC          599  599 ANNA\r\n";
     for (std::size_t chunk : {997u, 65536u}) {
-        ConversionReport report;
+        ReportOptions whole;
+        whole.whole = true;
+        ConversionReport report(whole);
         MemorySource in(log);
         StringSink out;
         std::int64_t counter = 1;

@@ -56,7 +56,6 @@ void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_vie
     if (inner_) inner_->record_converted(line_number, line, written, fields, exchange);
     if (form_.append_record(buffer_, line, fields, exchange) == CabrilloLine::x_qso) {
         ++x_qso_count_;
-        if (x_qsos_.size() < kKeep) x_qsos_.push_back({line_number, form_.last_reason()});
     }
     write_blocks();
 }
@@ -73,10 +72,6 @@ void CabrilloOutput::absorb(ConversionObserver& later_observer, std::uint64_t li
     buffer_ += later->buffer_;
     later->buffer_.clear();
     x_qso_count_ += later->x_qso_count_;
-    for (const XQsoLine& x : later->x_qsos_) {
-        if (x_qsos_.size() >= kKeep) break;
-        x_qsos_.push_back({x.line + lines_before, x.reason});
-    }
     write_blocks();
 }
 

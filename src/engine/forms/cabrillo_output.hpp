@@ -17,11 +17,6 @@
 
 namespace korvel {
 
-struct XQsoLine {
-    std::uint64_t line = 0;
-    XQsoReason reason = XQsoReason::none;
-};
-
 class CabrilloOutput : public ConversionObserver {
   public:
     // `inner` may be null.
@@ -39,10 +34,8 @@ class CabrilloOutput : public ConversionObserver {
     std::unique_ptr<ConversionObserver> fresh() const override;
     void absorb(ConversionObserver& later, std::uint64_t lines_before) override;
 
-    // The records written as X-QSO: lines (the first kKeep of them).
+    // How many records were written as X-QSO: lines.
     std::uint64_t x_qso_count() const { return x_qso_count_; }
-    const std::vector<XQsoLine>& x_qsos() const { return x_qsos_; }
-    static constexpr std::size_t kKeep = 2000;
 
   private:
     // A chunk's: buffers its lines until absorbed.
@@ -58,7 +51,6 @@ class CabrilloOutput : public ConversionObserver {
     std::unique_ptr<ConversionObserver> own_inner_;  // a chunk's part of the wrapped observer
     std::string buffer_;
     std::uint64_t x_qso_count_ = 0;
-    std::vector<XQsoLine> x_qsos_;
 };
 
 }  // namespace korvel

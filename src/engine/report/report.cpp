@@ -293,9 +293,6 @@ ConversionReport::ConversionReport(ReportOptions options)
       dupes_(0),
       list_(options_.whole ? FindingList::kAll : ReportOptions::kShort) {}
 
-ConversionReport::ConversionReport(bool adif3, Mode mode)
-    : ConversionReport(ReportOptions{adif3 ? Form::adif3 : Form::classic, mode, true, {}}) {}
-
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     auto later = std::make_unique<ConversionReport>(options_);
     // Once the short form is full, a chunk's dupes are only counted.

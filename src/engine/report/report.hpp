@@ -104,9 +104,6 @@ struct ReportOptions {
 class ConversionReport : public ConversionObserver, private FindingSink {
   public:
     explicit ConversionReport(ReportOptions options);
-    // `adif3`: judge the records as the ADIF 3 form writes them; every
-    // finding is listed.
-    explicit ConversionReport(bool adif3 = false, Mode mode = Mode::automatic);
 
     void line_skipped(std::uint64_t line_number, std::string_view line) override;
     void record_converted(std::uint64_t line_number, std::string_view line,

@@ -54,7 +54,6 @@ enum class FindingKind : std::uint8_t {
     dupe,     // the same call, band and mode as an earlier QSO
     x_qso,    // written to the Cabrillo log as X-QSO:
 };
-inline constexpr std::size_t kFindingKinds = 22;
 
 // Takes the findings of a record as the judge makes them.
 class FindingSink {
