@@ -5,6 +5,7 @@
 #include "engine/verdicts/adif3_checks.hpp"
 #include "engine/log/cut.hpp"
 #include "engine/log/ascii.hpp"
+#include "engine/forms/data_specifier.hpp"
 #include "engine/forms/logged_modes.hpp"
 
 namespace korvel {
@@ -100,23 +101,14 @@ bool plain(unsigned char b) {
     return b >= 32 && b <= 126 && b != '<' && b != '>';
 }
 
-void append_field(std::string& out, std::string_view tag, std::string_view value) {
-    out += '<';
-    out += tag;
-    out += ':';
-    out += std::to_string(value.size());
-    out += '>';
-    out += value;
-}
-
 }  // namespace
 
 std::string adif3_header(std::string_view created_timestamp) {
     std::string h = "header ";
-    append_field(h, "adif_ver", kAdif3Version);
-    append_field(h, "programid", kProgramId);
-    append_field(h, "programversion", kProgramVersion);
-    if (!created_timestamp.empty()) append_field(h, "created_timestamp", created_timestamp);
+    append_specifier(h, "adif_ver", kAdif3Version);
+    append_specifier(h, "programid", kProgramId);
+    append_specifier(h, "programversion", kProgramVersion);
+    if (!created_timestamp.empty()) append_specifier(h, "created_timestamp", created_timestamp);
     h += "\r\nFrom KORVEL conversion utility by VORAX.<eoh>\r\n";
     return h;
 }

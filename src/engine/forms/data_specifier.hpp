@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/log/padded_text.hpp"
@@ -69,6 +70,31 @@ inline char* put_field_unpadded(char* p, std::string_view tag, std::string_view 
     p = put_decimal(p, value.size());
     *p++ = '>';
     return put_bytes(p, value);
+}
+
+// A date's specifier declares its type: "<qso_date:8:d>".
+inline constexpr std::string_view kDateType = ":d";
+
+// "<name:length>value" (a date's with its type) added to a string.
+inline void append_specifier(std::string& out, std::string_view name, std::string_view value,
+                             std::string_view type = {}) {
+    out += '<';
+    out += name;
+    out += ':';
+    out += std::to_string(value.size());
+    out += type;
+    out += '>';
+    out += value;
+}
+
+// The date's specifier at p: tag, declared length and type, the value
+// (followed by kValuePad readable bytes when `padded`).
+inline char* put_date_field(char* p, std::string_view date, bool padded) {
+    p = put_bytes(p, "<qso_date:");
+    p = put_decimal(p, date.size());
+    p = put_bytes(p, kDateType);
+    *p++ = '>';
+    return padded ? put_padded(p, date) : put_bytes(p, date);
 }
 
 // A data specifier read back from bytes written: its name (as written,

@@ -37,10 +37,7 @@ char* put_date_and_times(char* p, const QsoFields& f) {
         std::memcpy(p + 49, f.time.data(), 4);
         return p + 53;
     }
-    p = put_bytes(p, "<qso_date:");
-    p = put_decimal(p, f.date.size());
-    p = put_bytes(p, ":d>");
-    p = put_padded(p, f.date);
+    p = put_date_field(p, f.date, true);
     p = put_field(p, TagText("<time_on:"), f.time);
     return put_field(p, TagText("<time_off:"), f.time);
 }
@@ -85,13 +82,7 @@ template <Shape S>
 }
 
 void append_field(std::string& out, std::string_view name, std::string_view value) {
-    if (value.empty()) return;
-    out += '<';
-    out += name;
-    out += ':';
-    out += std::to_string(value.size());
-    out += '>';
-    out += ascii_upper(value);
+    if (!value.empty()) append_specifier(out, name, ascii_upper(value));
 }
 
 }  // namespace
@@ -244,12 +235,7 @@ char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
     }
     room += date.size();
     char* p = room_for(room);
-    if (!date.empty()) {
-        p = put_bytes(p, "<qso_date:");
-        p = put_decimal(p, date.size());
-        p = put_bytes(p, ":d>");
-        p = put_bytes(p, date);
-    }
+    if (!date.empty()) p = put_date_field(p, date, false);
     for (std::size_t i = 0; i < n; ++i) p = put_field_unpadded(p, out[i].tag, out[i].value);
     p = put_bytes(p, station_);
     return put_bytes(p, "<eor>\r\n");

@@ -1,6 +1,7 @@
 // The output file: its header and one record line per QSO, in a form (the
-// classic ADIF 1.6 bytes, or ADIF 3 for today's readers). The field order
-// of every record shape is data, read by the writer and by the report alike.
+// classic ADIF 1.6 bytes, or ADIF 3 for today's readers). A row per field
+// (its tag, value, checks and ADIF 3 spelling) and the field order of every
+// record shape are data, read by the writer, the judge and the report.
 #pragma once
 
 #include <array>

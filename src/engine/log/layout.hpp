@@ -220,7 +220,7 @@ constexpr bool table_is_sound(const CodeTable<N, Slots>& t) {
 struct Band {
     std::string_view code;   // positions 1-3 exactly
     std::string_view value;  // written to the record
-    bool classic;            // in the classic table; the others only with --adif3
+    bool classic;            // in the classic table; the others only with today's band plan
 };
 
 // The classic eleven, then the codes that name a band of today's band plan

@@ -1,9 +1,10 @@
 // Judging one record as a form writes it: which readers will refuse or
 // alter it, and what the ADIF 3 form wrote otherwise so that they take it.
-// One rule per field, read from the writer's own field order, so that what
-// the report says of a record is what was written; the readers' own rules
-// are those of readers.hpp (LoTW's upload signer, PyQSO) and checks.hpp
-// (strict ADIF 3 readers).
+// The fields and their checks are the writer's field rows, and a lenient
+// reader reads the record's bytes as written, so that what the report says
+// of a record is what was written; the readers' own rules are those of
+// readers.hpp (LoTW's upload signer, PyQSO) and adif3_checks.hpp (strict
+// ADIF 3 readers).
 #pragma once
 
 #include <array>

@@ -2,7 +2,7 @@
 // programs by the readers test (tests/readers): LoTW's upload signer
 // (TrustedQSL 2.6.5, tqsllib 2.5, configuration 11.20), which refuses
 // records, and PyQSO 1.1.0, a lenient reader that alters them instead.
-// Strict ADIF 3 readers (tcadif 2.4) are checks.hpp's enumerations and
+// Strict ADIF 3 readers (tcadif 2.4) are adif3_checks.hpp's enumerations and
 // types. The judge of a record asks these; nothing here writes or reports.
 #pragma once
 
@@ -49,7 +49,7 @@ std::string_view lotw_mode(std::string_view mode, std::string_view submode = {})
 // BAND (trimmed, any case: "70Cm" is taken) in the signer's band list.
 bool lotw_takes_band(std::string_view band);
 
-// CALL (trimmed, any case): the shape of is_call_sign (callsign.hpp); a call
+// CALL (trimmed, any case): the shape of is_call_sign (call_sign.hpp); a call
 // of that shape beginning with "Q" is refused as well, a block that no
 // country holds and test logs use.
 enum class LotwCall { good, q_block, bad };
