@@ -44,7 +44,7 @@ char* put_date_and_times(char* p, const QsoFields& f) {
 
 template <Place P>
 [[gnu::always_inline]] inline char* put_place(char* p, const QsoFields& f, const Exchange& x) {
-    const std::string_view v = value_of(P.field, f, x);
+    const std::string_view v = value_of<P.field>(f, x);
     if constexpr (P.empty == WhenEmpty::left_out)
         if (v.empty()) return p;
     if constexpr (P.field == RecordField::column1 || P.field == RecordField::column2) {
@@ -63,7 +63,7 @@ template <Shape S>
     constexpr RecordOrder order = record_order(S);
     std::size_t n = f.date.size() + 2 * f.time.size();
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((n += value_of(order.places[I].field, f, x).size()), ...);
+        ((n += value_of<order.places[I].field>(f, x).size()), ...);
     }
     (std::make_index_sequence<order.size>{});
     if constexpr (S == Shape::one_column || S == Shape::two_column) n += x.tag1.size();

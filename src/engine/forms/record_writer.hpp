@@ -117,8 +117,9 @@ struct FieldRow {
     // The opening of its data specifier; empty for a chosen column, whose
     // tag the exchange holds.
     std::string_view tag;
-    // The value, as the cut and the exchange gave it.
-    std::string_view (*value)(const QsoFields&, const Exchange&);
+    // The value, as the cut (of the fields) or the exchange gave it.
+    std::string_view QsoFields::* of_fields;
+    std::string_view Exchange::* of_exchange;
     FieldCheck check;
     // Its value is bytes of the line itself, a subset of them, or the band
     // table's (plain ASCII): plain when the line is.
@@ -129,26 +130,27 @@ struct FieldRow {
 
 namespace field_rows_detail {
 using enum RecordField;
-using F = const QsoFields&;
-using X = const Exchange&;
+using Q = QsoFields;
+using X = Exchange;
 inline constexpr Adif3Spelling T = Adif3Spelling::text;
+inline constexpr std::string_view Q::* kNotQ = nullptr;
+inline constexpr std::string_view X::* kNotX = nullptr;
 inline constexpr std::array<FieldRow, 12> kRows = {{
-    {mode, "<mode:", [](F f, X) { return f.mode; }, FieldCheck::mode, true, true, Adif3Spelling::mode},
-    {band, "<band:", [](F f, X) { return f.band_value; }, FieldCheck::band, true, false,
-     Adif3Spelling::band},
-    {stx, "<stx:", [](F f, X) { return f.stx; }, FieldCheck::number, true, false, T},
-    {call, "<call:", [](F f, X) { return f.call; }, FieldCheck::call, true, true, T},
-    {name, "<name:", [](F, X x) { return x.name; }, FieldCheck::text, true, false, T},
-    {qth, "<qth:", [](F, X x) { return x.qth; }, FieldCheck::text, true, false, T},
-    {rst_sent, "<rst_sent:", [](F f, X) { return f.rst_sent; }, FieldCheck::text, true, false, T},
-    {rst_rcvd, "<rst_rcvd:", [](F f, X) { return f.rst_rcvd; }, FieldCheck::text, true, false, T},
-    {comment, "<comment:", [](F, X x) { return x.comment; }, FieldCheck::text, true, false, T},
+    {mode, "<mode:", &Q::mode, kNotX, FieldCheck::mode, true, true, Adif3Spelling::mode},
+    {band, "<band:", &Q::band_value, kNotX, FieldCheck::band, true, false, Adif3Spelling::band},
+    {stx, "<stx:", &Q::stx, kNotX, FieldCheck::number, true, false, T},
+    {call, "<call:", &Q::call, kNotX, FieldCheck::call, true, true, T},
+    {name, "<name:", kNotQ, &X::name, FieldCheck::text, true, false, T},
+    {qth, "<qth:", kNotQ, &X::qth, FieldCheck::text, true, false, T},
+    {rst_sent, "<rst_sent:", &Q::rst_sent, kNotX, FieldCheck::text, true, false, T},
+    {rst_rcvd, "<rst_rcvd:", &Q::rst_rcvd, kNotX, FieldCheck::text, true, false, T},
+    {comment, "<comment:", kNotQ, &X::comment, FieldCheck::text, true, false, T},
     // The settings' text, not the line's.
-    {contest_id, "<contest_id:", [](F, X x) { return x.contest_id; }, FieldCheck::text, false, false, T},
+    {contest_id, "<contest_id:", kNotQ, &X::contest_id, FieldCheck::text, false, false, T},
     // The chosen field may be narrower than text (age, cqz ...), and the
     // additional comment may stand in front of the column's bytes.
-    {column1, "", [](F, X x) { return x.value1; }, FieldCheck::typed, false, false, T},
-    {column2, "", [](F, X x) { return x.value2; }, FieldCheck::typed, false, false, T},
+    {column1, "", kNotQ, &X::value1, FieldCheck::typed, false, false, T},
+    {column2, "", kNotQ, &X::value2, FieldCheck::typed, false, false, T},
 }};
 constexpr bool rows_in_field_order() {
     for (std::size_t i = 0; i < kRows.size(); ++i)
@@ -162,8 +164,20 @@ constexpr const FieldRow& field_row(RecordField field) {
     return field_rows_detail::kRows[static_cast<std::size_t>(field)];
 }
 
+constexpr std::string_view value_of(const FieldRow& row, const QsoFields& f, const Exchange& x) {
+    return row.of_fields ? f.*row.of_fields : x.*row.of_exchange;
+}
 constexpr std::string_view value_of(RecordField field, const QsoFields& f, const Exchange& x) {
-    return field_row(field).value(f, x);
+    return value_of(field_row(field), f, x);
+}
+// The same for a field known when compiling.
+template <RecordField F>
+[[gnu::always_inline]] inline std::string_view value_of(const QsoFields& f, const Exchange& x) {
+    constexpr FieldRow row = field_row(F);
+    if constexpr (row.of_fields != nullptr)
+        return f.*row.of_fields;
+    else
+        return x.*row.of_exchange;
 }
 
 // The opening of a field's data specifier: "<mode:", or the chosen column's.

@@ -164,7 +164,7 @@ bool written_after(const QsoFields& f, const Exchange& x) {
     } else if constexpr (O.places[I].empty == WhenEmpty::zero_length) {
         return true;
     } else {
-        return !value_of(O.places[I].field, f, x).empty() || written_after<O, I + 1>(f, x);
+        return !value_of<O.places[I].field>(f, x).empty() || written_after<O, I + 1>(f, x);
     }
 }
 
@@ -251,7 +251,7 @@ template <RecordOrder O, std::size_t I>
 [[gnu::always_inline]] inline void RecordJudge::judge_place(const QsoFields& f, const Exchange& x,
                                                             FindingSink& out) {
     constexpr Place P = O.places[I];
-    const std::string_view v = value_of(P.field, f, x);
+    const std::string_view v = value_of<P.field>(f, x);
     auto name = [&] { return field_name(P.field, x); };
     if (v.empty()) {
         if constexpr (P.empty == WhenEmpty::zero_length) {
