@@ -50,6 +50,7 @@ enum class RecordField : std::uint8_t {
     contest_id,
     column1,
     column2,
+    count  // not a field: how many there are
 };
 
 // A field with an empty value is written with length 0, or left out.
@@ -135,7 +136,7 @@ using X = Exchange;
 inline constexpr Adif3Spelling T = Adif3Spelling::text;
 inline constexpr std::string_view Q::* kNotQ = nullptr;
 inline constexpr std::string_view X::* kNotX = nullptr;
-inline constexpr std::array<FieldRow, 12> kRows = {{
+inline constexpr std::array<FieldRow, static_cast<std::size_t>(count)> kRows = {{
     {mode, "<mode:", &Q::mode, kNotX, FieldCheck::mode, true, true, Adif3Spelling::mode},
     {band, "<band:", &Q::band_value, kNotX, FieldCheck::band, true, false, Adif3Spelling::band},
     {stx, "<stx:", &Q::stx, kNotX, FieldCheck::number, true, false, T},
