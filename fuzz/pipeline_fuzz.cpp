@@ -25,8 +25,8 @@ class RecordingObserver : public ConversionObserver {
     void line_skipped(std::uint64_t n, std::string_view line) override {
         calls.push_back({n, "S" + std::string(line)});
     }
-    void record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
-                          const Exchange& x) override {
+    void record_converted(std::uint64_t n, std::string_view line, std::string_view,
+                          const QsoFields& f, const Exchange& x) override {
         calls.push_back({n, "R" + std::string(line) + "|" + std::string(f.date) + "|" +
                                 std::string(f.time) + "|" + std::string(f.call) + "|" +
                                 std::to_string(static_cast<int>(x.shape))});

@@ -34,7 +34,6 @@ struct Converted {
     std::string cabrillo;
     std::string report;
     std::uint64_t x_qsos = 0;
-    std::vector<XQsoLine> listed;
     std::int64_t counter = 1;
 };
 
@@ -44,7 +43,10 @@ Converted convert_to_cabrillo(const std::string& log, std::size_t chunk) {
     options.callsign = "Q1XYZ";
     MemorySource in(log);
     StringSink adif, file;
-    ConversionReport report;
+    ReportOptions whole;
+    whole.form = Form::cabrillo;
+    whole.whole = true;
+    ConversionReport report(whole);
     CabrilloOutput cabrillo(file, options, Mode::automatic, {}, &report);
     cabrillo.write_header();
     Converted r;
@@ -57,7 +59,6 @@ Converted convert_to_cabrillo(const std::string& log, std::size_t chunk) {
     r.cabrillo = file.text;
     r.report = report.text();
     r.x_qsos = cabrillo.x_qso_count();
-    r.listed = cabrillo.x_qsos();
     return r;
 }
 
@@ -77,9 +78,9 @@ TEST(Pipeline, WritesTheCabrilloLogOfTheLoop) {
     // The first line (no month yet), six of each example's records, and its
     // 2m and 70cm records (bands CQ-WW-RTTY does not use).
     EXPECT_EQ(loop.x_qsos, 1u + 60u * 6u + 60u * 2u);
-    ASSERT_FALSE(loop.listed.empty());
-    EXPECT_EQ(loop.listed[0].line, 1u);
-    EXPECT_EQ(loop.listed[0].reason, XQsoReason::bad_date);
+    // The report lists each X-QSO: line with its reason, the first one first.
+    const std::string first_listed = "1: X-QSO: " + std::string(x_qso_reason_text(XQsoReason::bad_date));
+    EXPECT_NE(loop.report.find(first_listed), std::string::npos) << loop.report;
 
     for (std::size_t chunk : {64u, 1000u, 4096u}) {
         const Converted piped = convert_to_cabrillo(log, chunk);
@@ -87,11 +88,6 @@ TEST(Pipeline, WritesTheCabrilloLogOfTheLoop) {
         EXPECT_EQ(piped.report, loop.report) << chunk;
         EXPECT_EQ(piped.counter, loop.counter) << chunk;
         EXPECT_EQ(piped.x_qsos, loop.x_qsos) << chunk;
-        ASSERT_EQ(piped.listed.size(), loop.listed.size()) << chunk;
-        for (std::size_t i = 0; i < loop.listed.size(); ++i) {
-            EXPECT_EQ(piped.listed[i].line, loop.listed[i].line) << chunk;
-            EXPECT_EQ(piped.listed[i].reason, loop.listed[i].reason) << chunk;
-        }
     }
 }
 

@@ -208,7 +208,7 @@ TEST(ContestCabrillo, OffBandLinesTimeOrderAndCategories) {
         testing::StringSink adif, file;
         struct Notes : ConversionObserver {
             void line_skipped(std::uint64_t, std::string_view) override {}
-            void record_converted(std::uint64_t, std::string_view, const QsoFields&,
+            void record_converted(std::uint64_t, std::string_view, std::string_view, const QsoFields&,
                                   const Exchange&) override {}
             std::unique_ptr<ConversionObserver> fresh() const override {
                 return std::make_unique<Notes>();

@@ -34,8 +34,8 @@ class RecordingObserver : public ConversionObserver {
     void line_skipped(std::uint64_t n, std::string_view line) override {
         events.push_back({n, "skip " + std::string(line)});
     }
-    void record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
-                          const Exchange& x) override {
+    void record_converted(std::uint64_t n, std::string_view line, std::string_view,
+                          const QsoFields& f, const Exchange& x) override {
         std::string e = "record " + std::string(line) + "|" + std::string(f.band_value) + "|" +
                         std::string(f.mode) + "|" + std::string(f.date) + "|" +
                         std::string(f.time) + "|" + std::string(f.stx) + "|" + std::string(f.call) +
@@ -271,7 +271,9 @@ TEST(Pipeline, ReportCountsEveryFindingPastItsLists) {
     for (int i = 0; i < 20000; ++i)
         log += " 20RTT 05-Jan-03 12:34   42  Q1ABC          599  599 ANNA\r\n";
     for (std::size_t chunk : {997u, 65536u}) {
-        ConversionReport report;
+        ReportOptions whole;
+        whole.whole = true;
+        ConversionReport report(whole);
         MemorySource in(log);
         StringSink out;
         std::int64_t counter = 1;

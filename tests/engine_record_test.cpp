@@ -488,8 +488,8 @@ class ShownFields : public ConversionObserver {
     void line_skipped(std::uint64_t n, std::string_view) override {
         seen.push_back(std::to_string(n) + " skipped");
     }
-    void record_converted(std::uint64_t n, std::string_view, const QsoFields& f,
-                          const Exchange& x) override {
+    void record_converted(std::uint64_t n, std::string_view, std::string_view,
+                          const QsoFields& f, const Exchange& x) override {
         std::string s = std::to_string(n);
         for (std::string_view v : {f.band_value, f.mode, f.date, f.time, f.stx, f.call,
                                    f.rst_sent, f.rst_rcvd})
@@ -505,6 +505,62 @@ class ShownFields : public ConversionObserver {
     void absorb(ConversionObserver&, std::uint64_t) override {}
     std::vector<std::string> seen;
 };
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// The records' bytes as the observer was handed them, one after another.
+class WrittenRecords : public ConversionObserver {
+  public:
+    void line_skipped(std::uint64_t, std::string_view) override {}
+    void record_converted(std::uint64_t, std::string_view, std::string_view written,
+                          const QsoFields&, const Exchange&) override {
+        if (!written.ends_with("<eor>\r\n") || !written.starts_with("<")) ++ragged;
+        text.append(written);
+    }
+    std::unique_ptr<ConversionObserver> fresh() const override { return nullptr; }
+    void absorb(ConversionObserver&, std::uint64_t) override {}
+    std::string text;
+    int ragged = 0;
+};
+
+// What the judge is handed with each record is the record the file got,
+// station fields included, also where the writer's buffer hands whole
+// blocks to the sink in the middle of a record.
+TEST(WrittenRecord, IsTheRecordInTheOutput) {
+    std::string log;
+    for (int i = 0; i < 40; ++i)
+        log += " 20CW  05-Jan-03 12:" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+               "   42  Q1ABC          599  599 ANNA<x>       TX\r\n" +
+               " 40SSB 05-Jan-03 12:34       Q2XYZ               146\r\n";
+    for (bool adif3 : {false, true})
+        for (std::size_t buffer : {std::size_t{1}, std::size_t{97}, std::size_t{1} << 20}) {
+            WriterOptions form;
+            form.adif3 = adif3;
+            form.station_callsign = "Q1XYZ";
+            form.operator_call = "Q2ABC";
+            testing::MemorySource in(log);
+            testing::StringSink out;
+            WrittenRecords seen;
+            std::int64_t counter = 1;
+            convert(in, out, Mode::automatic, {}, counter, nullptr, &seen, {1 << 20, buffer},
+                    form);
+            const std::string where = (adif3 ? "ADIF 3, buffer " : "classic, buffer ") +
+                                      std::to_string(buffer);
+            EXPECT_EQ(counter, 81) << where;
+            EXPECT_EQ(seen.ragged, 0) << where;
+            ASSERT_GT(out.text.size(), seen.text.size()) << where;
+            const std::size_t header = out.text.size() - seen.text.size();
+            EXPECT_TRUE(out.text.substr(0, header).ends_with("<eoh>\r\n")) << where;
+            EXPECT_EQ(out.text.substr(header), seen.text) << where;
+            EXPECT_NE(seen.text.find("<station_callsign:5>Q1XYZ<operator:5>Q2ABC<eor>"),
+                      std::string::npos)
+                << where;
+        }
+}
 
 }  // namespace
 }  // namespace korvel

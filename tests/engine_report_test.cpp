@@ -542,10 +542,10 @@ class ChunkingObserver : public ConversionObserver {
         std::size_t c = chunk_of(n);
         chunks_[c]->line_skipped(n - start_of(c), line);
     }
-    void record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
-                          const Exchange& x) override {
+    void record_converted(std::uint64_t n, std::string_view line, std::string_view written,
+                          const QsoFields& f, const Exchange& x) override {
         std::size_t c = chunk_of(n);
-        chunks_[c]->record_converted(n - start_of(c), line, f, x);
+        chunks_[c]->record_converted(n - start_of(c), line, written, f, x);
     }
     std::unique_ptr<ConversionObserver> fresh() const override { return nullptr; }
     void absorb(ConversionObserver&, std::uint64_t) override {}
@@ -601,8 +601,8 @@ TEST(ConversionReport, ChunkedWatchingGivesTheSameReport) {
                     EXPECT_EQ(merged.records_for(r), one.records_for(r)) << where;
             }
         }
-    ConversionReport classic(false);
-    ConversionReport adif3(true);
+    ConversionReport classic(options(Form::classic));
+    ConversionReport adif3(options(Form::adif3));
     EXPECT_THROW(classic.absorb(adif3, 0), std::invalid_argument);
 }
 
@@ -617,14 +617,14 @@ TEST(ConversionReport, PipelineGivesTheReportAndOutputOfTheLoop) {
         WriterOptions form;
         form.adif3 = adif3;
         form.station_callsign = "Q1XYZ";
-        ConversionReport loop_report(adif3);
+        ConversionReport loop_report(options(adif3 ? Form::adif3 : Form::classic));
         MemorySource loop_in(log);
         StringSink loop_out;
         std::int64_t loop_counter = 1;
         convert(loop_in, loop_out, Mode::automatic, {}, loop_counter, nullptr, &loop_report, {},
                 form);
         for (std::size_t chunk : {64, 300, 1000}) {
-            ConversionReport report(adif3);
+            ConversionReport report(options(adif3 ? Form::adif3 : Form::classic));
             MemorySource in(log);
             StringSink out;
             std::int64_t counter = 1;

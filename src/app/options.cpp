@@ -140,7 +140,7 @@ std::optional<ColumnOption> parse_column(Parse& p, const char* arg) {
         return fail(bad + ": start position " + quote_value(start_text) + " is not a position");
     if (start_fault(start) != PositionFault::none)
         return fail(bad + ": start position " + quote_value(start_text) +
-                    " must be >= 54 and <= 77");
+                    " must be " + kPositionRange);
     if (end.is_zero())
         return fail(bad + ": end position " + quote_value(end_text) + " is not a position");
     switch (end_fault(start, end)) {
@@ -151,7 +151,7 @@ std::optional<ColumnOption> parse_column(Parse& p, const char* arg) {
                         " must be higher than start");
         case PositionFault::range:
             return fail(bad + ": end position " + quote_value(end_text) +
-                        " must be >= 54 and <= 77");
+                        " must be " + kPositionRange);
     }
     ColumnOption c{text, {}};
     c.column.start = start;

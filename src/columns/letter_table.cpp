@@ -1,4 +1,5 @@
 #include "columns/letter_table.hpp"
+#include "engine/log/ascii.hpp"
 
 namespace korvel {
 
@@ -35,8 +36,7 @@ const std::array<ColumnLetter, 25>& column_letters() {
 
 std::optional<std::string_view> lookup_tag(std::string_view answer) {
     if (answer.size() != 1) return std::nullopt;
-    char c = answer[0];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const char c = ascii_lower(answer[0]);
     for (const ColumnLetter& l : column_letters()) {
         if (l.letter == c) return l.tag;
     }
@@ -47,14 +47,7 @@ std::optional<std::string_view> lookup_tag_or_field(std::string_view letter_or_n
     if (auto tag = lookup_tag(letter_or_name)) return tag;
     for (const ColumnLetter& l : column_letters()) {
         const std::string_view name = l.tag.substr(1, l.tag.size() - 2);  // between "<" and ":"
-        if (name.size() != letter_or_name.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i) {
-            char c = letter_or_name[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = c == name[i];
-        }
-        if (same) return l.tag;
+        if (ascii_lower(letter_or_name) == name) return l.tag;
     }
     return std::nullopt;
 }

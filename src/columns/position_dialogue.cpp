@@ -16,7 +16,8 @@ namespace korvel {
 
 namespace {
 
-constexpr const char* kStartPrompt = " Select start position [>=54]: ";
+const std::string kStartPrompt =
+    " Select start position [>=" + std::to_string(kFirstPosition) + "]: ";
 constexpr const char* kEndPrompt = " Select end position [>start]: ";
 constexpr const char* kExampleLabel = " Here is an example of your selected exchange: ";
 constexpr const char* kLetterPrompt = " Select ADIF column (see ADIF Selection menu): ";
@@ -24,8 +25,9 @@ constexpr const char* kMoreColumnsQuestion =
     " Do you want to convert more columns? [Y/N]           ";
 constexpr const char* kSecondPositionBar =
     " Select position: (0 means no other column)            |.....................|  ";
-constexpr const char* kRangeWarning =
-    "      WARNING! Check position - the start position must be >= 54 and =<77 !!  ";
+const std::string kRangeWarning = "      WARNING! Check position - the start position must be >= " +
+                                  std::to_string(kFirstPosition) + " and =<" +
+                                  std::to_string(kLastPosition) + " !!  ";
 constexpr const char* kOrderWarning =
     "      WARNING! Check position - the end position must be higher than start!!  ";
 
@@ -56,7 +58,7 @@ void blank_answer_field(Console& con, int row) {
 
 // The message blinks over the standing line for five seconds; keys typed
 // meanwhile stay queued for the next prompt.
-void show_warning(Console& con, const char* message) {
+void show_warning(Console& con, std::string_view message) {
     con.move_cursor(kWarningRow, 1);
     con.set_colour(28, 7);
     con.write_text(message);

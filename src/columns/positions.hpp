@@ -2,14 +2,21 @@
 // the selection screen and for any other way a column is chosen. Pure.
 #pragma once
 
+#include <string>
+
 #include "console/number.hpp"
+#include "engine/log/layout.hpp"
 
 namespace korvel {
 
-inline constexpr int kFirstPosition = 54;
-inline constexpr int kLastPosition = 77;
+inline constexpr int kFirstPosition = static_cast<int>(layout::exchange_area.first);
+inline constexpr int kLastPosition = static_cast<int>(layout::exchange_area.last());
 
-// 54 <= position <= 77, by the typed decimal value.
+// The range as messages give it.
+inline const std::string kPositionRange = ">= " + std::to_string(kFirstPosition) +
+                                          " and <= " + std::to_string(kLastPosition);
+
+// kFirstPosition <= position <= kLastPosition, by the typed decimal value.
 bool position_in_range(const Number& position);
 
 enum class PositionFault { none, range, order };

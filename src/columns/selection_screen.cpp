@@ -23,6 +23,8 @@ constexpr const char* kRulerTens = "5     6         7     7  ";
 constexpr const char* kRulerUnits = "45678901234567890123456  ";
 
 constexpr int kPreviewLines = 14;
+// The preview's room on the screen, from the exchange area's first position.
+constexpr std::size_t kPreviewWidth = 23;
 // The preview shows nothing past position 76; a runaway line costs no memory.
 constexpr std::size_t kKeptPositions = 128;
 
@@ -82,7 +84,7 @@ bool show_selection_screen(Console& con, const std::string& log_path,
         // Running out of lines is a read failure, and the guard is still on.
         if (reader.at_end()) return false;
         const std::string_view line = reader.next();
-        const std::string_view cut = field_at(line, 54, 23);
+        const std::string_view cut = field_at(line, layout::exchange_area.first, kPreviewWidth);
         con.move_cursor(10 + i, 55);
         con.set_colour(12, 7);
         std::string text(" ");

@@ -351,7 +351,8 @@ void Program::keep_report(const std::shared_ptr<ConversionReport>& report) {
     } else {
         const std::vector<std::string> head = wrapped(counts, kWidth);
         const std::uint64_t total = report->finding_count();
-        std::size_t shown = static_cast<std::size_t>(std::min<std::uint64_t>(total, 3));
+        std::size_t shown =
+            static_cast<std::size_t>(std::min<std::uint64_t>(total, ReportOptions::kShort));
         while (shown > 0 && head.size() + shown + (total > shown ? 1 : 0) > kLines) --shown;
         for (const std::string& l : head) report_ += l + "\n";
         for (const Finding& f : report->findings(shown)) {

@@ -4,6 +4,9 @@
 
 #include "engine/verdicts/adif3_checks.hpp"
 #include "engine/log/cut.hpp"
+#include "engine/log/ascii.hpp"
+#include "engine/forms/data_specifier.hpp"
+#include "engine/forms/logged_modes.hpp"
 
 namespace korvel {
 
@@ -23,22 +26,6 @@ constexpr std::array<std::string_view, 128> kSpelling = {
     "a", "ss", "G",  "p",  "S", "s", "u", "t", "F", "Th", "O", "d",   "?",   "f", "e",   "?",
     "=", "+-", "ge", "le", "?", "?", "/", "~", "o", ".",  ".", "?",   "n",   "2", "#",   " ",
 };
-
-struct SureMode {
-    std::string_view written, mode, submode;
-};
-// Only where three columns of a contest log leave no doubt.
-constexpr std::array<SureMode, 9> kSureModes = {{
-    {"RTT", "RTTY", ""},
-    {"USB", "SSB", "USB"},
-    {"LSB", "SSB", "LSB"},
-    {"SST", "SSTV", ""},
-    {"HEL", "HELL", ""},
-    {"OLI", "OLIVIA", ""},
-    {"DOM", "DOMINO", ""},
-    {"MFS", "MFSK", ""},
-    {"CON", "CONTESTI", ""},
-}};
 
 constexpr bool fits(const std::array<std::string_view, 128>& spellings) {
     for (std::string_view s : spellings) {
@@ -114,23 +101,14 @@ bool plain(unsigned char b) {
     return b >= 32 && b <= 126 && b != '<' && b != '>';
 }
 
-void append_field(std::string& out, std::string_view tag, std::string_view value) {
-    out += '<';
-    out += tag;
-    out += ':';
-    out += std::to_string(value.size());
-    out += '>';
-    out += value;
-}
-
 }  // namespace
 
 std::string adif3_header(std::string_view created_timestamp) {
     std::string h = "header ";
-    append_field(h, "adif_ver", kAdif3Version);
-    append_field(h, "programid", kProgramId);
-    append_field(h, "programversion", kProgramVersion);
-    if (!created_timestamp.empty()) append_field(h, "created_timestamp", created_timestamp);
+    append_specifier(h, "adif_ver", kAdif3Version);
+    append_specifier(h, "programid", kProgramId);
+    append_specifier(h, "programversion", kProgramVersion);
+    if (!created_timestamp.empty()) append_specifier(h, "created_timestamp", created_timestamp);
     h += "\r\nFrom KORVEL conversion utility by VORAX.<eoh>\r\n";
     return h;
 }
@@ -196,15 +174,9 @@ std::string_view adif3_text(std::string_view value, std::string& scratch) {
 
 Adif3Mode adif3_mode(std::string_view ascii_mode) {
     if (std::string_view e = mode_entry(ascii_mode); !e.empty()) return {e, {}};
-    if (ascii_mode.size() == 3) {
-        char up[3];
-        for (std::size_t i = 0; i < 3; ++i) {
-            char c = ascii_mode[i];
-            up[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        }
-        for (const SureMode& m : kSureModes)
-            if (std::string_view(up, 3) == m.written) return {m.mode, m.submode};
-    }
+    for (const LoggedMode& m : logged_mode_rows())
+        if (m.meaning == Adif3Meaning::sure && ascii_equal_ci(ascii_mode, m.logged))
+            return {m.adif_mode, m.adif_submode};
     return {ascii_mode, {}};
 }
 

@@ -37,8 +37,8 @@ std::string_view ascii_spelling(unsigned char byte);
 inline constexpr std::size_t kLongestSpelling = 3;  // "Pts", "1/2"
 
 // A mode as the ADIF 3 form writes it: the enumeration's spelling, or the
-// mode a contest logger's three columns can only mean ("RTT" -> "RTTY",
-// "USB" -> "SSB" with submode "USB"); any other value unchanged.
+// mode the logged modes' table is sure of (logged_modes.hpp); any other
+// value unchanged.
 struct Adif3Mode {
     std::string_view mode;
     std::string_view submode;  // empty when none is written

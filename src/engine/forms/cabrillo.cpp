@@ -4,6 +4,9 @@
 
 #include "engine/forms/cabrillo_tags.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
+#include "engine/log/ascii.hpp"
+#include "engine/forms/band_plan.hpp"
+#include "engine/forms/logged_modes.hpp"
 
 namespace korvel {
 
@@ -16,37 +19,9 @@ constexpr std::size_t kCallWidth = 13;
 constexpr std::size_t kRstWidth = 3;
 constexpr std::size_t kExchWidth = 6;
 
-struct BandFrequency {
-    std::string_view band, frequency;
-};
-// Keyed by the enumeration's spelling of the band, so that "70Cm" finds it.
-// None for 630 m, 560 m and 60 m: TrustedQSL's Cabrillo reader takes no
-// frequency of theirs and stops the whole upload at the line.
-constexpr std::array<BandFrequency, 20> kFrequencies = {{
-    {"160m", "1800"},
-    {"80m", "3500"},
-    {"40m", "7000"},
-    {"30m", "10100"},
-    {"20m", "14000"},
-    {"17m", "18068"},
-    {"15m", "21000"},
-    {"12m", "24890"},
-    {"10m", "28000"},
-    {"6m", "50"},
-    {"4m", "70"},
-    {"2m", "144"},
-    {"1.25m", "222"},
-    {"70cm", "432"},
-    {"33cm", "902"},
-    {"23cm", "1.2G"},
-    {"13cm", "2.3G"},
-    {"9cm", "3.4G"},
-    {"6cm", "5.7G"},
-    {"3cm", "10G"},
-}};
 
 char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return ascii_upper(c);
 }
 
 bool is_space(char c) {
@@ -171,24 +146,13 @@ bool is_cabrillo_contest(std::string_view contest) {
 }
 
 std::string_view cabrillo_mode(std::string_view mode) {
-    mode = trim_spaces(mode);
-    if (mode.empty()) return {};
-    char up[5] = {};
-    if (mode.size() <= 4)
-        for (std::size_t i = 0; i < mode.size(); ++i) up[i] = upper(mode[i]);
-    const std::string_view m(up, mode.size() <= 4 ? mode.size() : 0);
-    if (m == "CW") return "CW";
-    if (m == "SSB" || m == "USB" || m == "LSB" || m == "AM" || m == "PH") return "PH";
-    if (m == "FM") return "FM";
-    if (m == "RTT" || m == "RTTY" || m == "RY") return "RY";
-    return "DG";
+    const LoggedMode* m = logged_mode(mode);
+    return m ? m->cabrillo : std::string_view();
 }
 
 std::string_view cabrillo_frequency(std::string_view band_value) {
-    const std::string_view band = adif3_band(band_value);
-    for (const BandFrequency& b : kFrequencies)
-        if (b.band == band) return b.frequency;
-    return {};
+    const std::size_t rank = band_rank(adif3_band(band_value));
+    return rank < kBandPlan.size() ? kBandPlan[rank].cabrillo : std::string_view();
 }
 
 std::string_view x_qso_reason_text(XQsoReason reason) {
@@ -366,7 +330,7 @@ void CabrilloForm::append_received(std::string& out, std::string_view line, cons
             break;
     }
     if (mode_ == Mode::extra_column || mode_ == Mode::extra_column_comment) return;
-    append_words(out, adif3_text(field_at(line, 54, 24), word_), false);
+    append_words(out, adif3_text(take(line, layout::exchange_area), word_), false);
 }
 
 }  // namespace korvel

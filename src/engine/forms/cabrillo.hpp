@@ -66,9 +66,8 @@ std::optional<std::string> cabrillo_exchange_template(std::string_view text);
 // The contest's name as CONTEST: takes it: one word of printable ASCII.
 bool is_cabrillo_contest(std::string_view contest);
 
-// The mode category of a log's mode: CW; PH for SSB, USB, LSB and AM; FM;
-// RY for RTT and RTTY; DG for any other mode. Case does not matter; empty
-// for an empty mode.
+// The mode category of a log's mode, as the logged modes' table gives it
+// (logged_modes.hpp); empty for an empty mode.
 std::string_view cabrillo_mode(std::string_view mode);
 
 // The frequency field of a band: kHz at the band's low edge up to 10 m

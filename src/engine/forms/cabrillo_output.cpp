@@ -167,8 +167,9 @@ void CabrilloOutput::line_skipped(std::uint64_t line_number, std::string_view li
 }
 
 void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_view line,
-                                      const QsoFields& fields, const Exchange& exchange) {
-    if (inner_) inner_->record_converted(line_number, line, fields, exchange);
+                                      std::string_view written, const QsoFields& fields,
+                                      const Exchange& exchange) {
+    if (inner_) inner_->record_converted(line_number, line, written, fields, exchange);
     Entry e;
     const std::size_t start = buffer_.size();
     e.offset = spilled_ + start;
@@ -193,7 +194,6 @@ void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_vie
 
     if (kind == CabrilloLine::x_qso) {
         ++x_qso_count_;
-        if (x_qsos_.size() < kKeep) x_qsos_.push_back({line_number, form_.last_reason()});
         if (inner_ && form_.last_reason() == XQsoReason::off_contest_band)
             inner_->record_noted(line_number,
                                  {true, static_cast<std::uint8_t>(form_.last_reason()), "band",
@@ -239,10 +239,6 @@ void CabrilloOutput::absorb(ConversionObserver& later_observer, std::uint64_t li
         if (std::find(bands_.begin(), bands_.end(), b) == bands_.end()) bands_.push_back(b);
     modes_ |= later->modes_;
     x_qso_count_ += later->x_qso_count_;
-    for (const XQsoLine& x : later->x_qsos_) {
-        if (x_qsos_.size() >= kKeep) break;
-        x_qsos_.push_back({x.line + lines_before, x.reason});
-    }
     spill();
 }
 

@@ -20,11 +20,6 @@
 
 namespace korvel {
 
-struct XQsoLine {
-    std::uint64_t line = 0;
-    XQsoReason reason = XQsoReason::none;
-};
-
 class CabrilloOutput : public ConversionObserver {
   public:
     // `inner` may be null.
@@ -50,15 +45,14 @@ class CabrilloOutput : public ConversionObserver {
     const CabrilloOptions& options() const { return options_; }
 
     void line_skipped(std::uint64_t line_number, std::string_view line) override;
-    void record_converted(std::uint64_t line_number, std::string_view line, const QsoFields& fields,
+    void record_converted(std::uint64_t line_number, std::string_view line,
+                          std::string_view written, const QsoFields& fields,
                           const Exchange& exchange) override;
     std::unique_ptr<ConversionObserver> fresh() const override;
     void absorb(ConversionObserver& later, std::uint64_t lines_before) override;
 
-    // The records written as X-QSO: lines (the first kKeep of them).
+    // How many records were written as X-QSO: lines.
     std::uint64_t x_qso_count() const { return x_qso_count_; }
-    const std::vector<XQsoLine>& x_qsos() const { return x_qsos_; }
-    static constexpr std::size_t kKeep = 2000;
 
   private:
     // A chunk's: buffers its lines until absorbed.
@@ -98,7 +92,6 @@ class CabrilloOutput : public ConversionObserver {
     std::vector<std::string> bands_;  // of the QSO: lines, as ADIF names them
     ModeSet modes_ = 0;
     std::uint64_t x_qso_count_ = 0;
-    std::vector<XQsoLine> x_qsos_;
     std::uint64_t moved_ = 0, first_moved_ = 0;
     std::string band_category_, mode_category_;
 };

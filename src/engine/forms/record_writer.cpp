@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/forms/adif3_text.hpp"
+#include "engine/log/ascii.hpp"
 
 namespace korvel {
 
@@ -36,17 +37,14 @@ char* put_date_and_times(char* p, const QsoFields& f) {
         std::memcpy(p + 49, f.time.data(), 4);
         return p + 53;
     }
-    p = put_bytes(p, "<qso_date:");
-    p = put_decimal(p, f.date.size());
-    p = put_bytes(p, ":d>");
-    p = put_padded(p, f.date);
+    p = put_date_field(p, f.date, true);
     p = put_field(p, TagText("<time_on:"), f.time);
     return put_field(p, TagText("<time_off:"), f.time);
 }
 
 template <Place P>
 [[gnu::always_inline]] inline char* put_place(char* p, const QsoFields& f, const Exchange& x) {
-    const std::string_view v = value_of(P.field, f, x);
+    const std::string_view v = value_of<P.field>(f, x);
     if constexpr (P.empty == WhenEmpty::left_out)
         if (v.empty()) return p;
     if constexpr (P.field == RecordField::column1 || P.field == RecordField::column2) {
@@ -65,7 +63,7 @@ template <Shape S>
     constexpr RecordOrder order = record_order(S);
     std::size_t n = f.date.size() + 2 * f.time.size();
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((n += value_of(order.places[I].field, f, x).size()), ...);
+        ((n += value_of<order.places[I].field>(f, x).size()), ...);
     }
     (std::make_index_sequence<order.size>{});
     if constexpr (S == Shape::one_column || S == Shape::two_column) n += x.tag1.size();
@@ -83,24 +81,18 @@ template <Shape S>
     return p;
 }
 
-std::string upper_case(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
 void append_field(std::string& out, std::string_view name, std::string_view value) {
-    if (value.empty()) return;
-    out += '<';
-    out += name;
-    out += ':';
-    out += std::to_string(value.size());
-    out += '>';
-    out += upper_case(value);
+    if (!value.empty()) append_specifier(out, name, ascii_upper(value));
 }
 
 }  // namespace
+
+const FieldRow* field_row_named(std::string_view name) {
+    for (const FieldRow& row : field_rows_detail::kRows)
+        if (row.tag.size() == name.size() + 2 && row.tag.substr(1, name.size()) == name)
+            return &row;
+    return nullptr;
+}
 
 std::string_view field_name(RecordField field, const Exchange& x) {
     std::string_view tag = tag_of(field, x);  // "<age:" -> "age"
@@ -147,6 +139,7 @@ char* AdifWriter::room_for(std::size_t n) {
 }
 
 void AdifWriter::flush() {
+    hand_over_blocks();
     std::size_t n = used_;
     used_ = 0;
     if (n > 0) {
@@ -169,24 +162,28 @@ void AdifWriter::flush_blocks() {
 
 void AdifWriter::write_header() {
     std::string_view header = adif3_ ? std::string_view(header_adif3_) : kHeader;
+    hand_over_blocks();
     commit(put_bytes(room_for(header.size()), header));
 }
 
-void AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
-    if (adif3_) return write_adif3(f, x);
-    write_classic(f, x);
+std::string_view AdifWriter::write_record(const QsoFields& f, const Exchange& x) {
+    hand_over_blocks();
+    const char* end = adif3_ ? write_adif3(f, x) : write_classic(f, x);
+    const std::size_t start = used_;
+    commit(end);
+    return {buf_.get() + start, used_ - start};
 }
 
 template <Shape S>
-void AdifWriter::write_shape(const QsoFields& f, const Exchange& x) {
+char* AdifWriter::write_shape(const QsoFields& f, const Exchange& x) {
     char* p = room_for(kRecordOverhead + classic_room<S>(f, x) + station_.size());
     p = put_date_and_times(p, f);
     p = put_classic<S>(p, f, x);
     p = put_bytes(p, station_);
-    commit(put_bytes(p, "<eor>\r\n"));
+    return put_bytes(p, "<eor>\r\n");
 }
 
-void AdifWriter::write_classic(const QsoFields& f, const Exchange& x) {
+char* AdifWriter::write_classic(const QsoFields& f, const Exchange& x) {
     switch (x.shape) {
         case Shape::name_qth:
             return write_shape<Shape::name_qth>(f, x);
@@ -199,11 +196,12 @@ void AdifWriter::write_classic(const QsoFields& f, const Exchange& x) {
         case Shape::two_column:
             return write_shape<Shape::two_column>(f, x);
     }
+    return buf_.get() + used_;
 }
 
 // Every value as ADIF 3 text, the mode and band as their enumerations spell
 // them, empty fields left out. The room is counted from what is written.
-void AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
+char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
     struct Out {
         std::string_view tag, value;
     };
@@ -245,15 +243,10 @@ void AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
     }
     room += date.size();
     char* p = room_for(room);
-    if (!date.empty()) {
-        p = put_bytes(p, "<qso_date:");
-        p = put_decimal(p, date.size());
-        p = put_bytes(p, ":d>");
-        p = put_bytes(p, date);
-    }
+    if (!date.empty()) p = put_date_field(p, date, false);
     for (std::size_t i = 0; i < n; ++i) p = put_field_unpadded(p, out[i].tag, out[i].value);
     p = put_bytes(p, station_);
-    commit(put_bytes(p, "<eor>\r\n"));
+    return put_bytes(p, "<eor>\r\n");
 }
 
 }  // namespace korvel

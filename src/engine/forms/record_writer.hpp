@@ -1,6 +1,7 @@
 // The output file: its header and one record line per QSO, in a form (the
-// classic ADIF 1.6 bytes, or ADIF 3 for today's readers). The field order
-// of every record shape is data, read by the writer and by the report alike.
+// classic ADIF 1.6 bytes, or ADIF 3 for today's readers). A row per field
+// (its tag, value, checks and ADIF 3 spelling) and the field order of every
+// record shape are data, read by the writer, the judge and the report.
 #pragma once
 
 #include <array>
@@ -54,6 +55,7 @@ enum class RecordField : std::uint8_t {
     contest_id,
     column1,
     column2,
+    count  // not a field: how many there are
 };
 
 // A field with an empty value is written with length 0, or left out.
@@ -107,46 +109,93 @@ constexpr const RecordOrder& record_order(Shape shape) {
     return record_order_detail::kOrders[static_cast<std::size_t>(shape)];
 }
 
-// The value a record writes for a field, as the cut and the exchange gave it.
+// What a field's value is checked for beyond its bytes.
+enum class FieldCheck : std::uint8_t { text, typed, mode, band, number, call };
+
+// How the ADIF 3 form spells a field's value: as ASCII text, or as the
+// mode (and submode) or the band of its enumerations.
+enum class Adif3Spelling : std::uint8_t { text, mode, band };
+
+// One field of a record: everything the writer, the judge and the report
+// know of it.
+struct FieldRow {
+    RecordField field;
+    // The opening of its data specifier; empty for a chosen column, whose
+    // tag the exchange holds.
+    std::string_view tag;
+    // The value, as the cut (of the fields) or the exchange gave it.
+    std::string_view QsoFields::* of_fields;
+    std::string_view Exchange::* of_exchange;
+    FieldCheck check;
+    // Its value is bytes of the line itself, a subset of them, or the band
+    // table's (plain ASCII): plain when the line is.
+    bool of_the_line;
+    bool required;  // readers refuse a record without it
+    Adif3Spelling adif3;
+};
+
+namespace field_rows_detail {
+using enum RecordField;
+using Q = QsoFields;
+using X = Exchange;
+inline constexpr Adif3Spelling T = Adif3Spelling::text;
+inline constexpr std::string_view Q::* kNotQ = nullptr;
+inline constexpr std::string_view X::* kNotX = nullptr;
+inline constexpr std::array<FieldRow, static_cast<std::size_t>(count)> kRows = {{
+    {mode, "<mode:", &Q::mode, kNotX, FieldCheck::mode, true, true, Adif3Spelling::mode},
+    {band, "<band:", &Q::band_value, kNotX, FieldCheck::band, true, false, Adif3Spelling::band},
+    {stx, "<stx:", &Q::stx, kNotX, FieldCheck::number, true, false, T},
+    {call, "<call:", &Q::call, kNotX, FieldCheck::call, true, true, T},
+    {name, "<name:", kNotQ, &X::name, FieldCheck::text, true, false, T},
+    {qth, "<qth:", kNotQ, &X::qth, FieldCheck::text, true, false, T},
+    {rst_sent, "<rst_sent:", &Q::rst_sent, kNotX, FieldCheck::text, true, false, T},
+    {rst_rcvd, "<rst_rcvd:", &Q::rst_rcvd, kNotX, FieldCheck::text, true, false, T},
+    {comment, "<comment:", kNotQ, &X::comment, FieldCheck::text, true, false, T},
+    // The settings' text, not the line's.
+    {contest_id, "<contest_id:", kNotQ, &X::contest_id, FieldCheck::text, false, false, T},
+    // The chosen field may be narrower than text (age, cqz ...), and the
+    // additional comment may stand in front of the column's bytes.
+    {column1, "", kNotQ, &X::value1, FieldCheck::typed, false, false, T},
+    {column2, "", kNotQ, &X::value2, FieldCheck::typed, false, false, T},
+}};
+constexpr bool rows_in_field_order() {
+    for (std::size_t i = 0; i < kRows.size(); ++i)
+        if (static_cast<std::size_t>(kRows[i].field) != i) return false;
+    return true;
+}
+static_assert(rows_in_field_order(), "one row per field, in the fields' order");
+}  // namespace field_rows_detail
+
+constexpr const FieldRow& field_row(RecordField field) {
+    return field_rows_detail::kRows[static_cast<std::size_t>(field)];
+}
+
+constexpr std::string_view value_of(const FieldRow& row, const QsoFields& f, const Exchange& x) {
+    return row.of_fields ? f.*row.of_fields : x.*row.of_exchange;
+}
 constexpr std::string_view value_of(RecordField field, const QsoFields& f, const Exchange& x) {
-    switch (field) {
-        case RecordField::mode:
-            return f.mode;
-        case RecordField::band:
-            return f.band_value;
-        case RecordField::stx:
-            return f.stx;
-        case RecordField::call:
-            return f.call;
-        case RecordField::name:
-            return x.name;
-        case RecordField::qth:
-            return x.qth;
-        case RecordField::rst_sent:
-            return f.rst_sent;
-        case RecordField::rst_rcvd:
-            return f.rst_rcvd;
-        case RecordField::comment:
-            return x.comment;
-        case RecordField::contest_id:
-            return x.contest_id;
-        case RecordField::column1:
-            return x.value1;
-        case RecordField::column2:
-            return x.value2;
-    }
-    return {};
+    return value_of(field_row(field), f, x);
+}
+// The same for a field known when compiling.
+template <RecordField F>
+[[gnu::always_inline]] inline std::string_view value_of(const QsoFields& f, const Exchange& x) {
+    constexpr FieldRow row = field_row(F);
+    if constexpr (row.of_fields != nullptr)
+        return f.*row.of_fields;
+    else
+        return x.*row.of_exchange;
 }
 
 // The opening of a field's data specifier: "<mode:", or the chosen column's.
 constexpr std::string_view tag_of(RecordField field, const Exchange& x) {
-    constexpr std::array<std::string_view, 10> kTags = {
-        "<mode:", "<band:",     "<stx:",      "<call:",    "<name:",
-        "<qth:",  "<rst_sent:", "<rst_rcvd:", "<comment:", "<contest_id:"};
     if (field == RecordField::column1) return x.tag1;
     if (field == RecordField::column2) return x.tag2;
-    return kTags[static_cast<std::size_t>(field)];
+    return field_row(field).tag;
 }
+
+// The row of the field a record writes under this name ("mode"), or null
+// for a chosen column's and the date's and times'.
+const FieldRow* field_row_named(std::string_view name);
 
 // The field's name as the report gives it ("mode", "age").
 std::string_view field_name(RecordField field, const Exchange& x);
@@ -163,8 +212,9 @@ class AdifWriter {
     AdifWriter(ByteSink& sink, const WriterOptions& options, std::size_t buffer_size = 1 << 20);
     void write_header();
     // The values are followed by kValuePad readable bytes, as the cutter and
-    // the exchange handler leave them.
-    void write_record(const QsoFields& f, const Exchange& x);
+    // the exchange handler leave them. Returns the record's bytes as
+    // written, valid until the writer is next used.
+    std::string_view write_record(const QsoFields& f, const Exchange& x);
     // Hands everything buffered to the sink. The buffer counts as handed over
     // even when the sink throws, so a later flush never repeats it.
     void flush();
@@ -184,12 +234,14 @@ class AdifWriter {
 
   private:
     char* room_for(std::size_t n);  // a place for n more bytes
-    void write_classic(const QsoFields& f, const Exchange& x);
+    char* write_classic(const QsoFields& f, const Exchange& x);
     template <Shape S>
-    void write_shape(const QsoFields& f, const Exchange& x);
-    void write_adif3(const QsoFields& f, const Exchange& x);
-    void commit(const char* end) {
-        used_ = static_cast<std::size_t>(end - buf_.get());
+    char* write_shape(const QsoFields& f, const Exchange& x);
+    char* write_adif3(const QsoFields& f, const Exchange& x);
+    // The whole blocks are handed over before the next record, so that the
+    // last record stays in the buffer for whoever judges it.
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
+    void hand_over_blocks() {
         if (used_ >= block_) [[unlikely]]
             flush_blocks();
     }

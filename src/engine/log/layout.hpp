@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include "engine/log/ascii.hpp"
 
 namespace korvel {
 
@@ -219,7 +220,7 @@ constexpr bool table_is_sound(const CodeTable<N, Slots>& t) {
 struct Band {
     std::string_view code;   // positions 1-3 exactly
     std::string_view value;  // written to the record
-    bool classic;            // in the classic table; the others only with --adif3
+    bool classic;            // in the classic table; the others only with today's band plan
 };
 
 // The classic eleven, then the codes that name a band of today's band plan
@@ -280,9 +281,7 @@ enum class MonthCase : std::uint8_t { exact, any };
 constexpr std::string_view month_digits(std::string_view name, MonthCase match = MonthCase::exact) {
     if (name.size() != 3) return {};
     if (match == MonthCase::any) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-        const char folded[3] = {upper(name[0]), lower(name[1]), lower(name[2])};
+        const char folded[3] = {ascii_upper(name[0]), ascii_lower(name[1]), ascii_lower(name[2])};
         const std::size_t i = kMonthTable.find(std::string_view(folded, 3));
         return i < 12 ? kMonthDigits[i] : std::string_view();
     }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/forms/adif3_text.hpp"
+#include "engine/forms/band_plan.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
 
@@ -30,11 +31,13 @@ std::string written_text(std::string_view field, std::string_view value) {
     std::string scratch;
     std::string_view t = adif3_text(value, scratch);
     std::string_view submode;
-    if (field == "mode") {
+    const FieldRow* row = field_row_named(field);
+    const Adif3Spelling spelling = row ? row->adif3 : Adif3Spelling::text;
+    if (spelling == Adif3Spelling::mode) {
         const Adif3Mode m = adif3_mode(t);
         t = m.mode;
         submode = m.submode;
-    } else if (field == "band") {
+    } else if (spelling == Adif3Spelling::band) {
         t = adif3_band(t);
     }
     if (t.empty()) return "left out";
@@ -143,11 +146,11 @@ std::pair<std::string_view, std::string_view> x_qso_field(XQsoReason r, const Qs
     switch (r) {
         case XQsoReason::no_call:
         case XQsoReason::call_with_space:
-            return {"call", f.call};
+            return {field_name(RecordField::call, {}), f.call};
         case XQsoReason::no_mode:
-            return {"mode", f.mode};
+            return {field_name(RecordField::mode, {}), f.mode};
         case XQsoReason::no_band:
-            return {"band", f.band_value};
+            return {field_name(RecordField::band, {}), f.band_value};
         case XQsoReason::bad_date:
             return {"qso_date", f.date};
         case XQsoReason::bad_time:
@@ -304,9 +307,6 @@ ConversionReport::ConversionReport(ReportOptions options)
       dupes_(0),
       list_(options_.whole ? FindingList::kAll : ReportOptions::kShort) {}
 
-ConversionReport::ConversionReport(bool adif3, Mode mode)
-    : ConversionReport(ReportOptions{adif3 ? Form::adif3 : Form::classic, mode, true, {}, {}, nullptr}) {}
-
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     auto later = std::make_unique<ConversionReport>(options_);
     // Once the short form is full, a chunk's dupes are only counted.
@@ -330,7 +330,7 @@ void ConversionReport::line_skipped(std::uint64_t line_number, std::string_view 
         ++blank_skipped_;
         return;
     }
-    list_.add(line_number, FindingKind::skipped, 0, {}, line.substr(0, 3));
+    list_.add(line_number, FindingKind::skipped, 0, {}, take(line, layout::band));
 }
 
 void ConversionReport::add(FindingKind kind, Readers who, std::string_view field,
@@ -355,7 +355,8 @@ void ConversionReport::add(FindingKind kind, Readers who, std::string_view field
     list_.add(line_, kind, who, field, value, detail);
 }
 
-void ConversionReport::record_converted(std::uint64_t n, std::string_view line, const QsoFields& f,
+void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
+                                        std::string_view written, const QsoFields& f,
                                         const Exchange& x) {
     ++records_;
     line_ = n;
@@ -369,7 +370,7 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line, 
     const std::size_t column = mode_column(f.mode);
     const int mode_slot = column < RecordJudge::kModeSlots ? static_cast<int>(column) : -1;
     const bool dupe = dupes_.repeats(n, f, mode_slot);
-    judge_.judge(line, f, x, *this, dupes_.last_call_note(), mode_slot);
+    judge_.judge(line, written, f, x, *this, dupes_.last_call_note(), mode_slot);
     for_reader_[0] += (who_ & kLotw) != 0;
     for_reader_[1] += (who_ & kStrict) != 0;
     for_reader_[2] += (who_ & kLenient) != 0;
@@ -674,16 +675,9 @@ std::string ConversionReport::table_text() const {
     std::vector<std::size_t> rows(bands_.size()), cols(modes_.size());
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
     for (std::size_t i = 0; i < cols.size(); ++i) cols[i] = i;
-    auto wavelength = [](std::string_view band) {  // "160m", "2m", "70Cm" -> metres
-        double v = 0;
-        std::size_t i = 0;
-        while (i < band.size() && band[i] >= '0' && band[i] <= '9') v = v * 10 + (band[i++] - '0');
-        if (i < band.size() && (band[i] == 'C' || band[i] == 'c')) v /= 100;
-        return v;
-    };
     std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
-        double wa = wavelength(bands_[a]), wb = wavelength(bands_[b]);
-        return wa != wb ? wa > wb : bands_[a] < bands_[b];
+        const std::size_t ra = band_rank(bands_[a]), rb = band_rank(bands_[b]);
+        return ra != rb ? ra < rb : bands_[a] < bands_[b];
     });
     const auto& counts = counts_;
     std::vector<std::uint64_t> mode_total(modes_.size(), 0), band_total(bands_.size(), 0);

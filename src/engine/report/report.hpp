@@ -7,8 +7,8 @@
 //
 // Findings are listed the way a linter lists them, one per line in input
 // order: `LOG.DAT:LINE: WHO: field "value" reason`. A run that prints only
-// the short form keeps its first few; one that lists them all (--report,
-// --check) keeps every one, in memory up to a bound and in a temporary file
+// the short form keeps its first few; one that lists them all (the report
+// file, the check alone) keeps every one, in memory up to a bound and in a temporary file
 // beyond it, so that a log of any size is listed whole in bounded memory.
 #pragma once
 
@@ -103,7 +103,7 @@ class FindingList {
 struct ReportOptions {
     Form form = Form::classic;
     Mode mode = Mode::automatic;
-    bool whole = false;                         // every finding, for --report and --check
+    bool whole = false;                         // every finding, not the short form's few
     std::string settings_text;                  // the contest identifier, the additional comment
     std::string contest;                        // the Cabrillo log's contest, for its notes
     // ADIF 3 with -c naming a contest of the table: its exchanges judged as
@@ -115,12 +115,10 @@ struct ReportOptions {
 class ConversionReport : public ConversionObserver, private FindingSink {
   public:
     explicit ConversionReport(ReportOptions options);
-    // `adif3`: judge the records as the ADIF 3 form writes them; every
-    // finding is listed.
-    explicit ConversionReport(bool adif3 = false, Mode mode = Mode::automatic);
 
     void line_skipped(std::uint64_t line_number, std::string_view line) override;
-    void record_converted(std::uint64_t line_number, std::string_view line, const QsoFields& fields,
+    void record_converted(std::uint64_t line_number, std::string_view line,
+                          std::string_view written, const QsoFields& fields,
                           const Exchange& exchange) override;
     std::unique_ptr<ConversionObserver> fresh() const override;
     void absorb(ConversionObserver& later, std::uint64_t lines_before) override;
@@ -163,10 +161,10 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::string table_text() const;
 
     enum class Layout {
-        file,   // counts, notes, findings, table: the --report file
-        check,  // findings, table, notes, counts: --check's standard output
+        file,   // counts, notes, findings, table: the report file
+        check,  // findings, table, notes, counts: a check's standard output
     };
-    // `checked`: the run wrote nothing ("QSOs checked"); --check's layout always is.
+    // `checked`: the run wrote nothing ("QSOs checked"); a check's layout always is.
     void write(ByteSink& out, std::string_view log, Layout layout, bool checked = false) const;
     // The same as text, for tests and small logs.
     std::string text(std::string_view log = "LOG.DAT", Layout layout = Layout::file) const;

@@ -38,9 +38,11 @@ class ConversionObserver {
     virtual ~ConversionObserver() = default;
     // A line that was read and not converted (its band code is not known).
     virtual void line_skipped(std::uint64_t line_number, std::string_view line) = 0;
-    // A line that became a record, with the fields and exchange it was written from.
+    // A line that became a record, with the fields and exchange it was
+    // written from and the record's bytes as the writer wrote them.
     virtual void record_converted(std::uint64_t line_number, std::string_view line,
-                                  const QsoFields& fields, const Exchange& exchange) = 0;
+                                  std::string_view written, const QsoFields& fields,
+                                  const Exchange& exchange) = 0;
     // For a conversion split in chunks: an empty observer of the same kind
     // that watches one chunk with chunk-relative line numbers, and the
     // taking-in of such an observer's findings, in input order, with the
@@ -99,8 +101,8 @@ class LineConverter {
             return false;
         }
         exchange_.handle(line, x_);
-        writer.write_record(fields_, x_);
-        if (observer) observer->record_converted(line_number, line, fields_, x_);
+        const std::string_view written = writer.write_record(fields_, x_);
+        if (observer) observer->record_converted(line_number, line, written, fields_, x_);
         return true;
     }
     std::size_t last_position() const { return exchange_.last_position(); }

@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #include "engine/log/cut.hpp"
+#include "engine/log/ascii.hpp"
+#include "engine/forms/band_plan.hpp"
+#include "engine/forms/logged_modes.hpp"
 
 namespace korvel {
 
@@ -21,41 +24,11 @@ constexpr std::array<std::string_view, 49> kModes = {
     "V4",      "VOI",   "WINMOR", "WSPR",
 };
 
-// In ADIF's own spelling, lower case.
-constexpr std::array<std::string_view, 33> kAdifBands = {
-    "2190m", "630m", "560m", "160m", "80m",    "60m", "40m", "30m",   "20m",  "17m",  "15m",
-    "12m",   "10m",  "8m",   "6m",   "5m",     "4m",  "2m",  "1.25m", "70cm", "33cm", "23cm",
-    "13cm",  "9cm",  "6cm",  "3cm",  "1.25cm", "6mm", "4mm", "2.5mm", "2mm",  "1mm",  "submm",
-};
+constexpr auto kAdifBands = band_plan_names();
 
-struct Guess {
-    std::string_view written, meant;
-};
-constexpr std::array<Guess, 13> kGuesses = {{
-    {"RTT", "RTTY"},
-    {"RY", "RTTY"},
-    {"TTY", "RTTY"},
-    {"USB", "SSB"},
-    {"LSB", "SSB"},
-    {"PH", "SSB"},
-    {"PHO", "SSB"},
-    {"SST", "SSTV"},
-    {"HEL", "HELL"},
-    {"OLI", "OLIVIA"},
-    {"DOM", "DOMINO"},
-    {"MFS", "MFSK"},
-    {"CON", "CONTESTI"},
-}};
-
-constexpr char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
+    return ascii_equal_ci(a, b);
 }
 
 template <std::size_t N>
@@ -96,7 +69,7 @@ class Enumeration {
         if (s.empty() || s.size() > 7) return 0;
         std::uint64_t k = s.size();
         for (std::size_t i = 0; i < s.size(); ++i)
-            k |= std::uint64_t{static_cast<unsigned char>(upper(s[i]))} << (8 * (i + 1));
+            k |= std::uint64_t{static_cast<unsigned char>(ascii_upper(s[i]))} << (8 * (i + 1));
         return k;
     }
     static constexpr std::size_t slot(std::uint64_t k) {
@@ -157,7 +130,7 @@ bool whole_number_in(std::string_view s, long low, long high) {
 }
 
 bool letter_in(char c, char first, char last) {
-    c = upper(c);
+    c = ascii_upper(c);
     return c >= first && c <= last;
 }
 
@@ -170,8 +143,9 @@ std::string_view mode_entry(std::string_view mode) {
 
 std::string_view likely_mode(std::string_view mode) {
     mode = trim_spaces(mode);
-    for (const Guess& g : kGuesses)
-        if (equal_ignoring_case(mode, g.written)) return g.meant;
+    for (const LoggedMode& m : logged_mode_rows())
+        if (m.meaning != Adif3Meaning::own && equal_ignoring_case(mode, m.logged))
+            return m.adif_mode;
     return mode_entry(mode);  // only spaces or the case were off
 }
 

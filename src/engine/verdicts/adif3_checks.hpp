@@ -17,7 +17,8 @@ inline bool in_mode_enumeration(std::string_view mode) {
     return !mode_entry(mode).empty();
 }
 // The mode a contest logger most likely meant by a value outside the
-// enumeration ("RTT" -> "RTTY", "USB" -> "SSB"); empty when there is no guess.
+// enumeration, as the logged modes' table guesses it; empty when there is
+// no guess.
 std::string_view likely_mode(std::string_view mode);
 
 // The same for bands ("70cm" for "70Cm").

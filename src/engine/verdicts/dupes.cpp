@@ -7,18 +7,19 @@
 #include "engine/forms/adif3_text.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/log/layout.hpp"
+#include "engine/log/ascii.hpp"
+#include "engine/forms/logged_modes.hpp"
 
 namespace korvel {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kModes = {"CW", "PH", "FM", "RY", "DG"};
+constexpr int kFamilies = static_cast<int>(kFamilyNames.size());
 
-// 1 to 5 for the categories of kModes, 0 for none.
-char mode_code(std::string_view category) {
-    for (std::size_t i = 0; i < kModes.size(); ++i)
-        if (kModes[i] == category) return static_cast<char>(1 + i);
-    return 0;
+// 1 to 5 for the families of the logged mode (a spelled one), 0 for none.
+char mode_code(std::string_view spelled_mode) {
+    const LoggedMode* m = logged_mode(spelled_mode);
+    return m ? static_cast<char>(1 + static_cast<int>(m->family)) : 0;
 }
 
 // The bands of the band table, each once ("70C" and "70c" are one), in a
@@ -33,7 +34,7 @@ struct CompactBands {
             std::size_t c = 0;
             while (c < count && name[c] != band) ++c;
             if (c == count) name[count++] = band;
-            of[i] = c * 5 + 5 <= 128 ? static_cast<int>(c) : -1;
+            of[i] = (c + 1) * kFamilies <= 128 ? static_cast<int>(c) : -1;
         }
     }
 };
@@ -131,7 +132,7 @@ bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
     char mode = 0;
     if (mode_slot >= 0 && mode_slot < kModeSlots) {
         signed char& code = slot_codes_[mode_slot];
-        if (code < 0) code = mode_code(cabrillo_mode(adif3_text(f.mode, scratch_)));
+        if (code < 0) code = mode_code(adif3_text(f.mode, scratch_));
         mode = code;
     } else if (f.mode.size() <= 3) {
         std::uint32_t k = static_cast<std::uint32_t>(f.mode.size()) << 24;
@@ -142,14 +143,14 @@ bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
         if (i < modes_seen_) {
             mode = mode_codes_[i];
         } else {
-            mode = mode_code(cabrillo_mode(adif3_text(f.mode, scratch_)));
+            mode = mode_code(adif3_text(f.mode, scratch_));
             if (modes_seen_ < std::size(mode_keys_)) {
                 mode_keys_[modes_seen_] = k;
                 mode_codes_[modes_seen_++] = mode;
             }
         }
     } else {
-        mode = mode_code(cabrillo_mode(adif3_text(f.mode, scratch_)));
+        mode = mode_code(adif3_text(f.mode, scratch_));
     }
     if (mode == 0 || f.band_value.empty()) return false;
     const int band = f.band ? kCompact.of[band_number(*f.band)] : band_entry_of(f.band_value);
@@ -163,7 +164,7 @@ bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
         if (plain.empty()) return false;
         if (const std::uint64_t k = pack(plain, kCodesAnyCase)) {
             key_.call = k;
-            key_.combo = static_cast<std::uint8_t>(band * 5 + (mode - 1));
+            key_.combo = static_cast<std::uint8_t>(band * kFamilies + (mode - 1));
             key_.text.clear();
             return true;
         }
@@ -171,11 +172,10 @@ bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
     const std::string_view spelled = adif3_text(f.call, scratch_);
     if (spelled.empty()) return false;
     call_.assign(spelled);
-    for (char& c : call_)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : call_) c = ascii_upper(c);
     key_.call = band >= 0 ? pack(call_) : 0;
     if (key_.call != 0) {
-        key_.combo = static_cast<std::uint8_t>(band * 5 + (mode - 1));
+        key_.combo = static_cast<std::uint8_t>(band * kFamilies + (mode - 1));
     } else {
         key_.combo = 0;
         key_.text = text_key(mode, adif3_band(f.band_value), call_);
@@ -299,7 +299,7 @@ bool DupeFinder::repeats(std::uint64_t line, const QsoFields& f, int mode_slot) 
     if (mode_slot >= 0 && mode_slot < kModeSlots && slot_codes_[mode_slot] > 0 && f.band) {
         const int band = kCompact.of[band_number(*f.band)];
         const std::string_view c = f.call;
-        const unsigned combo = static_cast<unsigned>(band * 5 + slot_codes_[mode_slot] - 1);
+        const unsigned combo = static_cast<unsigned>(band * kFamilies + slot_codes_[mode_slot] - 1);
         if (band >= 0 && combo < kLow && !c.empty() && c.front() != ' ' && c.back() != ' ') {
             const std::uint64_t k = pack(c, kCodesAnyCase);
             const std::size_t mask = calls_.size() - 1;
@@ -333,10 +333,10 @@ Dupe DupeFinder::dupe_of(const Key& key, std::uint64_t line, std::uint64_t first
     if (key.call != 0) {
         d.call = unpack(key.call);
         d.band = kCompact.name[key.combo / 5];
-        d.mode = kModes[key.combo % 5];
+        d.mode = kFamilyNames[key.combo % kFamilies];
     } else {
         const std::size_t nul = key.text.find('\0');
-        d.mode = kModes[static_cast<std::size_t>(key.text[0] - 1)];
+        d.mode = kFamilyNames[static_cast<std::size_t>(key.text[0] - 1)];
         d.band = key.text.substr(1, nul - 1);
         d.call = key.text.substr(nul + 1);
     }
@@ -359,7 +359,7 @@ bool DupeFinder::key_of(const Dupe& d, Key& key) const {
     const int band = band_entry_of(d.band);
     key.call = band >= 0 ? pack(d.call) : 0;
     if (key.call != 0) {
-        key.combo = static_cast<std::uint8_t>(band * 5 + (mode - 1));
+        key.combo = static_cast<std::uint8_t>(band * kFamilies + (mode - 1));
     } else {
         key.combo = 0;
         key.text = text_key(mode, d.band, d.call);

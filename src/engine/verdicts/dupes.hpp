@@ -9,9 +9,7 @@
 //   call signs know no case ("q1abc" repeats "Q1ABC"); "Q1ABC/P" is another
 //   call, as contest rules have it;
 // - the band, by its name ("70Cm" and "70cm" are one);
-// - the mode by its Cabrillo category (cabrillo_mode()): USB, LSB and SSB
-//   are one mode (PH), RTT and RTTY are one (RY), the digital modes other
-//   than RTTY are one (DG), as contests score them.
+// - the mode by its family (logged_modes.hpp), as contests score them.
 // A record without a call or without a mode is nobody's dupe.
 //
 // Every QSO of a log is remembered, and every record asks, so the finder

@@ -11,6 +11,7 @@
 #include "engine/forms/cabrillo.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
 #include "engine/verdicts/readers.hpp"
+#include "engine/log/ascii.hpp"
 
 namespace korvel {
 
@@ -88,106 +89,19 @@ bool digits_only(std::string_view s) {
     return true;
 }
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
-std::string lower(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return u;
-}
-
-bool holds_ci(std::string_view s, std::string_view what) {
-    if (s.size() < what.size()) return false;
-    for (std::size_t i = 0; i + what.size() <= s.size(); ++i) {
-        std::size_t k = 0;
-        while (k < what.size() && (s[i + k] | 0x20) == (what[k] | 0x20)) ++k;
-        if (k == what.size()) return true;
-    }
-    return false;
-}
-
-// What a field's value is checked for beyond its bytes.
-enum class Check : std::uint8_t { text, typed, mode, band, number, call };
-
-constexpr Check check_of(RecordField field) {
-    switch (field) {
-        case RecordField::mode:
-            return Check::mode;
-        case RecordField::band:
-            return Check::band;
-        case RecordField::stx:
-            return Check::number;
-        case RecordField::call:
-            return Check::call;
-        case RecordField::column1:
-        case RecordField::column2:
-            return Check::typed;  // the chosen field may be narrower than text (age, cqz ...)
-        default:
-            return Check::text;
-    }
-}
-
-// The values that are bytes of the line itself, or a subset of them, or
-// the band table's (plain ASCII): plain when the line is.
-constexpr bool of_the_line(RecordField field) {
-    switch (field) {
-        case RecordField::contest_id:
-        case RecordField::column1:  // the additional comment may stand in front
-        case RecordField::column2:
-            return false;
-        default:
-            return true;
-    }
-}
-
-// Readers refuse a record without these.
-constexpr bool required(RecordField field) {
-    return field == RecordField::mode || field == RecordField::call;
-}
-
 // The field's name as PyQSO keeps it (upper case), when it keeps it at all.
 std::string pyqso_name(std::string_view name) {
-    std::string n = upper(name);
+    std::string n = ascii_upper(name);
     return pyqso_field(n) ? n : std::string();
 }
 
-// What PyQSO does with a field and this value of it, after its own case
-// change (BAND in small letters, CALL, MODE and SUBMODE in capitals): -1
-// for a field it does not keep, 0 for a value it drops, 1 for one it keeps.
-// Without a copy for the usual short names and values.
+// What PyQSO does with a field and this value of it, after its case
+// change: -1 for a field it does not keep, 0 for a value it drops, 1 for
+// one it keeps.
 int pyqso_on(std::string_view name, std::string_view value) {
-    char upper_name[24], changed[24];
-    std::string long_name, long_value;
-    std::string_view n, v;
-    if (name.size() <= sizeof upper_name) {
-        for (std::size_t i = 0; i < name.size(); ++i)
-            upper_name[i] =
-                name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
-        n = std::string_view(upper_name, name.size());
-    } else {
-        n = long_name = upper(name);
-    }
+    const std::string n = ascii_upper(name);
     if (!pyqso_field(n)) return -1;
-    const bool to_lower = n == "BAND", to_upper = n == "CALL" || n == "MODE" || n == "SUBMODE";
-    char* out = changed;
-    if (value.size() > sizeof changed) {
-        long_value.resize(value.size());
-        out = long_value.data();
-    }
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        char c = value[i];
-        if (to_lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (to_upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        out[i] = c;
-    }
-    v = std::string_view(out, value.size());
-    return pyqso_keeps(n, v) ? 1 : 0;
+    return pyqso_keeps(n, pyqso_case(n, value)) ? 1 : 0;
 }
 
 // Whether PyQSO keeps the field and this value of it.
@@ -220,7 +134,7 @@ Readers band_readers(std::string_view b) {
     Readers who = 0;
     if (!in_band_enumeration(b)) who |= kStrict;
     if (!lotw_takes_band(b)) who |= kLotw;
-    if (!pyqso_keeps("BAND", lower(b))) who |= kLenient;
+    if (!pyqso_keeps("BAND", pyqso_case("BAND", b))) who |= kLenient;
     return who;
 }
 
@@ -229,8 +143,8 @@ Readers mode_readers(std::string_view mode, std::string_view submode) {
     Readers who = 0;
     if (!in_mode_enumeration(mode)) who |= kStrict;
     if (lotw_mode(mode, submode).empty()) who |= kLotw;
-    if (!pyqso_keeps("MODE", upper(mode)) ||
-        (!submode.empty() && !pyqso_keeps("SUBMODE", upper(submode))))
+    if (!pyqso_keeps("MODE", pyqso_case("MODE", mode)) ||
+        (!submode.empty() && !pyqso_keeps("SUBMODE", pyqso_case("SUBMODE", submode))))
         who |= kLenient;
     return who;
 }
@@ -250,7 +164,7 @@ bool written_after(const QsoFields& f, const Exchange& x) {
     } else if constexpr (O.places[I].empty == WhenEmpty::zero_length) {
         return true;
     } else {
-        return !value_of(O.places[I].field, f, x).empty() || written_after<O, I + 1>(f, x);
+        return !value_of<O.places[I].field>(f, x).empty() || written_after<O, I + 1>(f, x);
     }
 }
 
@@ -337,38 +251,38 @@ template <RecordOrder O, std::size_t I>
 [[gnu::always_inline]] inline void RecordJudge::judge_place(const QsoFields& f, const Exchange& x,
                                                             FindingSink& out) {
     constexpr Place P = O.places[I];
-    const std::string_view v = value_of(P.field, f, x);
+    const std::string_view v = value_of<P.field>(f, x);
     auto name = [&] { return field_name(P.field, x); };
     if (v.empty()) {
         if constexpr (P.empty == WhenEmpty::zero_length) {
             // PyQSO runs an empty field into the next one: judge_lenient says.
             if (written_after<O, I + 1>(f, x)) empty_written_ = true;
         }
-        if constexpr (required(P.field)) out.add(FindingKind::empty_required, kRefusing, name(), v);
+        if constexpr (field_row(P.field).required) out.add(FindingKind::empty_required, kRefusing, name(), v);
         return;
     }
-    constexpr Check check = check_of(P.field);
+    constexpr FieldCheck check = field_row(P.field).check;
     // On a line of plain bytes every value cut from it is plain.
-    if (!(line_plain_ && of_the_line(P.field)) && !plain(v)) [[unlikely]] {
+    if (!(line_plain_ && field_row(P.field).of_the_line) && !plain(v)) [[unlikely]] {
         Readers also = 0;
-        if constexpr (check == Check::mode) also = mode_verdicts(v).who & (kLotw | kLenient);
-        if constexpr (check == Check::call)
+        if constexpr (check == FieldCheck::mode) also = mode_verdicts(v).who & (kLotw | kLenient);
+        if constexpr (check == FieldCheck::call)
             if (lotw_call(v) == LotwCall::bad) also |= kLotw;
         also |= lenient_drops(name(), v);  // a kept text with a line feed is dropped
         bytes_finding(name(), v, also, out);
         return;
     }
-    if constexpr (check == Check::mode) {
+    if constexpr (check == FieldCheck::mode) {
         if (const Readers who = mode_verdicts(v).who)
             out.add(FindingKind::mode_not_listed, who, name(), v);
-    } else if constexpr (check == Check::band) {
+    } else if constexpr (check == FieldCheck::band) {
         if (const Readers who = band_verdicts(f).who)
             out.add(FindingKind::band_not_listed, who, name(), v);
-    } else if constexpr (check == Check::number) {
+    } else if constexpr (check == FieldCheck::number) {
         if (!digits_only(v)) out.add(FindingKind::not_whole_number, kStrict, name(), v);
-    } else if constexpr (check == Check::call) {
+    } else if constexpr (check == FieldCheck::call) {
         if (call_refused(v)) out.add(FindingKind::not_call_sign, kLotw, name(), v);
-    } else if constexpr (check == Check::typed) {
+    } else if constexpr (check == FieldCheck::typed) {
         Readers who = typed_field_problem(name(), v).empty() ? 0 : kStrict;
         who |= column_readers(name(), v);
         if (who) out.add(FindingKind::wrong_type, who, name(), v);
@@ -384,8 +298,9 @@ void RecordJudge::judge_shape(const QsoFields& f, const Exchange& x, FindingSink
     (std::make_index_sequence<order.size>{});
 }
 
-void RecordJudge::judge(std::string_view line, const QsoFields& f, const Exchange& x,
-                        FindingSink& out, std::uint8_t* call_note, int mode_slot) {
+void RecordJudge::judge(std::string_view line, std::string_view written, const QsoFields& f,
+                        const Exchange& x, FindingSink& out, std::uint8_t* call_note,
+                        int mode_slot) {
     call_note_ = call_note;
     mode_slot_ = mode_slot >= 0 && mode_slot < kModeSlots ? mode_slot : -1;
     const Readers date = date_readers(f.date);
@@ -394,7 +309,7 @@ void RecordJudge::judge(std::string_view line, const QsoFields& f, const Exchang
     dated_ = date_ok_ && time_ok_;
     switch (form_) {
         case Form::classic:
-            return judge_classic(line, f, x, out);
+            return judge_classic(line, written, f, x, out);
         case Form::adif3:
             return judge_adif3(f, x, out);
         case Form::cabrillo:
@@ -404,8 +319,8 @@ void RecordJudge::judge(std::string_view line, const QsoFields& f, const Exchang
 
 // The classic record as written: every value byte for byte, zero-length
 // fields included.
-void RecordJudge::judge_classic(std::string_view line, const QsoFields& f, const Exchange& x,
-                                FindingSink& out) {
+void RecordJudge::judge_classic(std::string_view line, std::string_view written,
+                                const QsoFields& f, const Exchange& x, FindingSink& out) {
     // The comment of the identifier-as-comment mode is the settings' text.
     const LineBytes bytes = scan_line(line);
     line_plain_ = mode_ != Mode::id_as_comment && bytes.plain;
@@ -435,31 +350,22 @@ void RecordJudge::judge_classic(std::string_view line, const QsoFields& f, const
             break;
     }
     if (line_brackets_ || settings_brackets_) [[unlikely]]
-        judge_lenient(f, x, out);
+        judge_lenient(written, out);
     else if (empty_written_) [[unlikely]]
-        judge_empty_fields(f, x, out);
+        judge_empty_fields(written, out);
 }
 
 namespace {
 
-// The fields of the classic record as written, in their order: the date,
-// the two times, then the places (a left-out one not at all).
+// The fields of a record as written, in their order.
 struct Written {
     std::string_view name, value;
 };
-std::size_t written_fields(const QsoFields& f, const Exchange& x, std::array<Written, 16>& out) {
-    std::size_t n = 0;
-    out[n++] = {"qso_date", f.date};
-    out[n++] = {"time_on", f.time};
-    out[n++] = {"time_off", f.time};
-    const RecordOrder& order = record_order(x.shape);
-    for (std::size_t i = 0; i < order.size; ++i) {
-        const Place& p = order.places[i];
-        const std::string_view v = value_of(p.field, f, x);
-        if (v.empty() && p.empty == WhenEmpty::left_out) continue;
-        out[n++] = {field_name(p.field, x), v};
-    }
-    return n;
+std::vector<Written> written_fields(std::string_view written) {
+    std::vector<Written> out;
+    WrittenField w;
+    while (read_written_field(written, w)) out.push_back({w.name, w.value});
+    return out;
 }
 
 }  // namespace
@@ -467,9 +373,9 @@ std::size_t written_fields(const QsoFields& f, const Exchange& x, std::array<Wri
 // A record without angle brackets whose zero-length fields are what PyQSO
 // stumbles on: each takes the next field's text for its own (and keeps
 // none of it), so the field after a run of empty ones is lost.
-void RecordJudge::judge_empty_fields(const QsoFields& f, const Exchange& x, FindingSink& out) {
-    std::array<Written, 16> w;
-    const std::size_t n = written_fields(f, x, w);
+void RecordJudge::judge_empty_fields(std::string_view written, FindingSink& out) {
+    const std::vector<Written> w = written_fields(written);
+    const std::size_t n = w.size();
     for (std::size_t i = 0; i + 1 < n; ++i)
         if (w[i].value.empty() && !w[i + 1].value.empty() &&
             pyqso_takes(w[i + 1].name, w[i + 1].value))
@@ -481,28 +387,14 @@ void RecordJudge::judge_empty_fields(const QsoFields& f, const Exchange& x, Find
 // lost, an empty field takes the next one's text, "<eor>" splits the
 // record, "<eoh>" fails the whole import. Only the fields PyQSO keeps
 // count, and a value it drops for its type is the field's own finding.
-void RecordJudge::judge_lenient(const QsoFields& f, const Exchange& x, FindingSink& out) {
+void RecordJudge::judge_lenient(std::string_view written, FindingSink& out) {
     struct Field {
         std::string_view name, value;
         std::string kept = {};  // the name PyQSO keeps it under, or empty
     };
-    std::array<Written, 16> as_written;
     std::vector<Field> fields;
-    for (std::size_t i = 0, n = written_fields(f, x, as_written); i < n; ++i)
-        fields.push_back({as_written[i].name, as_written[i].value});
-    std::string& text = scratch_;
-    text.clear();
-    for (const Field& w : fields) {
-        text += '<';
-        text += w.name;
-        text += ':';
-        text += std::to_string(w.value.size());
-        if (w.name == "qso_date") text += ":d";
-        text += '>';
-        text += w.value;
-    }
-    text += "<eor>";
-    const PyqsoRead read = pyqso_read(text);
+    for (const Written& w : written_fields(written)) fields.push_back({w.name, w.value});
+    const PyqsoRead read = pyqso_read(written);
     for (Field& w : fields) w.kept = pyqso_name(w.name);
 
     auto emit_on = [&](FindingKind kind, auto&& test) {
@@ -519,14 +411,14 @@ void RecordJudge::judge_lenient(const QsoFields& f, const Exchange& x, FindingSi
     };
     if (read.fails) {
         if (!emit_on(FindingKind::holds_eoh,
-                     [](std::string_view v) { return holds_ci(v, "<eoh>"); }))
+                     [](std::string_view v) { return ascii_contains_ci(v, "<eoh>"); }))
             if (!emit_on(FindingKind::holds_tag_fault, holds_lt))
                 emit_on(FindingKind::holds_tag_fault, holds_any);
         return;
     }
     if (read.records.size() != 1) {
         if (!emit_on(FindingKind::holds_eor,
-                     [](std::string_view v) { return holds_ci(v, "<eor>"); }))
+                     [](std::string_view v) { return ascii_contains_ci(v, "<eor>"); }))
             emit_on(FindingKind::holds_bracket, holds_any);
         return;
     }
@@ -545,9 +437,7 @@ void RecordJudge::judge_lenient(const QsoFields& f, const Exchange& x, FindingSi
         const std::string_view v = fields[i].value;
         if (v.empty() || lenient_drops(n, v))
             continue;  // nothing to lose, or dropped for its value
-        const std::string want = n == "BAND"                                      ? lower(v)
-                                 : (n == "CALL" || n == "MODE" || n == "SUBMODE") ? upper(v)
-                                                                                  : std::string(v);
+        const std::string want = pyqso_case(n, v);
         const std::string* have = read_value(n);
         if (!have || *have != want) altered[i] = any = true;
     }
@@ -603,8 +493,8 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
         const RecordField field = order.places[i].field;
         const std::string_view v = value_of(field, f, x);
         const std::string_view name = field_name(field, x);
-        switch (check_of(field)) {
-            case Check::mode: {
+        switch (field_row(field).check) {
+            case FieldCheck::mode: {
                 if (adif3_text(v, s).empty()) {
                     out.add(FindingKind::empty_required, kRefusing, name, v);
                     break;
@@ -614,7 +504,7 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
                 if (m.who) out.add(FindingKind::mode_not_listed, m.who, name, v);
                 break;
             }
-            case Check::band: {
+            case FieldCheck::band: {
                 const Verdicts b = band_verdicts(f);
                 if (f.band && !f.band->classic)
                     out.add(FindingKind::band_beyond_table, 0, name, f.band->code);
@@ -623,14 +513,14 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
                 if (b.who) out.add(FindingKind::band_not_listed, b.who, name, v);
                 break;
             }
-            case Check::number: {
+            case FieldCheck::number: {
                 const std::string_view t = adif3_text(v, s);
                 if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
                 if (!t.empty() && !is_whole_number(t))
                     out.add(FindingKind::not_whole_number, kStrict, name, v);
                 break;
             }
-            case Check::call: {
+            case FieldCheck::call: {
                 const std::string_view t = adif3_text(v, s);
                 if (t.empty()) {
                     out.add(FindingKind::empty_required, kRefusing, name, v);
@@ -642,11 +532,11 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
                     out.add(FindingKind::not_call_sign, kLotw, name, v);
                 break;
             }
-            case Check::text:
-            case Check::typed: {
+            case FieldCheck::text:
+            case FieldCheck::typed: {
                 const std::string_view t = adif3_text(v, s);
                 if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
-                if (check_of(field) == Check::typed) {
+                if (field_row(field).check == FieldCheck::typed) {
                     Readers who = typed_field_problem(name, t).empty() ? 0 : kStrict;
                     who |= column_readers(name, t);
                     if (who) out.add(FindingKind::wrong_type, who, name, v);

@@ -1,9 +1,10 @@
 // Judging one record as a form writes it: which readers will refuse or
 // alter it, and what the ADIF 3 form wrote otherwise so that they take it.
-// One rule per field, read from the writer's own field order, so that what
-// the report says of a record is what was written; the readers' own rules
-// are those of readers.hpp (LoTW's upload signer, PyQSO) and checks.hpp
-// (strict ADIF 3 readers).
+// The fields and their checks are the writer's field rows, and a lenient
+// reader reads the record's bytes as written, so that what the report says
+// of a record is what was written; the readers' own rules are those of
+// readers.hpp (LoTW's upload signer, PyQSO) and adif3_checks.hpp (strict
+// ADIF 3 readers).
 #pragma once
 
 #include <array>
@@ -56,7 +57,6 @@ enum class FindingKind : std::uint8_t {
     x_qso,    // written to the Cabrillo log as X-QSO:
     robot,    // a Cabrillo line the contest's robot misreads: the detail says why
 };
-inline constexpr std::size_t kFindingKinds = 23;
 
 // Takes the findings of a record as the judge makes them.
 class FindingSink {
@@ -74,13 +74,15 @@ class RecordJudge {
     // `settings_text`: what the mode's settings put into every record (the
     // contest identifier, the additional comment), for the angle brackets.
     RecordJudge(Form form, Mode mode, std::string_view settings_text = {});
-    // `line`: the line the record was cut from. `call_note`, when given: a
+    // `line`: the line the record was cut from; `written`: the record as the
+    // writer wrote it, through "<eor>". `call_note`, when given: a
     // byte that stays with the record's call from record to record (0 the
     // first time), where the judge keeps what LoTW's check said of it.
     // `mode_slot`, when not negative: below kModeSlots, the same for every
     // record of the same mode and no other (the report's column of it).
-    void judge(std::string_view line, const QsoFields& f, const Exchange& x, FindingSink& out,
-               std::uint8_t* call_note = nullptr, int mode_slot = -1);
+    void judge(std::string_view line, std::string_view written, const QsoFields& f,
+               const Exchange& x, FindingSink& out, std::uint8_t* call_note = nullptr,
+               int mode_slot = -1);
     static constexpr int kModeSlots = 16;
     // Whether the record last judged holds a calendar date and an HHMM time.
     bool dated() const { return dated_; }
@@ -91,8 +93,8 @@ class RecordJudge {
         Readers who = 0;
         bool changed = false;  // the ADIF 3 form writes it otherwise
     };
-    void judge_classic(std::string_view line, const QsoFields& f, const Exchange& x,
-                       FindingSink& out);
+    void judge_classic(std::string_view line, std::string_view written, const QsoFields& f,
+                       const Exchange& x, FindingSink& out);
     void judge_adif3(const QsoFields& f, const Exchange& x, FindingSink& out);
     void judge_cabrillo(const QsoFields& f, FindingSink& out);
     template <Shape S>
@@ -125,8 +127,8 @@ class RecordJudge {
     bool call_refused(std::string_view call);  // by LoTW's check, the Q block apart
     // PyQSO's reading of a record that holds "<" or ">", and of one that
     // holds an empty field.
-    void judge_lenient(const QsoFields& f, const Exchange& x, FindingSink& out);
-    void judge_empty_fields(const QsoFields& f, const Exchange& x, FindingSink& out);
+    void judge_lenient(std::string_view written, FindingSink& out);
+    void judge_empty_fields(std::string_view written, FindingSink& out);
 
     Form form_;
     Mode mode_;

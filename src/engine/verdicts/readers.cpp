@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/log/call_sign.hpp"
+#include "engine/log/ascii.hpp"
 
 namespace korvel {
 
@@ -407,17 +408,7 @@ bool digit(char c) {
 }
 
 std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return ascii_upper(s);
 }
 
 bool sorted_has(const auto& table, std::string_view s) {
@@ -443,10 +434,6 @@ long c_atoi(std::string_view s) {
     long v = 0;
     for (; i < s.size() && digit(s[i]) && v < 100000; ++i) v = v * 10 + (s[i] - '0');
     return minus ? -v : v;
-}
-
-bool ci_equal(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && upper(a) == upper(b);
 }
 
 }  // namespace
@@ -575,6 +562,13 @@ const PyqsoField* pyqso_field(std::string_view upper_name) {
     return nullptr;
 }
 
+std::string pyqso_case(std::string_view upper_name, std::string_view value) {
+    if (upper_name == "BAND") return ascii_lower(value);
+    if (upper_name == "CALL" || upper_name == "MODE" || upper_name == "SUBMODE")
+        return ascii_upper(value);
+    return std::string(value);
+}
+
 bool pyqso_keeps(std::string_view name, std::string_view value) {
     const PyqsoField* f = pyqso_field(name);
     if (!f) return false;
@@ -658,8 +652,8 @@ std::optional<Match> pyqso_match(std::string_view s, std::size_t from) {
 std::size_t marker(std::string_view s, std::size_t from, bool& eoh) {
     for (std::size_t i = s.find('<', from); i != std::string_view::npos; i = s.find('<', i + 1)) {
         const std::string_view m = s.substr(i, 5);
-        if (ci_equal(m, "<eor>") || ci_equal(m, "<eoh>")) {
-            eoh = ci_equal(m, "<eoh>");
+        if (ascii_equal_ci(m, "<eor>") || ascii_equal_ci(m, "<eoh>")) {
+            eoh = ascii_equal_ci(m, "<eoh>");
             return i;
         }
     }
@@ -687,8 +681,7 @@ PyqsoRead pyqso_read(std::string_view text) {
             std::size_t n = 0;  // the first `length` characters, however large the number
             for (char c : m->length) n = std::min<std::size_t>(n * 10 + (c - '0'), m->text.size());
             std::string value(m->text.substr(0, n));
-            if (name == "BAND") value = lower(value);
-            if (name == "CALL" || name == "MODE" || name == "SUBMODE") value = upper(value);
+            value = pyqso_case(name, value);
             if (!pyqso_keeps(name, value)) continue;
             auto same = std::find_if(record.begin(), record.end(),
                                      [&](const auto& f) { return f.first == name; });

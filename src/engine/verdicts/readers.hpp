@@ -2,7 +2,7 @@
 // programs by the readers test (tests/readers): LoTW's upload signer
 // (TrustedQSL 2.6.5, tqsllib 2.5, configuration 11.20), which refuses
 // records, and PyQSO 1.1.0, a lenient reader that alters them instead.
-// Strict ADIF 3 readers (tcadif 2.4) are checks.hpp's enumerations and
+// Strict ADIF 3 readers (tcadif 2.4) are adif3_checks.hpp's enumerations and
 // types. The judge of a record asks these; nothing here writes or reports.
 #pragma once
 
@@ -49,7 +49,7 @@ std::string_view lotw_mode(std::string_view mode, std::string_view submode = {})
 // BAND (trimmed, any case: "70Cm" is taken) in the signer's band list.
 bool lotw_takes_band(std::string_view band);
 
-// CALL (trimmed, any case): the shape of is_call_sign (callsign.hpp); a call
+// CALL (trimmed, any case): the shape of is_call_sign (call_sign.hpp); a call
 // of that shape beginning with "Q" is refused as well, a block that no
 // country holds and test logs use.
 enum class LotwCall { good, q_block, bad };
@@ -99,8 +99,12 @@ struct PyqsoField {
 };
 const PyqsoField* pyqso_field(std::string_view upper_name);
 
-// Whether PyQSO keeps `value` for the field (upper-case name), after its own
-// case change (BAND lower, CALL MODE SUBMODE upper): an empty value always;
+// PyQSO's case change of a value it reads (upper-case name): BAND in small
+// letters, CALL, MODE and SUBMODE in capitals, every other as written.
+std::string pyqso_case(std::string_view upper_name, std::string_view value);
+
+// Whether PyQSO keeps `value` for the field (upper-case name), after
+// pyqso_case: an empty value always;
 // a date YYYYMMDD from 1930 that is a real day; a time HHMM or HHMMSS;
 // a number; MODE, SUBMODE and BAND in its lists (older than ADIF 3.1: no
 // FSK, no 8m); any other text.

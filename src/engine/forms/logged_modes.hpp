@@ -1,0 +1,78 @@
+// What a mode written in the log's three mode columns means to each form:
+// the ADIF 3 form's mode and submode, the report's guess, the Cabrillo
+// code and the family the dupe finder counts as one mode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/log/ascii.hpp"
+#include "engine/log/layout.hpp"
+
+namespace korvel {
+
+// The modes contests score apart; a dupe is the same call, band and family.
+enum class ModeFamily : std::uint8_t { cw, phone, fm, rtty, digital };
+inline constexpr std::array<std::string_view, 5> kFamilyNames = {"CW", "PH", "FM", "RY", "DG"};
+inline constexpr std::string_view family_name(ModeFamily f) {
+    return kFamilyNames[static_cast<std::size_t>(f)];
+}
+
+// How sure the ADIF 3 form is of what a logged mode means: sure enough to
+// write it so, only a guess for the report ("likely RTTY"), or it is
+// ADIF's own mode already.
+enum class Adif3Meaning : std::uint8_t { own, sure, guess };
+
+struct LoggedMode {
+    std::string_view logged;  // upper case, as the columns hold it trimmed
+    Adif3Meaning meaning;
+    std::string_view adif_mode, adif_submode;  // for sure and guess
+    std::string_view cabrillo;
+    ModeFamily family;
+};
+
+namespace logged_modes_detail {
+using enum Adif3Meaning;
+using enum ModeFamily;
+inline constexpr std::array<LoggedMode, 18> kModes = {{
+    {"CW", own, "", "", "CW", cw},
+    {"SSB", own, "", "", "PH", phone},
+    {"AM", own, "", "", "PH", phone},
+    {"FM", own, "", "", "FM", fm},
+    {"RTTY", own, "", "", "RY", rtty},
+    {"USB", sure, "SSB", "USB", "PH", phone},
+    {"LSB", sure, "SSB", "LSB", "PH", phone},
+    {"PH", guess, "SSB", "", "PH", phone},
+    {"PHO", guess, "SSB", "", "DG", digital},
+    {"RTT", sure, "RTTY", "", "RY", rtty},
+    {"RY", guess, "RTTY", "", "RY", rtty},
+    {"TTY", guess, "RTTY", "", "DG", digital},
+    {"SST", sure, "SSTV", "", "DG", digital},
+    {"HEL", sure, "HELL", "", "DG", digital},
+    {"OLI", sure, "OLIVIA", "", "DG", digital},
+    {"DOM", sure, "DOMINO", "", "DG", digital},
+    {"MFS", sure, "MFSK", "", "DG", digital},
+    {"CON", sure, "CONTESTI", "", "DG", digital},
+}};
+}  // namespace logged_modes_detail
+
+inline constexpr const auto& logged_mode_rows() {
+    return logged_modes_detail::kModes;
+}
+
+// Every mode not in the table but for an empty one.
+inline constexpr LoggedMode kOtherMode = {"", Adif3Meaning::own, "", "", "DG",
+                                          ModeFamily::digital};
+
+// The row of a logged mode (spaces around it and the letter case aside),
+// kOtherMode for one not in the table, null for an empty one.
+inline const LoggedMode* logged_mode(std::string_view mode) {
+    mode = trim_spaces(mode);
+    if (mode.empty()) return nullptr;
+    for (const LoggedMode& m : logged_modes_detail::kModes)
+        if (!m.logged.empty() && ascii_equal_ci(mode, m.logged)) return &m;
+    return &kOtherMode;
+}
+
+}  // namespace korvel
