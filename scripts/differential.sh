@@ -53,6 +53,10 @@ for log in "$work"/logs/*.DAT; do
       # Names of the working directory differ between the sides.
       sed -i "s#$d#DIR#g" "$d/stdout" "$d/stderr" 2>/dev/null || true
       [ -f "$d/report.txt" ] && sed -i "s#$d#DIR#g" "$d/report.txt"
+      # The ADIF 3 header's time of creation is the clock's.
+      for f in "$d"/*.ADI "$d"/stdout; do
+        [ -f "$f" ] && sed -i 's#<created_timestamp:15>[0-9]\{8\} [0-9]\{6\}#<created_timestamp:15>WHEN#' "$f"
+      done
     done
     if diff -r "$work/old" "$work/new" >/dev/null; then
       echo "same    $base ${opts:-(default)}"
