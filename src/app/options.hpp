@@ -30,4 +30,9 @@ CommandLine parse_command_line(int argc, char** argv);  // throws UsageError
 std::string usage_text();
 std::string version_text();
 
+// Why the screens cannot start, after "korvel: ": term is $TERM (nullptr
+// when unset), description the answer of setupterm for it (1 found, 0 not
+// in the terminal database, -1 no database).
+std::string terminal_failure_text(const char* term, int description);
+
 }  // namespace korvel

@@ -208,7 +208,7 @@ int Program::run() {
     con_.end_line();
     con_.end_line();
     draw_progress_frame(con_, settings_.input_size, settings_.input_base_shown,
-                        settings_.output_base_shown);
+                        settings_.output_base_shown, settings_.cabrillo ? ".log" : ".adi");
     con_.present();
 
     ProgressOnScreen progress(con_, settings_.input_size);

@@ -269,10 +269,15 @@ def test_debian_package(ctx):
                      "./usr/share/doc/korvel/examples/contest.DAT",
                      "./usr/share/doc/korvel/examples/rtty_sprint.DAT"):
             check(re.search(r" %s$" % re.escape(path), contents, re.M), "%s in the package" % path)
-        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"],
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends",
+                                 "Recommends", "Suggests"],
                                 stdout=subprocess.PIPE).stdout.decode()
         check("Package: korvel" in fields and "Version: 1.6" in fields and "libncursesw6" in fields,
               "control fields: %r" % fields)
+        # On a minimal system the completion and the man page need these.
+        check(re.search(r"^Recommends: .*\bbash-completion\b", fields, re.M)
+              and re.search(r"^Suggests: .*\bman-db\b", fields, re.M),
+              "Recommends bash-completion, Suggests man-db: %r" % fields)
 
         root = os.path.join(work, "root")
         if os.geteuid() == 0 and shutil.which("dpkg"):
