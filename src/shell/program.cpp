@@ -310,8 +310,14 @@ void Program::keep_report(const std::shared_ptr<ConversionReport>& report) {
         if (total > shown) {
             // A name that an option could be taken for is given after "--".
             const bool dash = name.size() > 1 && name.front() == '-';
-            report_ += "korvel --check" + settings_.check_options + (dash ? " -- " : " ") + name +
-                       " lists all " + std::to_string(total) + "\n";
+            const std::string all = " lists all " + std::to_string(total);
+            std::string l = "korvel --check" + settings_.check_options + (dash ? " -- " : " ") +
+                            name + all;
+            // A name too long for one row is left out: a second row would
+            // push the banner out of view.
+            if (l.size() > kWidth) l = "korvel --check" + settings_.check_options + " on this log" + all;
+            if (l.size() > kWidth) l = l.substr(0, kWidth - 3) + "...";
+            report_ += l + "\n";
         }
     }
     // With --check, standard output holds the whole report already.

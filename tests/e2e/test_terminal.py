@@ -227,7 +227,7 @@ def test_keys_typed_during_a_warning_are_each_read(ctx):
         for key in ("Escape", "5", "4"):
             s.send(key)
             time.sleep(0.5)
-        s.wait_row(12, start_q + "54", timeout=15)
+        s.wait_row(12, start_q + "54 ", timeout=15, prefix=True)
         s.send("Enter")
         s.wait_row(13, " Select end position [>start]: ", prefix=True)
         s.type("57")
@@ -247,7 +247,7 @@ def test_unknown_term_names_what_to_install(ctx):
         s.clear()
         s.start_korvel(env="TERM=korvel-no-such-term")
         s.wait_prompt()
-        said = " ".join(r.strip() for r in s.rows())
+        said = "".join(s.rows())
         check("TERM='korvel-no-such-term' is not in the terminal database" in said
               and "ncurses-term" in said, "the message: %r" % said)
         check(s.last_status() == 2, "exit status 2")
