@@ -75,7 +75,15 @@ void Program::create_output() {
     // Nothing the run reads is written: not by the output, not by the report.
     refuse_clashes(input_path_, settings_.check_only ? "" : output_path_, settings_.report_file);
     if (settings_.check_only) return;  // the names are shown, nothing is written
-    output_ = open_named_output(output_path_);
+    try {
+        output_ = open_named_output(output_path_);
+    } catch (const IoError& e) {
+        // Beside a log the user may read but not write to (an installed
+        // example): say how to write it all the same.
+        if (!command_line_run_ || e.code() != kPathFileAccessError) throw;
+        throw IoError(e.code(), e.file(),
+                      e.reason() + " (name another output with -o, or convert a copy of the log)");
+    }
     note_created_file(output_path_);
 }
 
