@@ -218,6 +218,13 @@ def test_install_layout_and_man_page(ctx):
                             "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "SEE ALSO"):
                 check("\n" + heading + "\n" in plain, "man page section %s" % heading)
             check("130 for Ctrl+C" in plain, "exit statuses in the page")
+            # The program's messages as it writes them: no hyphen where a
+            # line breaks inside one.
+            words = " ".join(plain.split())
+            for message in ('"korvel: same.ADI: being written by another korvel"',
+                            '"korvel: write error: REASON"',
+                            '"korvel: LOG.ADI: interrupted after 1234 records"'):
+                check(message in words, "%s in the page" % message)
             # Every option the program's help lists is in the page.
             usage = subprocess.run([binary, "--help"], stdout=subprocess.PIPE).stdout.decode()
             options = re.findall(r"^  (?:(-\w), |    )(--[\w-]+)", usage, re.M)
