@@ -137,7 +137,10 @@ def test_many_logs_in_one_directory(ctx):
                            + names, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=120)
         if r.returncode != 0 and b"PTRACE" in r.stderr.upper():
-            skip("strace cannot trace here: %r" % r.stderr[:200])
+            # Its own lines say why; the program's report lines are no reason.
+            why = [l for l in r.stderr.decode("utf-8", "replace").split("\n")
+                   if l.startswith("strace:")]
+            skip("strace cannot trace here: %s" % ("; ".join(why)[:300] or "no reason given"))
         check(r.returncode == 0, "status %d, stderr %r" % (r.returncode, r.stderr[-300:]))
         lines = r.stderr.split(b"\n")[:-1]
         check(lines == [b"korvel: " + n.encode() + COUNTS[:-1] for n in names],
