@@ -7,7 +7,7 @@ import shutil
 import tempfile
 
 import logs
-from harness import Session, check, expect_rows, idle_cpu_share, skip, styled_rows
+from harness import Session, check, expect_rows, idle_cpu_share, styled_rows
 from test_menu import check_menu_colours, check_menu_text, sixteen_colours
 
 TITLE = " " * 29 + " KORVEL v. 1.6. Help"
@@ -115,22 +115,9 @@ def test_help_viewer_without_colours(ctx):
         s.wait_prompt()
 
 
-def installed_help_file(ctx):
-    """Where the built program looks for an installed help file."""
-    prefix = "/usr/local"
-    cache = os.path.join(ctx.build or "", "CMakeCache.txt")
-    if os.path.exists(cache):
-        for line in open(cache):
-            if line.startswith("CMAKE_INSTALL_PREFIX:"):
-                prefix = line.split("=", 1)[1].strip()
-    return os.path.join(prefix, "share", "korvel", "korvel.hlp")
-
-
 def test_missing_help_file_report(ctx):
     """A copy of the program alone in a directory, started elsewhere: the
     report of the classic screen, then on stderr every place looked in."""
-    if os.path.exists(installed_help_file(ctx)):
-        skip("an installed help file would be shown instead of the report")
     alone = tempfile.mkdtemp(prefix="korvel-e2e-alone-")
     try:
         binary = os.path.join(alone, "bin", "korvel")
