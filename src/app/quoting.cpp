@@ -215,8 +215,8 @@ std::string failure_text(std::string_view file, std::string_view reason, std::st
     return line;
 }
 
-std::string help_not_found_reason(std::string_view reason, const std::vector<std::string>& elsewhere,
-                                  bool korvel_help_set) {
+std::string help_not_found_reason(std::string_view reason,
+                                  const std::vector<std::string>& elsewhere, bool korvel_help_set) {
     std::string text(reason);
     if (!elsewhere.empty()) {
         text += "; nor found at ";

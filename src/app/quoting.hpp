@@ -27,7 +27,7 @@ std::string failure_text(std::string_view file, std::string_view reason,
 
 // The reason of a help file found nowhere, with the other places looked in
 // and how to name one.
-std::string help_not_found_reason(std::string_view reason, const std::vector<std::string>& elsewhere,
-                                  bool korvel_help_set);
+std::string help_not_found_reason(std::string_view reason,
+                                  const std::vector<std::string>& elsewhere, bool korvel_help_set);
 
 }  // namespace korvel

@@ -229,7 +229,6 @@ class TerminalBackend : public Backend {
         }
     }
 
-
     // Curses hands over an ESC once the escape delay has passed without a
     // sequence it knows. A key already waiting behind it came at once with
     // it: the terminal's Alt+key, one key. Otherwise it is the Esc key.

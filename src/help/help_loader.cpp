@@ -107,13 +107,15 @@ std::vector<std::string> help_file_places(const std::string& name, const std::st
     return places;
 }
 
-std::string help_file_path(const std::string& name, const std::string& current_dir,
-                           const std::string& program_path, const char* korvel_help) {
-    const std::vector<std::string> places =
-        help_file_places(name, current_dir, program_path, korvel_help);
+std::string first_existing_place(const std::vector<std::string>& places) {
     for (const std::string& place : places)
         if (file_exists(place)) return place;
-    return places.front();
+    return places.empty() ? std::string() : places.front();
+}
+
+std::string help_file_path(const std::string& name, const std::string& current_dir,
+                           const std::string& program_path, const char* korvel_help) {
+    return first_existing_place(help_file_places(name, current_dir, program_path, korvel_help));
 }
 
 std::vector<std::string> help_file_places(const std::string& name) {
@@ -124,10 +126,7 @@ std::vector<std::string> help_file_places(const std::string& name) {
 }
 
 std::string help_file_path(const std::string& name) {
-    const std::vector<std::string> places = help_file_places(name);
-    for (const std::string& place : places)
-        if (file_exists(place)) return place;
-    return places.front();
+    return first_existing_place(help_file_places(name));
 }
 
 void load_help_file(HelpText& text, const std::string& path, bool word_wrap, std::size_t budget) {

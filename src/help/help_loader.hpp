@@ -39,6 +39,7 @@ std::vector<std::string> help_file_places(const std::string& name, const std::st
                                           const char* korvel_help);
 // The first of those places that exists, else the first, whose opening then
 // fails.
+std::string first_existing_place(const std::vector<std::string>& places);
 std::string help_file_path(const std::string& name, const std::string& current_dir,
                            const std::string& program_path, const char* korvel_help);
 // The same with the current directory, the program's path (/proc/self/exe)

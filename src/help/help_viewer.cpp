@@ -3,8 +3,6 @@
 // error report, never in the shell's.
 #include "help/help_viewer.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -159,13 +157,7 @@ void run_viewer(Console& con, const std::string& file_name, int scheme,
     Viewer v;
     v.scheme = scheme;
     places = help_file_places(file_name);
-    v.path = places.front();
-    for (const std::string& place : places) {
-        if (::access(place.c_str(), F_OK) == 0) {
-            v.path = place;
-            break;
-        }
-    }
+    v.path = first_existing_place(places);
     load(con, v);
     for (;;) {
         draw(con, v);

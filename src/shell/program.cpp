@@ -58,6 +58,19 @@ void Program::open_input() {
     settings_.input_size = input_->size();
 }
 
+namespace {
+
+// Whether the user may write the file: the file itself where it exists,
+// else the directory that would hold it.
+bool may_write(const std::string& path) {
+    if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return ::access(dir.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
 void Program::create_output() {
     output_.reset();
     const char* ext = settings_.cabrillo ? ".LOG" : ".ADI";
@@ -80,7 +93,8 @@ void Program::create_output() {
     } catch (const IoError& e) {
         // Beside a log the user may read but not write to (an installed
         // example): say how to write it all the same.
-        if (!command_line_run_ || e.code() != kPathFileAccessError) throw;
+        if (!command_line_run_ || e.code() != kPathFileAccessError || may_write(output_path_))
+            throw;
         throw IoError(e.code(), e.file(),
                       e.reason() + " (name another output with -o, or convert a copy of the log)");
     }
@@ -323,7 +337,8 @@ void Program::keep_report(const std::shared_ptr<ConversionReport>& report) {
                             name + all;
             // A name too long for one row is left out: a second row would
             // push the banner out of view.
-            if (l.size() > kWidth) l = "korvel --check" + settings_.check_options + " on this log" + all;
+            if (l.size() > kWidth)
+                l = "korvel --check" + settings_.check_options + " on this log" + all;
             if (l.size() > kWidth) l = l.substr(0, kWidth - 3) + "...";
             report_ += l + "\n";
         }
