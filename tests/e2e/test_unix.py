@@ -34,6 +34,14 @@ def help_from_elsewhere(binary, what):
         check(s.last_status() == 0, "%s: F6 status" % what)
 
 
+def test_build_tree_program_finds_its_help(ctx):
+    """The built program started from another directory finds the copy of
+    the help file beside it."""
+    check(os.path.exists(os.path.join(os.path.dirname(ctx.korvel), "korvel.hlp")),
+          "korvel.hlp beside the built program")
+    help_from_elsewhere(ctx.korvel, "the build tree's program")
+
+
 # The report's counts for the example log, the line -q leaves on stderr.
 REPORT_COUNTS = (b"korvel: 290 QSOs converted; LoTW would refuse 0, strict ADIF readers 0, "
                  b"lenient readers alter 0; 7 lines skipped; 0 dupes; 1 date took the month of "
