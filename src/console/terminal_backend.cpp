@@ -159,6 +159,41 @@ class TerminalBackend : public Backend {
         return read_terminal_key(timeout_ms);
     }
 
+    // A key from the terminal itself, past those a pause has read.
+    std::optional<Key> read_terminal_key(int timeout_ms) {
+        const std::int64_t deadline = timeout_ms < 0 ? -1 : monotonic_ms() + timeout_ms;
+        for (;;) {
+            // Waits in slices, so that a signal is noticed even where curses
+            // goes back to waiting after it.
+            int slice = 500;
+            if (deadline >= 0) {
+                std::int64_t left = deadline - monotonic_ms();
+                if (left < 0) left = 0;
+                if (left < slice) slice = static_cast<int>(left);
+            }
+            wtimeout(stdscr, slice);
+            wint_t wch = 0;
+            int r = wget_wch(stdscr, &wch);
+            if (pending_signal()) return std::nullopt;
+            if (take_continued()) {
+                take_back_terminal();
+                redraw();
+            }
+            if (r == KEY_CODE_YES && wch == KEY_RESIZE) {
+                redraw();
+                continue;
+            }
+            if (r != ERR) {
+                std::optional<Key> k =
+                    decode_curses_key(r == KEY_CODE_YES, static_cast<int>(wch), dyn_);
+                if (k && *k == key::kEsc) k = esc_or_alt_key();
+                if (k) return k;
+                continue;
+            }
+            if (deadline >= 0 && monotonic_ms() >= deadline) return std::nullopt;
+        }
+    }
+
     void beep() override { ::beep(); }
     std::int64_t now_ms() override { return monotonic_ms(); }
     // Keys typed meanwhile are read as they come and kept: read only after
@@ -195,40 +230,6 @@ class TerminalBackend : public Backend {
     }
 
   private:
-    std::optional<Key> read_terminal_key(int timeout_ms) {
-        const std::int64_t deadline = timeout_ms < 0 ? -1 : monotonic_ms() + timeout_ms;
-        for (;;) {
-            // Waits in slices, so that a signal is noticed even where curses
-            // goes back to waiting after it.
-            int slice = 500;
-            if (deadline >= 0) {
-                std::int64_t left = deadline - monotonic_ms();
-                if (left < 0) left = 0;
-                if (left < slice) slice = static_cast<int>(left);
-            }
-            wtimeout(stdscr, slice);
-            wint_t wch = 0;
-            int r = wget_wch(stdscr, &wch);
-            if (pending_signal()) return std::nullopt;
-            if (take_continued()) {
-                take_back_terminal();
-                redraw();
-            }
-            if (r == KEY_CODE_YES && wch == KEY_RESIZE) {
-                redraw();
-                continue;
-            }
-            if (r != ERR) {
-                std::optional<Key> k =
-                    decode_curses_key(r == KEY_CODE_YES, static_cast<int>(wch), dyn_);
-                if (k && *k == key::kEsc) k = esc_or_alt_key();
-                if (k) return k;
-                continue;
-            }
-            if (deadline >= 0 && monotonic_ms() >= deadline) return std::nullopt;
-        }
-    }
-
     // Curses hands over an ESC once the escape delay has passed without a
     // sequence it knows. A key already waiting behind it came at once with
     // it: the terminal's Alt+key, one key. Otherwise it is the Esc key.
@@ -348,7 +349,7 @@ class TerminalBackend : public Backend {
         return at;
     }
 
-    // Ctrl+S, Ctrl+Q and Ctrl+\\ reach the screens as keys, which ignore
+    // Ctrl+S, Ctrl+Q and Ctrl+\ reach the screens as keys, which ignore
     // them like any other they do not use: flow control would freeze the
     // screen until Ctrl+Q, and the quit signal would end the program with
     // the terminal still in our modes. Curses keeps these modes for every
