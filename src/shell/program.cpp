@@ -319,8 +319,15 @@ void Program::keep_report(const std::shared_ptr<ConversionReport>& report) {
     } else if (settings_.report_counts) {
         report_ = counts + "\n";
     } else {
-        const std::vector<std::string> head = wrapped(counts, kWidth);
+        std::vector<std::string> head = wrapped(counts, kWidth);
         const std::uint64_t total = report->finding_count();
+        // Among several logs a long name can make the counts alone too
+        // many rows: their end gives way to the line that lists them all.
+        const std::size_t head_rows = kLines - (total > 0 ? 1 : 0);
+        if (head.size() > head_rows) {
+            head.resize(head_rows);
+            head.back() = head.back().substr(0, std::min(head.back().size(), kWidth - 3)) + "...";
+        }
         std::size_t shown = static_cast<std::size_t>(std::min<std::uint64_t>(total, 3));
         while (shown > 0 && head.size() + shown + (total > shown ? 1 : 0) > kLines) --shown;
         for (const std::string& l : head) report_ += l + "\n";
