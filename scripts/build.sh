@@ -55,7 +55,8 @@ tests=OFF
 if [ "${KORVEL_WITH_TESTS:-0}" = 1 ] || grep -q '^KORVEL_TESTS:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null; then
   tests=ON
 fi
-options=(-DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS="$tests")
+# A user's build is the program alone: no tests, no benchmarks.
+options=(-DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS="$tests" -DKORVEL_BENCH="$tests")
 # Warnings are errors where the tests are built; a user's build only warns.
 [ "$tests" = ON ] && options+=(-DKORVEL_WERROR=ON)
 if [ -f "$build_dir/CMakeCache.txt" ]; then

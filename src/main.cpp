@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
         }
         auto backend = terminal_backend();
         if (!backend) {
-            say("cannot set up the terminal (check TERM)");
+            say(korvel::terminal_failure_text(std::getenv("TERM"),
+                                              korvel::terminal_description(nullptr)));
             return korvel::ExitStatus::usage().code();
         }
         return run(std::move(backend), std::nullopt, cl.settings, cl.settings.report_counts).status;

@@ -282,6 +282,21 @@ TEST(CabrilloRuns, Adif3WithAContestOfTheTableJudgesItsExchanges) {
     }
 }
 
+// The "Converting" line of a long log names the file the run writes.
+TEST(CabrilloRuns, ProgressLineNamesTheLog) {
+    test::TempDir dir;
+    std::string big = kLog;
+    while (big.size() < 8000) big += kLog.substr(kLog.find('\n') + 1);
+    test::write_file("log.DAT", big);
+    RunSettings settings = parse(with_needed({"log"})).settings;
+    settings.input_name = "log";
+    test::AppRun run;
+    test::run_app_scripted(run, settings);
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(test::row(run.screen, 9), std::string(9, ' ') + "Converting log.dat to log.log");
+    EXPECT_TRUE(fs::exists("log.LOG"));
+}
+
 TEST(CabrilloRuns, MenuRunWritesTheLogToo) {
     test::TempDir dir;
     test::write_file("log.dat", kLog);

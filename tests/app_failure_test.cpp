@@ -56,7 +56,12 @@ TEST(RunFailure, EachReportNamesTheFileAndTheReason) {
         const std::string want =
             c.file == "korvel.hlp" ? (fs::current_path() / c.file).string() : c.file;
         EXPECT_EQ(run.result.failure->file, want);
-        EXPECT_EQ(run.result.failure->reason, c.reason);
+        // The help file's reason goes on with the other places looked in.
+        const std::string& reason = run.result.failure->reason;
+        if (c.file == "korvel.hlp")
+            EXPECT_EQ(reason.substr(0, c.reason.size() + 1), c.reason + ";");
+        else
+            EXPECT_EQ(reason, c.reason);
     }
 }
 

@@ -110,6 +110,26 @@ TEST(ReportRuns, CommandLineRunReportsAndStrictRefuses) {
         << plain.report;
     const std::string classic = test::read_file("log.ADI");
 
+    // A log whose name does not fit a row: the last line says it without
+    // the name, so that it too stays on one row.
+    // Among several logs the counts name it too: five rows all the same.
+    std::string deep;
+    for (char d = '1'; d <= '5'; ++d) deep += std::string(60, d) + "/";
+    std::filesystem::create_directories(deep);
+    test::write_file(deep + "log.DAT", damaged_log());
+    for (const bool several : {false, true}) {
+        RunSettings settings = parse({deep + "log"}).settings;
+        settings.input_name = deep + "log";
+        settings.report_names_log = several;
+        test::AppRun run;
+        test::run_app_scripted(run, settings);
+        const std::vector<std::string> deep_lines = lines_of(run.result.report);
+        ASSERT_LE(deep_lines.size(), 5u) << run.result.report;
+        for (const std::string& l : deep_lines) EXPECT_LE(l.size(), 80u) << l;
+        EXPECT_EQ(deep_lines.front().rfind("korvel:", 0), 0u) << run.result.report;
+        EXPECT_EQ(deep_lines.back(), "korvel --check on this log lists all 34");
+    }
+
     EXPECT_EQ(run_options({"--strict"}).status, 3);
     EXPECT_EQ(test::read_file("log.ADI"), classic);
     // The command that lists them all has the options that shape the report.

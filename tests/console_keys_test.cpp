@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/keys.hpp"
@@ -90,6 +91,11 @@ TEST(DecodeCursesKey, CodesAndCharacters) {
         {false, 9, chr(9)},
         {false, 0, std::nullopt},  // Ctrl+Space
         {false, 1, chr(1)},
+        // Ctrl+S, Ctrl+Q and Ctrl+\ are keys (the terminal's flow control and
+        // quit signal are off), which no screen acts on.
+        {false, 19, chr(19)},
+        {false, 17, chr(17)},
+        {false, 28, chr(28)},
         {false, 'a', chr('a')},
         {false, '@', chr('@')},
         {false, '|', chr('|')},
@@ -439,6 +445,21 @@ TEST_P(TerminalKeys, DescribedAndCommonSequencesDecode) {
             t.drain();
         }
         EXPECT_LT(best, std::chrono::milliseconds(50)) << term;
+
+        // Keys typed during a pause: an Esc, then a key 150 ms later, are
+        // two keys once the pause is over, not the Alt key that an Esc with
+        // a key behind it is.
+        t.send("\x1b");
+        std::thread later([&t] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            t.send("6");
+        });
+        backend->sleep_ms(400);
+        later.join();
+        EXPECT_EQ(backend->read_key(0), chr(27)) << term << " Esc typed during a pause";
+        EXPECT_EQ(backend->read_key(0), chr('6')) << term << " the key after it";
+        EXPECT_EQ(backend->read_key(0), std::nullopt) << term;
+        t.drain();
         backend->finish(Screen{});
         t.drain();
     }

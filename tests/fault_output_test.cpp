@@ -153,6 +153,12 @@ TEST(FaultOutput, ReadOnlyDirectoryStaysReadOnlyForRoot) {
         test::run_app_scripted(run, "ro/log");
         EXPECT_EQ(run.result.status, 1);
         EXPECT_EQ(row(run.screen, 1), "Run-time error 75: Path/File access error (ro/log.ADI)");
+        // The line after the screen says the way out.
+        ASSERT_TRUE(run.result.failure);
+        EXPECT_NE(run.result.failure->reason.find(
+                      "(name another output with -o, or convert a copy of the log)"),
+                  std::string::npos)
+            << run.result.failure->reason;
     }
     {
         test::AppRun run;

@@ -222,30 +222,39 @@ TEST(HelpLoader, NameIsCompletedWithTheCurrentDirectory) {
 
 // The current directory first, then the copy installed beside the program
 // (wherever the tree was put), then KORVEL_HELP.
-TEST(HelpLoader, FindsTheFileHereThenBesideTheProgramThenInKorvelHelp) {
+TEST(HelpLoader, FindsTheFileHereThenInKorvelHelpThenBesideTheProgramThenInstalled) {
     test::TempDir dir;
     const std::string root = dir.path().string();
     std::filesystem::create_directories(root + "/here");
     std::filesystem::create_directories(root + "/opt/bin");
     std::filesystem::create_directories(root + "/opt/share/korvel");
     const std::string here = root + "/here/korvel.hlp";
+    const std::string beside = root + "/opt/bin/korvel.hlp";
     const std::string installed = root + "/opt/bin/../share/korvel/korvel.hlp";
     const std::string env = root + "/elsewhere.hlp";
     const std::string program = root + "/opt/bin/korvel";
     const std::string cwd = root + "/here";
 
+    EXPECT_EQ(help_file_places("korvel.hlp", cwd, program, env.c_str()),
+              (std::vector<std::string>{here, env, beside, installed}));
+    EXPECT_EQ(help_file_places("korvel.hlp", cwd, program, ""),
+              (std::vector<std::string>{here, beside, installed}));
+    EXPECT_EQ(help_file_places("korvel.hlp", cwd, "", nullptr), (std::vector<std::string>{here}));
+    // A name with a directory in it is taken as it is, and only there.
+    EXPECT_EQ(help_file_places("docs/korvel.hlp", cwd, program, env.c_str()),
+              (std::vector<std::string>{"docs/korvel.hlp"}));
+
     // Nothing anywhere: the current directory's name, so the report is "not found".
-    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, nullptr), here);
     EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), here);
-    test::write_file(env, "e");
-    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), env);
-    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, ""), here);
     test::write_file(root + "/opt/share/korvel/korvel.hlp", "i");
     EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), installed);
-    EXPECT_EQ(help_file_path("korvel.hlp", cwd, "", env.c_str()), env);
+    test::write_file(beside, "b");
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), beside);
+    test::write_file(env, "e");
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), env);
+    EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, ""), beside);
     test::write_file(here, "h");
     EXPECT_EQ(help_file_path("korvel.hlp", cwd, program, env.c_str()), here);
-    // A name with a directory in it is taken as it is.
     EXPECT_EQ(help_file_path("docs/korvel.hlp", cwd, program, env.c_str()), "docs/korvel.hlp");
 }
 

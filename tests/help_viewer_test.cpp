@@ -3,6 +3,7 @@
 // wrap, the watch, Esc back to the menu and the error report.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -347,6 +348,34 @@ TEST(HelpViewer, MissingHelpFileReportsBelowTheMenu) {
     EXPECT_EQ(run.screen.row(), 18);
     EXPECT_EQ(run.screen.col(), 40);
     EXPECT_EQ(test::row(run.screen, 25), "");
+    // The line after the screen names every place looked in.
+    ASSERT_TRUE(run.result.failure);
+    const std::string program = fs::read_symlink("/proc/self/exe").parent_path().string();
+    EXPECT_EQ(run.result.failure->file, (fs::current_path() / "korvel.hlp").string());
+    const std::string& reason = run.result.failure->reason;
+    EXPECT_NE(reason.find("nor found at " + program + "/korvel.hlp or " + program +
+                          "/../share/korvel/korvel.hlp"),
+              std::string::npos)
+        << reason;
+    if (!std::getenv("KORVEL_HELP")) {
+        EXPECT_NE(reason.find("(KORVEL_HELP can name the file)"), std::string::npos) << reason;
+    }
+}
+
+TEST(HelpViewer, RemovedDirectoryIsPathNotFound) {
+    test::TempDir dir;
+    const fs::path gone = fs::current_path() / "gone";
+    fs::create_directory(gone);
+    fs::current_path(gone);
+    fs::remove(gone);
+    const Screen menu = start_menu();
+    test::AppRun run;
+    run.backend.press_f(10);
+    test::run_app_scripted(run, "");
+    fs::current_path(dir.path());
+    EXPECT_EQ(run.result.status, 1);
+    for (int r = 1; r <= 17; ++r) EXPECT_EQ(test::row(run.screen, r), test::row(menu, r)) << r;
+    EXPECT_EQ(test::row(run.screen, 18), "    Path not found " + std::string(20, '\xf9'));
 }
 
 TEST(HelpViewer, OtherFailuresShowTheirErrorNumber) {

@@ -72,7 +72,13 @@ State step(Program& p, Menu) {
 State step(Program& p, Help) {
     p.close_all();
     const HelpEnd end = show_help(p.console(), "korvel.hlp", 1);
-    if (end.failed) return Quit{p.end_after_report(Failure{end.file, end.reason})};
+    if (end.failed) {
+        const std::string reason = end.elsewhere.empty() ? end.reason
+                                                         : help_not_found_reason(
+                                                               end.reason, end.elsewhere,
+                                                               end.korvel_help_set);
+        return Quit{p.end_after_report(Failure{end.file, reason})};
+    }
     return Restart{};
 }
 

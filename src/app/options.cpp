@@ -623,4 +623,19 @@ std::string version_text() {
            "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
+std::string terminal_failure_text(const char* term, int description) {
+    const std::string fix = "install the package ncurses-term, or set TERM=xterm-256color";
+    if (term == nullptr || *term == '\0')
+        return "cannot set up the terminal: TERM is not set (set it to the terminal's name, "
+               "such as xterm-256color)";
+    const std::string named = "TERM=" + quote_value(term);
+    if (description == 0)
+        return "cannot set up the terminal: " + named + " is not in the terminal database (" +
+               fix + ")";
+    if (description < 0)
+        return "cannot set up the terminal: no terminal database (install the package "
+               "ncurses-base, and ncurses-term for more terminals)";
+    return "cannot set up the terminal " + named + " (it lacks cursor addressing: " + fix + ")";
+}
+
 }  // namespace korvel

@@ -33,4 +33,9 @@ std::string version_text();
 // --contests: the contests --cabrillo holds templates of.
 std::string contests_text();
 
+// Why the screens cannot start, after "korvel: ": term is $TERM (nullptr
+// when unset), description the answer of setupterm for it (1 found, 0 not
+// in the terminal database, -1 no database).
+std::string terminal_failure_text(const char* term, int description);
+
 }  // namespace korvel

@@ -215,4 +215,18 @@ std::string failure_text(std::string_view file, std::string_view reason, std::st
     return line;
 }
 
+std::string help_not_found_reason(std::string_view reason,
+                                  const std::vector<std::string>& elsewhere, bool korvel_help_set) {
+    std::string text(reason);
+    if (!elsewhere.empty()) {
+        text += "; nor found at ";
+        for (std::size_t i = 0; i < elsewhere.size(); ++i) {
+            if (i > 0) text += i + 1 == elsewhere.size() ? " or " : ", ";
+            text += quote_name(elsewhere[i]);
+        }
+    }
+    if (!korvel_help_set) text += " (KORVEL_HELP can name the file)";
+    return text;
+}
+
 }  // namespace korvel

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel {
 
@@ -23,5 +24,10 @@ std::string quote_value(std::string_view value);
 // concerns two files.
 std::string failure_text(std::string_view file, std::string_view reason,
                          std::string_view other = {});
+
+// The reason of a help file found nowhere, with the other places looked in
+// and how to name one.
+std::string help_not_found_reason(std::string_view reason,
+                                  const std::vector<std::string>& elsewhere, bool korvel_help_set);
 
 }  // namespace korvel

@@ -7,12 +7,14 @@
 
 #include <curses.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <initializer_list>
 #include <string>
 
@@ -129,6 +131,7 @@ class TerminalBackend : public Backend {
         if (!std::getenv("ESCDELAY")) set_escdelay(25);
         setup_colours(options.colour);
         setup_keys();
+        keys_stay_keys();
     }
 
     ~TerminalBackend() override {
@@ -148,6 +151,16 @@ class TerminalBackend : public Backend {
     }
 
     std::optional<Key> read_key(int timeout_ms) override {
+        if (!early_.empty()) {
+            const Key k = early_.front();
+            early_.pop_front();
+            return k;
+        }
+        return read_terminal_key(timeout_ms);
+    }
+
+    // A key from the terminal itself, past those a pause has read.
+    std::optional<Key> read_terminal_key(int timeout_ms) {
         const std::int64_t deadline = timeout_ms < 0 ? -1 : monotonic_ms() + timeout_ms;
         for (;;) {
             // Waits in slices, so that a signal is noticed even where curses
@@ -183,7 +196,17 @@ class TerminalBackend : public Backend {
 
     void beep() override { ::beep(); }
     std::int64_t now_ms() override { return monotonic_ms(); }
-    void sleep_ms(int ms) override { napms(ms); }
+    // Keys typed meanwhile are read as they come and kept: read only after
+    // the pause, an Esc and the key typed a moment later would come
+    // together and look like the one Alt key a terminal sends.
+    void sleep_ms(int ms) override {
+        const std::int64_t deadline = monotonic_ms() + ms;
+        for (std::int64_t now = monotonic_ms(); now < deadline; now = monotonic_ms()) {
+            const std::optional<Key> k = read_terminal_key(static_cast<int>(deadline - now));
+            if (pending_signal()) return;
+            if (k) early_.push_back(*k);
+        }
+    }
     std::tm local_time() override { return local_time_now(); }
 
     void finish(const Screen& screen) override {
@@ -326,6 +349,20 @@ class TerminalBackend : public Backend {
         return at;
     }
 
+    // Ctrl+S, Ctrl+Q and Ctrl+\ reach the screens as keys, which ignore
+    // them like any other they do not use: flow control would freeze the
+    // screen until Ctrl+Q, and the quit signal would end the program with
+    // the terminal still in our modes. Curses keeps these modes for every
+    // return to the program; endwin gives the user's own back.
+    void keys_stay_keys() {
+        const int fd = fileno(in_);
+        termios t{};
+        if (tcgetattr(fd, &t) != 0) return;
+        t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+        t.c_cc[VQUIT] = _POSIX_VDISABLE;
+        if (tcsetattr(fd, TCSANOW, &t) == 0) def_prog_mode();
+    }
+
     // After a stop that curses did not handle (SIGSTOP, then fg), the shell
     // has had the terminal in its own modes and written over our screen: the
     // modes are set again and the next refresh repaints everything.
@@ -382,6 +419,7 @@ class TerminalBackend : public Backend {
     bool have_last_ = false;
     Screen last_;
     DynamicKeyCodes dyn_;
+    std::deque<Key> early_;  // read during a pause, not yet asked for
 };
 
 std::unique_ptr<Backend> open_terminal(const char* term, std::FILE* out, std::FILE* in, bool own_in,
@@ -407,6 +445,12 @@ std::unique_ptr<Backend> make_terminal_backend(const TerminalOptions& options) {
         }
     }
     return open_terminal(nullptr, stdout, in, own_in, options);
+}
+
+int terminal_description(const char* term) {
+    int result = 1;
+    if (setupterm(term, fileno(stdout), &result) == OK) del_curterm(cur_term);
+    return result;
 }
 
 std::unique_ptr<Backend> make_terminal_backend_on(const char* term, std::FILE* out, std::FILE* in,

@@ -17,6 +17,11 @@ struct TerminalOptions {
 // up (unknown TERM, no cursor addressing).
 std::unique_ptr<Backend> make_terminal_backend(const TerminalOptions& options);
 
+// What the terminal database says of term (nullptr: $TERM): 1 described,
+// 0 not described, -1 no database. For the message when the terminal
+// cannot be set up.
+int terminal_description(const char* term);
+
 // The same on given streams and terminal type (nullptr: $TERM); the streams
 // stay open. Lets tests feed a terminal's key sequences through curses.
 std::unique_ptr<Backend> make_terminal_backend_on(const char* term, std::FILE* out, std::FILE* in,

@@ -25,6 +25,8 @@ bool file_exists(const std::string& path) {
 std::string current_directory() {
     std::string dir(256, '\0');
     while (::getcwd(dir.data(), dir.size()) == nullptr) {
+        // The directory removed under us: a path that is not there.
+        if (errno == ENOENT) throw IoError(kPathNotFound, ".", errno);
         if (errno != ERANGE) throw IoError(error_code_from_errno(errno), ".");
         dir.resize(dir.size() * 2);
     }
@@ -90,28 +92,41 @@ std::string complete_help_name(const std::string& name, const std::string& curre
     return out;
 }
 
-static std::string installed_help_path(const std::string& name, const std::string& program_path) {
+std::vector<std::string> help_file_places(const std::string& name, const std::string& current_dir,
+                                          const std::string& program_path,
+                                          const char* korvel_help) {
+    std::vector<std::string> places{complete_help_name(name, current_dir)};
+    if (name.find('/') != std::string::npos) return places;
+    if (korvel_help && *korvel_help) places.emplace_back(korvel_help);
     const std::size_t slash = program_path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return program_path.substr(0, slash + 1) + "../share/korvel/" + name;
+    if (slash != std::string::npos) {
+        const std::string dir = program_path.substr(0, slash + 1);
+        places.push_back(dir + name);
+        places.push_back(dir + "../share/korvel/" + name);
+    }
+    return places;
+}
+
+std::string first_existing_place(const std::vector<std::string>& places) {
+    for (const std::string& place : places)
+        if (file_exists(place)) return place;
+    return places.empty() ? std::string() : places.front();
 }
 
 std::string help_file_path(const std::string& name, const std::string& current_dir,
                            const std::string& program_path, const char* korvel_help) {
-    const std::string path = complete_help_name(name, current_dir);
-    if (name.find('/') != std::string::npos || file_exists(path)) return path;
-    const std::string installed = installed_help_path(name, program_path);
-    if (!installed.empty() && file_exists(installed)) return installed;
-    if (korvel_help && *korvel_help && file_exists(korvel_help)) return korvel_help;
-    // None there: opening the first place fails, and the report says so.
-    return path;
+    return first_existing_place(help_file_places(name, current_dir, program_path, korvel_help));
 }
 
-std::string help_file_path(const std::string& name) {
+std::vector<std::string> help_file_places(const std::string& name) {
     std::string self(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
     self.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return help_file_path(name, current_directory(), self, std::getenv("KORVEL_HELP"));
+    return help_file_places(name, current_directory(), self, std::getenv("KORVEL_HELP"));
+}
+
+std::string help_file_path(const std::string& name) {
+    return first_existing_place(help_file_places(name));
 }
 
 void load_help_file(HelpText& text, const std::string& path, bool word_wrap, std::size_t budget) {

@@ -29,15 +29,23 @@ struct HelpText {
 // collapses to "/". A name holding "/" is used as given.
 std::string complete_help_name(const std::string& name, const std::string& current_directory);
 
-// Where the viewer reads `name` from: the completed name when that file
-// exists or the name holds "/"; else the installed copy next to the program
-// (<program's directory>/../share/korvel/NAME), so that any install prefix
-// and any relocated tree find it; else the file KORVEL_HELP names; else the
-// completed name, whose opening then fails.
-std::string help_file_path(const std::string& name);
-// The same with the program's path (/proc/self/exe) and KORVEL_HELP given.
+// Where the viewer looks for `name`, in this order: the completed name (the
+// current directory); when the name holds no "/", the file KORVEL_HELP
+// names, then the program's own directory (a build tree), then the
+// installed copy (<program's directory>/../share/korvel/NAME), so that any
+// install prefix and any relocated tree find it.
+std::vector<std::string> help_file_places(const std::string& name, const std::string& current_dir,
+                                          const std::string& program_path,
+                                          const char* korvel_help);
+// The first of those places that exists, else the first, whose opening then
+// fails.
+std::string first_existing_place(const std::vector<std::string>& places);
 std::string help_file_path(const std::string& name, const std::string& current_dir,
                            const std::string& program_path, const char* korvel_help);
+// The same with the current directory, the program's path (/proc/self/exe)
+// and KORVEL_HELP. The directory gone gives IoError 76 (path not found).
+std::vector<std::string> help_file_places(const std::string& name);
+std::string help_file_path(const std::string& name);
 
 // Reads the file into a fresh table: whole lines, or with word wrap pieces
 // of 74 characters (an empty line then a single space). Throws IoError when

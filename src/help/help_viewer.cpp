@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/files.hpp"
 #include "help/help_loader.hpp"
@@ -145,7 +147,8 @@ void leave(Console& con, const ScreenCopy& copy, int recorded_row) {
 }
 
 // Returns on Esc.
-void run_viewer(Console& con, const std::string& file_name, int scheme) {
+void run_viewer(Console& con, const std::string& file_name, int scheme,
+                std::vector<std::string>& places) {
     const int recorded_row = con.current_row();
     const ScreenCopy copy = con.save_screen();
     // The shell's key strings would turn F1-F4 into its menu tokens.
@@ -153,7 +156,8 @@ void run_viewer(Console& con, const std::string& file_name, int scheme) {
 
     Viewer v;
     v.scheme = scheme;
-    v.path = help_file_path(file_name);
+    places = help_file_places(file_name);
+    v.path = first_existing_place(places);
     load(con, v);
     for (;;) {
         draw(con, v);
@@ -225,14 +229,21 @@ void run_viewer(Console& con, const std::string& file_name, int scheme) {
 }  // namespace
 
 HelpEnd show_help(Console& con, const std::string& file_name, int scheme) {
+    std::vector<std::string> places;
     try {
-        run_viewer(con, file_name, scheme);
+        run_viewer(con, file_name, scheme, places);
     } catch (const IoError& e) {
         write_help_error_report(con, e.code());
-        return {true, e.file(), e.reason()};
+        HelpEnd end{true, e.file(), e.reason(), {}, false};
+        if (e.code() == kFileNotFound && !places.empty() && e.file() == places.front()) {
+            end.elsewhere.assign(places.begin() + 1, places.end());
+            const char* env = std::getenv("KORVEL_HELP");
+            end.korvel_help_set = env && *env;
+        }
+        return end;
     } catch (const std::bad_alloc&) {
         write_help_error_report(con, kOutOfMemory);
-        return {true, "", IoError(kOutOfMemory, "", ENOMEM).reason()};
+        return {true, "", IoError(kOutOfMemory, "", ENOMEM).reason(), {}, false};
     }
     return {};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "console/console.hpp"
 
@@ -14,6 +15,10 @@ struct HelpEnd {
     bool failed = false;
     std::string file;  // what could not be read ("" when no file is to blame)
     std::string reason;
+    // A help file found nowhere: the other places it was looked for, and
+    // whether KORVEL_HELP named one of them.
+    std::vector<std::string> elsewhere;
+    bool korvel_help_set = false;
 };
 
 HelpEnd show_help(Console& con, const std::string& file_name, int scheme);

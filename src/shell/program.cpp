@@ -59,6 +59,19 @@ void Program::open_input() {
     settings_.input_size = input_->size();
 }
 
+namespace {
+
+// Whether the user may write the file: the file itself where it exists,
+// else the directory that would hold it.
+bool may_write(const std::string& path) {
+    if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return ::access(dir.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
 void Program::create_output() {
     output_.reset();
     const char* ext = settings_.cabrillo ? ".LOG" : ".ADI";
@@ -76,7 +89,16 @@ void Program::create_output() {
     // Nothing the run reads is written: not by the output, not by the report.
     refuse_clashes(input_path_, settings_.check_only ? "" : output_path_, settings_.report_file);
     if (settings_.check_only) return;  // the names are shown, nothing is written
-    output_ = open_named_output(output_path_);
+    try {
+        output_ = open_named_output(output_path_);
+    } catch (const IoError& e) {
+        // Beside a log the user may read but not write to (an installed
+        // example): say how to write it all the same.
+        if (!command_line_run_ || e.code() != kPathFileAccessError || may_write(output_path_))
+            throw;
+        throw IoError(e.code(), e.file(),
+                      e.reason() + " (name another output with -o, or convert a copy of the log)");
+    }
     note_created_file(output_path_);
 }
 
@@ -231,7 +253,7 @@ ExitStatus Program::run() {
     con_.end_line();
     con_.end_line();
     draw_progress_frame(con_, settings_.input_size, settings_.input_base_shown,
-                        settings_.output_base_shown);
+                        settings_.output_base_shown, settings_.cabrillo ? ".log" : ".adi");
     con_.present();
 
     ProgressOnScreen progress(con_, settings_.input_size);
@@ -349,8 +371,15 @@ void Program::keep_report(const std::shared_ptr<ConversionReport>& report) {
     } else if (settings_.report_counts) {
         report_ = counts + "\n";
     } else {
-        const std::vector<std::string> head = wrapped(counts, kWidth);
+        std::vector<std::string> head = wrapped(counts, kWidth);
         const std::uint64_t total = report->finding_count();
+        // Among several logs a long name can make the counts alone too
+        // many rows: their end gives way to the line that lists them all.
+        const std::size_t head_rows = kLines - (total > 0 ? 1 : 0);
+        if (head.size() > head_rows) {
+            head.resize(head_rows);
+            head.back() = head.back().substr(0, std::min(head.back().size(), kWidth - 3)) + "...";
+        }
         std::size_t shown =
             static_cast<std::size_t>(std::min<std::uint64_t>(total, ReportOptions::kShort));
         while (shown > 0 && head.size() + shown + (total > shown ? 1 : 0) > kLines) --shown;
@@ -363,8 +392,15 @@ void Program::keep_report(const std::shared_ptr<ConversionReport>& report) {
         if (total > shown) {
             // A name that an option could be taken for is given after "--".
             const bool dash = name.size() > 1 && name.front() == '-';
-            report_ += "korvel --check" + settings_.check_options + (dash ? " -- " : " ") + name +
-                       " lists all " + std::to_string(total) + "\n";
+            const std::string all = " lists all " + std::to_string(total);
+            std::string l = "korvel --check" + settings_.check_options + (dash ? " -- " : " ") +
+                            name + all;
+            // A name too long for one row is left out: a second row would
+            // push the banner out of view.
+            if (l.size() > kWidth)
+                l = "korvel --check" + settings_.check_options + " on this log" + all;
+            if (l.size() > kWidth) l = l.substr(0, kWidth - 3) + "...";
+            report_ += l + "\n";
         }
     }
     // With --check, standard output holds the whole report already.

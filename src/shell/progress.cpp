@@ -15,12 +15,12 @@ void put_at(Console& con, int row, int col, unsigned char ch) {
 }  // namespace
 
 void draw_progress_frame(Console& con, std::uint64_t input_size, const std::string& input_base,
-                         const std::string& output_base) {
+                         const std::string& output_base, const std::string& output_ext) {
     if (input_size < kProgressThreshold) return;
     con.move_cursor(9, 10);
     con.write_text("Converting ");
     con.write_text(input_base + ".dat to ");
-    con.write_text(output_base + ".adi");
+    con.write_text(output_base + output_ext);
     con.end_line();
 
     con.move_cursor(13, 10);

@@ -10,8 +10,10 @@ namespace korvel {
 
 inline constexpr std::uint64_t kProgressThreshold = 8000;
 
+// output_ext: how the line writes the output's extension (".log" for a
+// Cabrillo log).
 void draw_progress_frame(Console& con, std::uint64_t input_size, const std::string& input_base,
-                         const std::string& output_base);
+                         const std::string& output_base, const std::string& output_ext = ".adi");
 
 // The bar step for a QSO counter: 1-40 fills cells, anything else draws nothing.
 long progress_step_number(std::uint64_t input_size, std::int64_t qso_counter);

@@ -267,9 +267,18 @@ class Session:
 
     # ----- the shell ------------------------------------------------------
 
+    def _echoes(self, line):
+        """How often the pane and its history show `line` (wrapped rows joined)."""
+        return self.tmux("capture-pane", "-p", "-J", "-S", "-").count(line)
+
     def shell(self, command):
-        """Types a command line at the shell prompt."""
+        """Types a command line at the shell prompt. Enter goes only once the
+        shell has echoed the line: until then the pane still shows the bare
+        prompt, which a wait for the prompt would take for the command's end."""
+        line = PROMPT + command
+        before = self._echoes(line)
         self.type(command)
+        self.wait_for(lambda _: self._echoes(line) > before, what="the echo of %r" % command)
         self.send("Enter")
 
     def start_korvel(self, args="", env=""):

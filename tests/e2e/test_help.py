@@ -4,9 +4,10 @@ watch and what it costs, Esc back to the menu exactly as at start."""
 import os
 import re
 import shutil
+import tempfile
 
 import logs
-from harness import Session, check, expect_rows, idle_cpu_share, skip, styled_rows
+from harness import Session, check, expect_rows, idle_cpu_share, styled_rows
 from test_menu import check_menu_colours, check_menu_text, sixteen_colours
 
 TITLE = " " * 29 + " KORVEL v. 1.6. Help"
@@ -114,28 +115,45 @@ def test_help_viewer_without_colours(ctx):
         s.wait_prompt()
 
 
-def installed_help_file(ctx):
-    """Where the built program looks for an installed help file."""
-    prefix = "/usr/local"
-    cache = os.path.join(ctx.build or "", "CMakeCache.txt")
-    if os.path.exists(cache):
-        for line in open(cache):
-            if line.startswith("CMAKE_INSTALL_PREFIX:"):
-                prefix = line.split("=", 1)[1].strip()
-    return os.path.join(prefix, "share", "korvel", "korvel.hlp")
-
-
 def test_missing_help_file_report(ctx):
-    if os.path.exists(installed_help_file(ctx)):
-        skip("an installed help file would be shown instead of the report")
-    with Session(ctx.korvel, name="help-missing") as s:
+    """A copy of the program alone in a directory, started elsewhere: the
+    report of the classic screen, then on stderr every place looked in."""
+    alone = tempfile.mkdtemp(prefix="korvel-e2e-alone-")
+    try:
+        binary = os.path.join(alone, "bin", "korvel")
+        os.makedirs(os.path.dirname(binary))
+        shutil.copy(ctx.korvel, binary)
+        with Session(binary, name="help-missing", extra_env={"KORVEL_HELP": ""}) as s:
+            s.clear()
+            s.start_korvel()
+            s.wait_row(16, logs.MENU[15])
+            s.send("F10")
+            s.wait_prompt()
+            rows = s.rows()[1:]
+            # The menu stays, the report on the row the menu left the cursor on.
+            expect_rows(rows, logs.MENU, what="menu left with the report")
+            check(rows[17] == "    File not found " + "\u2219" * 20, "report: %r" % rows[17])
+            said = "".join(rows[18:])
+            for place in (s.path("korvel.hlp"), os.path.join(alone, "bin", "korvel.hlp"),
+                          os.path.join(alone, "bin", "..", "share", "korvel", "korvel.hlp"),
+                          "KORVEL_HELP can name the file"):
+                check(place in said, "%r named after the screen: %r" % (place, said))
+            check(s.last_status() == 1, "exit status 1 after the viewer's report")
+    finally:
+        shutil.rmtree(alone, ignore_errors=True)
+
+
+def test_help_in_a_removed_directory_is_path_not_found(ctx):
+    with Session(ctx.korvel, name="help-gone") as s:
+        os.mkdir(s.path("gone"))
+        s.shell("cd gone")
         s.clear()
         s.start_korvel()
         s.wait_row(16, logs.MENU[15])
+        os.rmdir(s.path("gone"))
         s.send("F10")
         s.wait_prompt()
         rows = s.rows()[1:]
-        # The menu stays, the report on the row the menu left the cursor on.
         expect_rows(rows, logs.MENU, what="menu left with the report")
-        check(rows[17] == "    File not found " + "\u2219" * 20, "report: %r" % rows[17])
+        check(rows[17] == "    Path not found " + "\u2219" * 20, "report: %r" % rows[17])
         check(s.last_status() == 1, "exit status 1 after the viewer's report")

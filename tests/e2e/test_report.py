@@ -54,6 +54,32 @@ def test_final_screen_stays_in_view(ctx):
                   "%s: the way to the whole list last: %r" % (base, report))
 
 
+def test_final_screen_stays_in_view_with_a_long_name(ctx):
+    """Five directories of 60 characters before the log's name: every row
+    of the report still fits one row of the terminal."""
+    deep = "/".join(("%d" % n) * 60 for n in range(1, 6))
+    with Session(ctx.korvel, name="report-deep") as s:
+        os.makedirs(s.path(deep))
+        s.write(deep + "/LOG.DAT", damaged_log.make()[0])
+        s.shell("d=" + deep)
+        s.clear()
+        s.start_korvel('"$d/LOG"')
+        s.wait_prompt()
+        rows = s.rows()
+        check(rows[1:4] == logs.BANNER, "banner left: %r" % rows[:5])
+        # The screen's rows below the summary hold the rest of the long
+        # "Converting" line: the report starts at its counts.
+        after = report_rows(rows)
+        first = [i for i, r in enumerate(after) if r.startswith("korvel: 515 QSOs converted; ")]
+        check(first, "the counts: %r" % after)
+        report = after[first[0]:]
+        check(1 <= len(report) <= 5, "%d report rows: %r" % (len(report), report))
+        check(all(len(r) <= 80 for r in report), "rows of 80 columns at most: %r" % report)
+        check(re.match(r"korvel --check on this log lists all \d+$", report[-1].rstrip()),
+              "the way to the whole list last: %r" % report)
+        check(s.last_status() == 0, "status 0")
+
+
 def run(ctx, args, cwd):
     return subprocess.run([ctx.korvel] + args, cwd=cwd, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)

@@ -179,3 +179,75 @@ def test_idle_cost_and_esc_latency(ctx):
         check(esc < 0.4, "Esc answered after %.0f ms" % (esc * 1000))
         s.send("Enter")
         s.wait_prompt()
+
+
+def test_flow_control_and_quit_keys_are_plain_keys(ctx):
+    """Ctrl+S, Ctrl+Q and Ctrl+\\ at the menu change nothing: the screen is
+    drawn on (no flow control), the program lives on (no quit signal), and
+    the terminal has its own modes back at the end."""
+    with Session(ctx.korvel, name="flow") as s:
+        before = s.stty()
+        open_menu(s)
+        pid = s.korvel_pid()
+        for key in ("C-s", "C-\\", "C-q", "C-s"):
+            s.send(key)
+        s.send("F1")
+        s.wait_row(21, INPUT_Q)
+        check(os.path.exists("/proc/%d" % pid), "still running after Ctrl+\\")
+        expect_rows(s.rows(), logs.MENU, what="menu above the question")
+        s.send("Enter")  # no name: the file-not-found report
+        s.wait_prompt()
+        check(s.last_status() == 1, "exit status 1 after the report")
+        after = s.stty()
+        check(modes(after) == modes(before), "terminal modes as before at the end")
+        check(" ixon" in " " + after and "quit = ^\\" in after, "flow control and ^\\ back: %r"
+              % after)
+
+
+def test_keys_typed_during_a_warning_are_each_read(ctx):
+    """An Esc typed during the warning's pause, then 5 and 4 a moment later:
+    three keys for the prompt after it (the Esc erases nothing), not the
+    Alt+5 that an Esc with a key behind it would be."""
+    log = b"".join(logs.qso_line(n).encode() + b"\r\n" for n in range(1, 15))
+    with Session(ctx.korvel, name="pause-keys") as s:
+        s.write("log.DAT", log)
+        open_menu(s)
+        s.send("F4")
+        s.wait_row(19, "Input filename [.dat will be added]: ")
+        s.type("log")
+        s.send("Enter")
+        s.wait_row(20, "Output filename [.adi will be added]: ")
+        s.type("out")
+        s.send("Enter")
+        start_q = " Select start position [>=54]: "
+        s.wait_row(12, start_q, prefix=True)
+        s.type("53")
+        s.send("Enter")
+        time.sleep(0.5)  # in the beeps or the pause: the warning stands
+        for key in ("Escape", "5", "4"):
+            s.send(key)
+            time.sleep(0.5)
+        s.wait_row(12, start_q + "54 ", timeout=15, prefix=True)
+        s.send("Enter")
+        s.wait_row(13, " Select end position [>start]: ", prefix=True)
+        s.type("57")
+        s.send("Enter")
+        s.wait_row(15, " Select ADIF column (see ADIF Selection menu): ? ", prefix=True)
+        s.type("l")
+        s.send("Enter")
+        s.wait_row(16, " Do you want to convert more columns? [Y/N]", prefix=True)
+        s.send("n")
+        s.wait_prompt()
+        check(s.last_status() == 0, "exit status 0")
+        check(b"<name:4>ANNA" in s.read("out.ADI"), "columns 54 to 57 converted")
+
+
+def test_unknown_term_names_what_to_install(ctx):
+    with Session(ctx.korvel, name="term") as s:
+        s.clear()
+        s.start_korvel(env="TERM=korvel-no-such-term")
+        s.wait_prompt()
+        said = "".join(s.rows())
+        check("TERM='korvel-no-such-term' is not in the terminal database" in said
+              and "ncurses-term" in said, "the message: %r" % said)
+        check(s.last_status() == 2, "exit status 2")

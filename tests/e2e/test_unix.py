@@ -34,6 +34,14 @@ def help_from_elsewhere(binary, what):
         check(s.last_status() == 0, "%s: F6 status" % what)
 
 
+def test_build_tree_program_finds_its_help(ctx):
+    """The built program started from another directory finds the copy of
+    the help file beside it."""
+    check(os.path.exists(os.path.join(os.path.dirname(ctx.korvel), "korvel.hlp")),
+          "korvel.hlp beside the built program")
+    help_from_elsewhere(ctx.korvel, "the build tree's program")
+
+
 # The report's counts for the example log, the line -q leaves on stderr.
 REPORT_COUNTS = (b"korvel: 290 QSOs converted; LoTW would refuse 0, strict ADIF readers 0, "
                  b"lenient readers alter 0; 7 lines skipped; 0 dupes; 1 date took the month of "
@@ -218,6 +226,13 @@ def test_install_layout_and_man_page(ctx):
                             "FILES", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "SEE ALSO"):
                 check("\n" + heading + "\n" in plain, "man page section %s" % heading)
             check("130 for Ctrl+C" in plain, "exit statuses in the page")
+            # The program's messages as it writes them: no hyphen where a
+            # line breaks inside one.
+            words = " ".join(plain.split())
+            for message in ('"korvel: same.ADI: being written by another korvel"',
+                            '"korvel: write error: REASON"',
+                            '"korvel: LOG.ADI: interrupted after 1234 records"'):
+                check(message in words, "%s in the page" % message)
             # Every option the program's help lists is in the page.
             usage = subprocess.run([binary, "--help"], stdout=subprocess.PIPE).stdout.decode()
             options = re.findall(r"^  (?:(-\w), |    )(--[\w-]+)", usage, re.M)
@@ -269,10 +284,15 @@ def test_debian_package(ctx):
                      "./usr/share/doc/korvel/examples/contest.DAT",
                      "./usr/share/doc/korvel/examples/rtty_sprint.DAT"):
             check(re.search(r" %s$" % re.escape(path), contents, re.M), "%s in the package" % path)
-        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"],
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends",
+                                 "Recommends", "Suggests"],
                                 stdout=subprocess.PIPE).stdout.decode()
         check("Package: korvel" in fields and "Version: 1.6" in fields and "libncursesw6" in fields,
               "control fields: %r" % fields)
+        # On a minimal system the completion and the man page need these.
+        check(re.search(r"^Recommends: .*\bbash-completion\b", fields, re.M)
+              and re.search(r"^Suggests: .*\bman-db\b", fields, re.M),
+              "Recommends bash-completion, Suggests man-db: %r" % fields)
 
         root = os.path.join(work, "root")
         if os.geteuid() == 0 and shutil.which("dpkg"):

@@ -133,11 +133,18 @@ def test_many_logs_in_one_directory(ctx):
             with open(os.path.join(d, name), "wb") as f:
                 f.write(dat)
         trace = os.path.join(d, "trace.txt")
+        # LeakSanitizer cannot run under ptrace: in a sanitizer build the
+        # leak check is left to the other tests, the rest still holds here.
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         r = subprocess.run([strace, "-f", "-e", "trace=openat", "-o", trace, ctx.korvel, "-q"]
                            + names, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, timeout=120)
+                           stderr=subprocess.PIPE, timeout=120, env=env)
         if r.returncode != 0 and b"PTRACE" in r.stderr.upper():
-            skip("strace cannot trace here: %r" % r.stderr[:200])
+            # Its own lines say why; the program's report lines are no reason.
+            why = [l for l in r.stderr.decode("utf-8", "replace").split("\n")
+                   if l.startswith("strace:") or "ptrace" in l.lower()]
+            skip("strace cannot trace here: %s" % ("; ".join(why)[:300] or "no reason given"))
         check(r.returncode == 0, "status %d, stderr %r" % (r.returncode, r.stderr[-300:]))
         lines = r.stderr.split(b"\n")[:-1]
         check(lines == [b"korvel: " + n.encode() + COUNTS[:-1] for n in names],

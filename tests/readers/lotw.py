@@ -31,9 +31,11 @@ library dereferences an unset entity name and crashes.)
   extern int tQSL_Error;        (tqslerrno.h: 0 none, 3 ADIF, 4 custom text,
                                  22 invalid date, 28 invalid time, 33 no certificate)
 """
+import atexit
 import ctypes
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 
@@ -55,6 +57,7 @@ class Signer:
             raise Unavailable(LIBRARY + " is missing (apt-get install trustedqsl)")
         # The library keeps its working files under TQSLDIR (default ~/.tqsl).
         self.home = tempfile.mkdtemp(prefix="korvel-tqsl-")
+        atexit.register(shutil.rmtree, self.home, True)
         os.environ["TQSLDIR"] = self.home
         lib = ctypes.CDLL(LIBRARY)
         lib.tqsl_getConverterGABBI.restype = ctypes.c_char_p

@@ -17,6 +17,7 @@ record split), with the reader's reason; the file-level results say what
 the reader's user gets from the whole file.
 """
 import argparse
+import atexit
 import json
 import os
 import re
@@ -24,6 +25,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -140,6 +143,7 @@ def pyqso_expected(fields):
 
 
 PYQSO_HOME = tempfile.mkdtemp(prefix="korvel-pyqso-")
+atexit.register(shutil.rmtree, PYQSO_HOME, True)
 
 
 def pyqso_parse(body):

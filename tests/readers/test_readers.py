@@ -22,6 +22,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
 from common import BANDS, SKIP, TODAY_BANDS, Failure, check, record_lines, skip
 
 
