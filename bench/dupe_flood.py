@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""dupe_flood.py crafted|random N [SEED] > file.DAT
+"""dupe_flood.py crafted|random|distinct N [SEED] > file.DAT
 
 Writes a log of N QSOs on 20 m CW, each with a call of its own, twelve
 characters of letters, digits, "/" and "-" (a call the dupe finder packs
@@ -7,7 +7,10 @@ into one word). With "crafted" the calls are made to share the top 20 bits
 of the product by the golden-ratio constant: the slot of every call in a
 table of up to 2^20 slots under the finder's unkeyed hash of before, so that
 such a table would probe its way along one run of n calls per call. With
-"random" the calls are random, of the same count and shape.
+"random" the calls are random, of the same count and shape. With
+"distinct" they are calls as they are given out (two letters, a digit, four
+letters: no reader would refuse one), every one another, for what the
+finder keeps per distinct call.
 """
 import random
 import sys
@@ -33,13 +36,33 @@ def unpack(k):
 
 
 def main():
-    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("crafted", "random"):
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("crafted", "random", "distinct"):
         sys.exit(__doc__)
     crafted, n = sys.argv[1] == "crafted", int(sys.argv[2])
     rnd = random.Random(int(sys.argv[3]) if len(sys.argv) == 4 else 1)
-    seen = set()
     out = sys.stdout.buffer
     chunk = []
+    if sys.argv[1] == "distinct":
+        upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+        space = 26 * 26 * 10 * 26 ** 4
+        a = 2654435761  # a prime that divides no factor of the space: i -> i * a is one-to-one
+        off = rnd.randrange(space)
+        for i in range(1, n + 1):
+            k = (i * a + off) % space
+            call = ""
+            for _ in range(4):
+                call = upper[k % 26] + call
+                k //= 26
+            call = upper[k // 260] + upper[k // 10 % 26] + str(k % 10) + call
+            m = i % 1440
+            chunk.append(" 20CW  05-Jan-03 %02d:%02d%5d  %-12s  599  599 %03d\r\n"
+                         % (m // 60, m % 60, i % 100000, call, i % 1000))
+            if len(chunk) == 10000:
+                out.write("".join(chunk).encode("ascii"))
+                chunk.clear()
+        out.write("".join(chunk).encode("ascii"))
+        return
+    seen = set()
     top = 0x5A5A5
     while len(seen) < n:
         if crafted:
