@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     bool with_report = false;
     bool whole = false;
     korvel::WriterOptions form;
-    unsigned workers = korvel::default_pipeline_workers();
+    unsigned workers = 0;  // as the program would start
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-'; ++arg) {
         std::string_view opt = argv[arg];
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         korvel::ConversionObserver* observer = with_report ? &report : nullptr;
         if (pipeline) {
             korvel::PipelineShape shape;
-            shape.workers = workers;
+            shape.workers = workers != 0 ? workers : korvel::default_pipeline_workers(form);
             korvel::convert_in_pipeline(in, out, korvel::Mode::automatic, {}, counter, &progress,
                                         observer, shape, form);
         } else {
