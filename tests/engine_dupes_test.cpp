@@ -2,7 +2,12 @@
 // chunks.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/verdicts/dupes.hpp"
@@ -221,6 +226,50 @@ TEST(Dupes, CallsCraftedForOneKeyDoNotCrowdTheRunsKey) {
     std::uint64_t line = 0;
     for (const std::string& c : calls) chunk.add(++line, fields_of({"20m", "CW", c.c_str()}));
     EXPECT_EQ(chunk.longest_call_run(), calls.size());
+}
+
+std::string joined(std::initializer_list<std::string_view> words) {
+    std::string s;
+    for (std::string_view w : words) (s += w) += ' ';
+    return s;
+}
+
+// Every dupe names the first line of its call, band and mode category,
+// worked out here with a map: calls met on every band and mode (more than
+// one word of them), on lines from below 2^24 to above it, some first met
+// above it.
+TEST(Dupes, FirstLinesOfCallsOnManyBandsAndModes) {
+    const std::vector<std::string> bands = {"160m", "80m", "40m", "30m",  "20m",  "17m", "15m",
+                                            "12m",  "10m", "2m",  "70cm", "630m", "6m",  "23cm"};
+    const std::vector<std::pair<std::string, std::string>> modes = {
+        {"CW", "CW"}, {"SSB", "PH"}, {"USB", "PH"}, {"FM", "FM"}, {"RTTY", "RY"}, {"PSK", "DG"}};
+    std::map<std::string, std::uint64_t> first;
+    DupeFinder finder;
+    std::uint64_t state = 7;
+    std::size_t dupes = 0;
+    for (std::uint64_t line = (1u << 24) - 700; line < (1u << 24) + 20000; ++line) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const std::uint64_t r = state >> 20;
+        // Calls first met past 2^24 too.
+        const char half = line < (1u << 24) + 1000 ? 'A' : 'B';
+        const std::string call = {'Q', static_cast<char>('0' + r % 7), half, 'B', 'C'};
+        const std::string& band = bands[(r >> 8) % bands.size()];
+        const auto& [mode, category] = modes[(r >> 16) % modes.size()];
+        QsoFields f;
+        f.call = call;
+        f.band_value = band;
+        f.mode = mode;
+        const std::string key = joined({call, band, category});
+        const auto [it, fresh] = first.try_emplace(key, line);
+        const std::optional<Dupe> d = finder.add(line, f);
+        ASSERT_EQ(d.has_value(), !fresh) << line << " " << key;
+        if (!d) continue;
+        ++dupes;
+        EXPECT_EQ(d->first_line, it->second) << key;
+        EXPECT_EQ(joined({d->call, d->band, d->mode}), key);
+    }
+    EXPECT_GT(first.size(), 900u);  // of the 980 keys
+    EXPECT_EQ(finder.count(), dupes);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <new>
 
 #include "engine/forms/adif3_text.hpp"
 #include "engine/forms/cabrillo.hpp"
@@ -258,13 +259,19 @@ DupeFinder::CallSlot& DupeFinder::call_slot(std::uint64_t call) {
     if ((calls_used_ + 1) * 4 > calls_.size() * 3) {
         std::vector<CallSlot> old(calls_.size() * 2);
         old.swap(calls_);
+        std::vector<std::uint32_t> old_firsts;
+        if (!firsts_.empty()) {
+            old_firsts.swap(firsts_);
+            firsts_.assign(calls_.size(), 0);
+        }
         --calls_shift_;
         mask = calls_.size() - 1;
-        for (const CallSlot& c : old) {
-            if (c.call == 0) continue;
-            std::size_t j = slot_of(c.call, hash_key_, calls_shift_);
+        for (std::size_t k = 0; k < old.size(); ++k) {
+            if (old[k].call == 0) continue;
+            std::size_t j = slot_of(old[k].call, hash_key_, calls_shift_);
             while (calls_[j].call != 0) j = (j + 1) & mask;
-            calls_[j] = c;
+            calls_[j] = old[k];
+            if (!old_firsts.empty()) firsts_[j] = old_firsts[k];
         }
         i = slot_of(call, hash_key_, calls_shift_);
         while (calls_[i].call != 0) i = (i + 1) & mask;
@@ -303,10 +310,91 @@ void DupeFinder::put_line(std::uint64_t call, std::uint8_t combo, std::uint64_t 
     }
 }
 
+// A call's first lines: one of a line below 2^24 in the word itself,
+// more in a block of the pool, sorted by combo.
+constexpr std::uint32_t kInline = 0x80000000u;
+
+std::uint32_t DupeFinder::new_block(unsigned size_class) {
+    std::vector<std::uint32_t>& free = free_blocks_[size_class];
+    if (!free.empty()) {
+        const std::uint32_t off = free.back();
+        free.pop_back();
+        return off;
+    }
+    const std::uint32_t size = (1u << size_class) + 1;
+    if (pages_.empty() || (page_used_ + size > kPageEntries)) {
+        if ((pages_.size() + 1) * kPageEntries >= kInline) throw std::bad_alloc();
+        pages_.emplace_back(new std::uint64_t[kPageEntries]);
+        page_used_ = pages_.size() == 1 ? 1 : 0;  // offset 0 means none
+    }
+    const auto off = static_cast<std::uint32_t>((pages_.size() - 1) * kPageEntries + page_used_);
+    page_used_ += size;
+    return off;
+}
+
+void DupeFinder::put_first(std::size_t slot, std::uint8_t combo, std::uint64_t line) {
+    if (firsts_.empty()) firsts_.assign(calls_.size(), 0);
+    std::uint32_t& f = firsts_[slot];
+    const std::uint64_t entry = line << 8 | combo;
+    if (f == 0 && line < (1u << 24)) {
+        f = kInline | static_cast<std::uint32_t>(line) << 7 | combo;
+        return;
+    }
+    std::uint64_t one = 0;
+    const std::uint64_t* have = nullptr;
+    std::size_t n = 0;
+    unsigned size_class = 0;
+    if (f & kInline) {
+        one = std::uint64_t{(f >> 7) & 0xFFFFFFu} << 8 | (f & 0x7Fu);
+        have = &one;
+        n = 1;
+    } else if (f != 0) {
+        std::uint64_t* b = block(f);
+        n = b[0] & 0xFF;
+        size_class = static_cast<unsigned>(b[0] >> 8);
+        if (n < (std::size_t{1} << size_class)) {
+            std::size_t at = n;
+            for (; at > 0 && static_cast<std::uint8_t>(b[at]) > combo; --at) b[at + 1] = b[at];
+            b[at + 1] = entry;
+            ++b[0];
+            return;
+        }
+        have = b + 1;
+    }
+    const unsigned cls = static_cast<unsigned>(std::bit_width(n));
+    const std::uint32_t off = new_block(cls);
+    std::uint64_t* b = block(off);
+    std::size_t k = 0, out = 1;
+    for (; k < n && static_cast<std::uint8_t>(have[k]) < combo; ++k) b[out++] = have[k];
+    b[out++] = entry;
+    for (; k < n; ++k) b[out++] = have[k];
+    b[0] = (n + 1) | std::uint64_t{cls} << 8;
+    if (f != 0 && !(f & kInline)) free_blocks_[size_class].push_back(f);
+    f = off;
+}
+
+std::uint64_t DupeFinder::first_of(std::size_t slot, std::uint8_t combo) const {
+    const std::uint32_t f = firsts_[slot];
+    if (f == 0) return 0;
+    if (f & kInline) return (f & 0x7Fu) == combo ? (f >> 7) & 0xFFFFFFu : 0;
+    const std::uint64_t* b = block(f);
+    for (std::size_t k = 1, n = b[0] & 0xFF; k <= n; ++k)
+        if (static_cast<std::uint8_t>(b[k]) == combo) return b[k] >> 8;
+    return 0;
+}
+
 std::uint64_t DupeFinder::lookup_line(const Key& key) const {
     if (key.call == 0) {
         const auto it = texts_.find(key.text);
         return it == texts_.end() ? 0 : it->second;
+    }
+    if (key.combo < kLow) {
+        if (firsts_.empty()) return 0;
+        const std::size_t mask = calls_.size() - 1;
+        for (std::size_t i = slot_of(key.call, hash_key_, calls_shift_); calls_[i].call != 0;
+             i = (i + 1) & mask)
+            if (calls_[i].call == key.call) return first_of(i, key.combo);
+        return 0;
     }
     if (lines_.empty()) return 0;
     const std::size_t mask = lines_.size() - 1;
@@ -337,7 +425,12 @@ bool DupeFinder::met_before(const Key& key, std::uint64_t line) {
     const std::uint64_t bit = std::uint64_t{1} << (low ? key.combo : key.combo - kLow);
     if (word & bit) return true;
     word |= bit;
-    if (lines_wanted_) put_line(key.call, key.combo, line);
+    if (lines_wanted_) {
+        if (low)
+            put_first(static_cast<std::size_t>(&slot - calls_.data()), key.combo, line);
+        else
+            put_line(key.call, key.combo, line);
+    }
     if (chunk_) met_.push_back({key.call, line << 8 | key.combo});
     return false;
 }

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,6 +170,22 @@ class DupeFinder {
     // starts with, made where the finders are made and freed, not grown
     // in another thread.
     std::size_t chunk_calls_ = 512;
+    // The first lines of the combos below kLow, by the call's slot in
+    // calls_ (none until the first is put): the line itself, or where the
+    // call's block of them is in the pool. A block is its count and size
+    // class, then line << 8 | combo, by combo.
+    std::vector<std::uint32_t> firsts_;
+    static constexpr std::size_t kPageEntries = std::size_t{1} << 14;
+    std::vector<std::unique_ptr<std::uint64_t[]>> pages_;  // never moved: no copy when growing
+    std::size_t page_used_ = 0;
+    std::vector<std::uint32_t> free_blocks_[7];  // by size class, blocks a call outgrew
+    std::uint32_t new_block(unsigned size_class);
+    std::uint64_t* block(std::uint32_t off) const {
+        return pages_[off / kPageEntries].get() + off % kPageEntries;
+    }
+    void put_first(std::size_t slot, std::uint8_t combo, std::uint64_t line);
+    std::uint64_t first_of(std::size_t slot, std::uint8_t combo) const;
+    // The first lines of the combos from kLow on.
     std::vector<LineSlot> lines_;  // none until the first is put
     std::size_t lines_used_ = 0;
     bool lines_wanted_ = true;
