@@ -17,9 +17,11 @@
 // Every QSO of a log is remembered, and every record asks, so the finder
 // is kept small where it is asked: a call of up to twelve letters, digits,
 // "/", "-" and spaces is packed into one 64-bit word, which leads to the
-// bits of the bands and modes met with that call; the first line of each
-// call, band and mode stands in a table apart, only needed for the dupes
-// that are listed. Any other call is kept as text.
+// bits of the bands and modes met with that call; the first lines of a
+// call's bands and modes, only needed for the dupes that are listed, are
+// found by the call's slot: one in a word of its own, more in a block of a
+// pool that grows by pages (no table twice the size while it is copied).
+// Any other call is kept as text.
 //
 // Every table is hashed under a key drawn once a run, so that no log can be
 // made whose calls crowd one run of slots (the calls are the log's, and a
