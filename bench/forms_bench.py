@@ -23,7 +23,9 @@ min and max of the per-round ratios. Then: peak RSS of every form
 of SCALE[0] and SCALE[1] QSOs, every call distinct: bench/dupe_flood.py
 distinct), --check's time per line at 10x fewer lines than LINES, LINES and,
 with a third SCALE, SCALE[2] lines, and the 290-QSO example against
-/work/ref/korvel-before (or KORVEL_BASELINE), whole process, paired.
+/work/ref/korvel-before (or KORVEL_BASELINE), whole process, paired; and
+160,000 calls crafted to crowd the dupe finder's hash of before against as
+many random ones (bench/dupe_flood.py), paired.
 Prints PASS or FAIL against the targets; exits 0 either way unless a
 form's bytes could not be made.
 """
@@ -250,6 +252,27 @@ def main():
     for (n0, p0), (n1, p1) in zip(zip(sizes_lines, per_line), zip(sizes_lines[1:], per_line[1:])):
         print("  per line, %d / %d lines: %.2f" % (n1, n0, p1 / p0))
     os.remove(os.path.join(lw, "check.out"))
+
+    print("\n160,000 calls crafted to share slots under the unkeyed hash of before, over as"
+          " many random ones (bench/dupe_flood.py), 9 pairs:")
+    fw = os.path.join(work, "flood")
+    os.makedirs(fw, exist_ok=True)
+    for kind in ("crafted", "random"):
+        gen(source, os.path.join(fw, kind + ".DAT"), "bench/dupe_flood.py %s 160000" % kind)
+    for name, args in (("check", "--check"), ("report", "--report=flood.rep"), ("cabrillo", CAB)):
+        ratios = []
+        for _ in range(9):
+            t = {}
+            for kind in ("crafted", "random"):
+                t0 = time.perf_counter()
+                subprocess.run(["sh", "-c", "exec %s -q %s %s > /dev/null 2>&1" % (
+                    shlex.quote(b.korvel), args, kind)], cwd=fw)
+                t[kind] = time.perf_counter() - t0
+            ratios.append(t["crafted"] / t["random"])
+        lo, med, hi = summary(ratios)
+        ok &= med <= 2.0
+        print("  %-8s %.2f / %.2f / %.2f   <= 2 %s" % (name, lo, med, hi,
+                                                      "met" if med <= 2.0 else "MISSED"))
 
     baseline = os.environ.get("KORVEL_BASELINE", "/work/ref/korvel-before")
     if os.access(baseline, os.X_OK):
