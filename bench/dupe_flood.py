@@ -35,33 +35,21 @@ def unpack(k):
     return "".join(reversed(s))
 
 
-def main():
-    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("crafted", "random", "distinct"):
-        sys.exit(__doc__)
-    crafted, n = sys.argv[1] == "crafted", int(sys.argv[2])
-    rnd = random.Random(int(sys.argv[3]) if len(sys.argv) == 4 else 1)
-    out = sys.stdout.buffer
-    chunk = []
-    if sys.argv[1] == "distinct":
-        upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-        space = 26 * 26 * 10 * 26 ** 4
-        a = 2654435761  # a prime that divides no factor of the space: i -> i * a is one-to-one
-        off = rnd.randrange(space)
-        for i in range(1, n + 1):
-            k = (i * a + off) % space
-            call = ""
-            for _ in range(4):
-                call = upper[k % 26] + call
-                k //= 26
-            call = upper[k // 260] + upper[k // 10 % 26] + str(k % 10) + call
-            m = i % 1440
-            chunk.append(" 20CW  05-Jan-03 %02d:%02d%5d  %-12s  599  599 %03d\r\n"
-                         % (m // 60, m % 60, i % 100000, call, i % 1000))
-            if len(chunk) == 10000:
-                out.write("".join(chunk).encode("ascii"))
-                chunk.clear()
-        out.write("".join(chunk).encode("ascii"))
-        return
+def distinct_calls(rnd, n):
+    upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    space = 26 * 26 * 10 * 26 ** 4
+    a = 2654435761  # a prime that divides no factor of the space: i -> i * a is one-to-one
+    off = rnd.randrange(space)
+    for i in range(1, n + 1):
+        k = (i * a + off) % space
+        tail = ""
+        for _ in range(4):
+            tail = upper[k % 26] + tail
+            k //= 26
+        yield upper[k // 260] + upper[k // 10 % 26] + str(k % 10) + tail
+
+
+def packed_calls(rnd, n, crafted):
     seen = set()
     top = 0x5A5A5
     while len(seen) < n:
@@ -70,10 +58,20 @@ def main():
         else:
             k = rnd.getrandbits(64)
         call = unpack(k)
-        if call is None or call in seen:
-            continue
-        seen.add(call)
-        i = len(seen)
+        if call is not None and call not in seen:
+            seen.add(call)
+            yield call
+
+
+def main():
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("crafted", "random", "distinct"):
+        sys.exit(__doc__)
+    kind, n = sys.argv[1], int(sys.argv[2])
+    rnd = random.Random(int(sys.argv[3]) if len(sys.argv) == 4 else 1)
+    calls = distinct_calls(rnd, n) if kind == "distinct" else packed_calls(rnd, n, kind == "crafted")
+    out = sys.stdout.buffer
+    chunk = []
+    for i, call in enumerate(calls, 1):
         m = i % 1440
         chunk.append(" 20CW  05-Jan-03 %02d:%02d%5d  %-12s  599  599 %03d\r\n"
                      % (m // 60, m % 60, i % 100000, call, i % 1000))
