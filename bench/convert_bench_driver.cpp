@@ -1,4 +1,5 @@
-// korvel_engine_bench [--loop | --pipeline[=WORKERS]] [--report] [--whole] [--adif3] IN OUT:
+// korvel_engine_bench [--loop | --pipeline[=WORKERS]] [--chunk=BYTES] [--report] [--whole]
+// [--adif3] IN OUT:
 // converts IN to OUT in the automatic mode on the single-threaded loop (the
 // default, as a run with a terminal does) or in the pipeline, and prints the
 // QSO count, peak memory and CPU time; --report gathers the conversion report
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
     bool with_report = false;
     bool whole = false;
     korvel::WriterOptions form;
-    unsigned workers = korvel::default_pipeline_workers();
+    unsigned workers = 0;  // as the program would start
+    std::size_t chunk = 0;
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-'; ++arg) {
         std::string_view opt = argv[arg];
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
         } else if (opt.rfind("--pipeline=", 0) == 0) {
             pipeline = true;
             workers = static_cast<unsigned>(std::atoi(argv[arg] + 11));
+        } else if (opt.rfind("--chunk=", 0) == 0) {
+            chunk = static_cast<std::size_t>(std::atol(argv[arg] + 8));
         } else if (opt == "--report") {
             with_report = true;
         } else if (opt == "--whole") {
@@ -57,7 +61,7 @@ int main(int argc, char** argv) {
     if (argc - arg != 2) {
         std::fprintf(
             stderr,
-            "usage: %s [--loop | --pipeline[=WORKERS]] [--report] [--whole] [--adif3] INPUT "
+            "usage: %s [--loop | --pipeline[=WORKERS]] [--chunk=BYTES] [--report] [--whole] [--adif3] INPUT "
             "OUTPUT\n",
             argv[0]);
         return 2;
@@ -73,8 +77,9 @@ int main(int argc, char** argv) {
         korvel::ConversionReport report(options);
         korvel::ConversionObserver* observer = with_report ? &report : nullptr;
         if (pipeline) {
-            korvel::PipelineShape shape;
-            shape.workers = workers;
+            korvel::PipelineShape shape = korvel::pipeline_shape_for(form);
+            if (workers != 0) shape.workers = workers;
+            if (chunk != 0) shape.chunk = chunk;
             korvel::convert_in_pipeline(in, out, korvel::Mode::automatic, {}, counter, &progress,
                                         observer, shape, form);
         } else {

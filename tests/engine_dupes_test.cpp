@@ -2,7 +2,12 @@
 // chunks.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/verdicts/dupes.hpp"
@@ -152,6 +157,119 @@ TEST(Dupes, KeepsTheFirstDetailsAndCountsAll) {
         EXPECT_EQ(whole.count(), one.count()) << size;
         EXPECT_EQ(texts(whole.dupes()), texts(one.dupes())) << size;
     }
+}
+
+// Calls made to crowd one run of slots: the table's hash (the splitmix64
+// finalizer of the call XOR the key) run backwards from values that share
+// their top 20 bits, kept where the value packs as a call of twelve
+// characters (base 40 without a zero digit; no space).
+std::uint64_t unshift(std::uint64_t z, unsigned s) {
+    std::uint64_t x = z;
+    for (unsigned i = 0; i < 64 / s + 1; ++i) x = z ^ (x >> s);
+    return x;
+}
+
+constexpr std::uint64_t inverse(std::uint64_t a) {
+    std::uint64_t x = a;  // Newton's step doubles the correct low bits
+    for (int i = 0; i < 6; ++i) x *= 2 - a * x;
+    return x;
+}
+
+std::uint64_t unmix(std::uint64_t z) {
+    z = unshift(z, 31);
+    z *= inverse(0x94d049bb133111ebu);
+    z = unshift(z, 27);
+    z *= inverse(0xbf58476d1ce4e5b9u);
+    return unshift(z, 30);
+}
+
+std::vector<std::string> crowding_calls(std::uint64_t key, std::size_t n) {
+    static const char kLetters[] = "?ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/-";
+    std::vector<std::string> calls;
+    for (std::uint64_t r = 1; calls.size() < n; ++r) {
+        std::uint64_t k = unmix((std::uint64_t{0x5A5A5} << 44) |
+                                (r * 0x9E3779B97Fu & ((std::uint64_t{1} << 44) - 1))) ^
+                          key;
+        std::string call;
+        for (; k != 0 && k % 40 != 0 && k % 40 != 39; k /= 40)
+            call.insert(call.begin(), kLetters[k % 40]);
+        if (k == 0 && call.size() == 12) calls.push_back(call);
+    }
+    return calls;
+}
+
+TEST(Dupes, CallsCraftedForOneKeyDoNotCrowdTheRunsKey) {
+    const std::uint64_t crafted_for = 0x0123456789abcdefu;
+    const std::vector<std::string> calls = crowding_calls(crafted_for, 4000);
+    const auto run = [&](DupeFinder& finder) {
+        std::uint64_t line = 0;
+        for (const std::string& c : calls)
+            EXPECT_FALSE(finder.add(++line, fields_of({"20m", "CW", c.c_str()})));
+        for (std::size_t i = 0; i < 50; ++i)
+            EXPECT_TRUE(finder.add(++line, fields_of({"20m", "CW", calls[i].c_str()})));
+        EXPECT_EQ(finder.count(), 50u);
+    };
+    // Under the key they were made for the calls stand in one run: each new
+    // call walks past all before it.
+    DupeFinder known(DupeFinder::kKeep, crafted_for);
+    run(known);
+    EXPECT_EQ(known.longest_call_run(), calls.size());
+    // Under the run's own key they spread as any calls do (a table of 8192
+    // slots, 4000 taken).
+    ASSERT_NE(DupeFinder::run_hash_key(), crafted_for);
+    DupeFinder own;
+    run(own);
+    EXPECT_LT(own.longest_call_run(), 200u);
+    // The chunks of a pipeline hash as the finder that made them.
+    DupeFinder whole(DupeFinder::kKeep, crafted_for);
+    DupeFinder chunk = whole.fresh();
+    std::uint64_t line = 0;
+    for (const std::string& c : calls) chunk.add(++line, fields_of({"20m", "CW", c.c_str()}));
+    EXPECT_EQ(chunk.longest_call_run(), calls.size());
+}
+
+std::string joined(std::initializer_list<std::string_view> words) {
+    std::string s;
+    for (std::string_view w : words) (s += w) += ' ';
+    return s;
+}
+
+// Every dupe names the first line of its call, band and mode category,
+// worked out here with a map: calls met on every band and mode (more than
+// one word of them), on lines from below 2^24 to above it, some first met
+// above it.
+TEST(Dupes, FirstLinesOfCallsOnManyBandsAndModes) {
+    const std::vector<std::string> bands = {"160m", "80m", "40m", "30m",  "20m",  "17m", "15m",
+                                            "12m",  "10m", "2m",  "70cm", "630m", "6m",  "23cm"};
+    const std::vector<std::pair<std::string, std::string>> modes = {
+        {"CW", "CW"}, {"SSB", "PH"}, {"USB", "PH"}, {"FM", "FM"}, {"RTTY", "RY"}, {"PSK", "DG"}};
+    std::map<std::string, std::uint64_t> first;
+    DupeFinder finder;
+    std::uint64_t state = 7;
+    std::size_t dupes = 0;
+    for (std::uint64_t line = (1u << 24) - 700; line < (1u << 24) + 20000; ++line) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const std::uint64_t r = state >> 20;
+        // Calls first met past 2^24 too.
+        const char half = line < (1u << 24) + 1000 ? 'A' : 'B';
+        const std::string call = {'Q', static_cast<char>('0' + r % 7), half, 'B', 'C'};
+        const std::string& band = bands[(r >> 8) % bands.size()];
+        const auto& [mode, category] = modes[(r >> 16) % modes.size()];
+        QsoFields f;
+        f.call = call;
+        f.band_value = band;
+        f.mode = mode;
+        const std::string key = joined({call, band, category});
+        const auto [it, fresh] = first.try_emplace(key, line);
+        const std::optional<Dupe> d = finder.add(line, f);
+        ASSERT_EQ(d.has_value(), !fresh) << line << " " << key;
+        if (!d) continue;
+        ++dupes;
+        EXPECT_EQ(d->first_line, it->second) << key;
+        EXPECT_EQ(joined({d->call, d->band, d->mode}), key);
+    }
+    EXPECT_GT(first.size(), 900u);  // of the 980 keys
+    EXPECT_EQ(finder.count(), dupes);
 }
 
 }  // namespace

@@ -503,9 +503,23 @@ class Pipeline {
 
 }  // namespace
 
-unsigned default_pipeline_workers() {
+unsigned default_pipeline_workers(const WriterOptions& form) {
+    return pipeline_shape_for(form).workers;
+}
+
+PipelineShape pipeline_shape_for(const WriterOptions& form) {
+    // The classic ADIF waits on the writing thread with three workers, and
+    // so does the listing on the calling thread: more would only hold more
+    // chunks (about 0.5 MiB each). An ADIF 3 record costs a worker about
+    // twice as much: four workers on chunks of three quarters the size,
+    // which hold less than three on whole ones. The Cabrillo log's writing
+    // thread gathers no chunks: five workers on chunks of half the size.
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 3u);
+    PipelineShape shape;
+    const unsigned most = form.todays_rules ? 5u : form.adif3 ? 4u : 3u;
+    shape.workers = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, most);
+    if (shape.workers > 3) shape.chunk = form.todays_rules ? shape.chunk / 2 : shape.chunk / 4 * 3;
+    return shape;
 }
 
 void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,

@@ -15,8 +15,11 @@ struct PipelineShape {
     unsigned workers = 2;
 };
 
-// The number of workers worth starting on this machine (1 to 3).
-unsigned default_pipeline_workers();
+// The number of workers worth starting on this machine for the form (1 to
+// 3, to 5 for the forms whose records cost the workers more).
+unsigned default_pipeline_workers(const WriterOptions& form = {});
+// The workers and the chunk size for the form, within the same memory.
+PipelineShape pipeline_shape_for(const WriterOptions& form = {});
 
 // As convert(). The progress sink hears of each chunk once (lines_read), on
 // the calling thread, before the chunk's records are written, so whatever it

@@ -1,8 +1,13 @@
 #include "engine/verdicts/dupes.hpp"
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
+#include <cstring>
+#include <new>
 
 #include "engine/forms/adif3_text.hpp"
 #include "engine/forms/cabrillo.hpp"
@@ -125,7 +130,60 @@ std::string Dupe::text() const {
     return "line " + std::to_string(line) + ": " + what();
 }
 
-DupeFinder::DupeFinder(std::size_t keep) : calls_(512), keep_(keep) {}
+std::uint64_t DupeFinder::run_hash_key() {
+    static const std::uint64_t key = [] {
+        std::uint64_t k = 0;
+        if (getrandom(&k, sizeof k, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof k)) {
+            // Without the kernel's pool (early boot, a seccomp jail): the
+            // clock and where this run was loaded are still not the log's.
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            k = mix(static_cast<std::uint64_t>(now) ^ reinterpret_cast<std::uintptr_t>(&k));
+        }
+        return k;
+    }();
+    return key;
+}
+
+std::size_t DupeFinder::KeyedHash::operator()(std::uint64_t call) const {
+    return static_cast<std::size_t>(mix(call ^ key));
+}
+
+std::size_t DupeFinder::KeyedHash::operator()(const std::string& text) const {
+    std::uint64_t h = key ^ text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        h = mix(h ^ w);
+    }
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, text.size() - i);
+    return static_cast<std::size_t>(mix(h ^ w));
+}
+
+DupeFinder::DupeFinder(std::size_t keep, std::uint64_t hash_key)
+    : hash_key_(hash_key),
+      calls_(512),
+      high_(0, KeyedHash{hash_key}),
+      texts_(0, KeyedHash{hash_key}),
+      keep_(keep) {}
+
+std::size_t DupeFinder::longest_call_run() const {
+    std::size_t longest = 0, run = 0;
+    for (const CallSlot& c : calls_) {
+        run = c.call != 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    // A run that wraps past the end goes on at the start.
+    if (!calls_.empty() && calls_.back().call != 0 && longest < calls_.size()) {
+        std::size_t head = 0;
+        while (calls_[head].call != 0) ++head;
+        std::size_t tail = 0;
+        while (calls_[calls_.size() - 1 - tail].call != 0) ++tail;
+        longest = std::max(longest, head + tail);
+    }
+    return longest;
+}
 
 bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
     // The mode's category, from a small table of the modes seen.
@@ -185,31 +243,37 @@ bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
 
 namespace {
 
-// Fibonacci hashing: the top bits of the product, which every bit of the
-// call moves.
-std::size_t slot_of(std::uint64_t call, unsigned shift) {
-    return static_cast<std::size_t>((call * 0x9E3779B97F4A7C15u) >> shift);
+// The top bits of the keyed mix, which every bit of the call and the key
+// moves.
+std::size_t slot_of(std::uint64_t call, std::uint64_t key, unsigned shift) {
+    return static_cast<std::size_t>(mix(call ^ key) >> shift);
 }
 
 }  // namespace
 
 DupeFinder::CallSlot& DupeFinder::call_slot(std::uint64_t call) {
     std::size_t mask = calls_.size() - 1;
-    std::size_t i = slot_of(call, calls_shift_);
+    std::size_t i = slot_of(call, hash_key_, calls_shift_);
     for (; calls_[i].call != 0; i = (i + 1) & mask)
         if (calls_[i].call == call) return calls_[i];
     if ((calls_used_ + 1) * 4 > calls_.size() * 3) {
         std::vector<CallSlot> old(calls_.size() * 2);
         old.swap(calls_);
+        std::vector<std::uint32_t> old_firsts;
+        if (!firsts_.empty()) {
+            old_firsts.swap(firsts_);
+            firsts_.assign(calls_.size(), 0);
+        }
         --calls_shift_;
         mask = calls_.size() - 1;
-        for (const CallSlot& c : old) {
-            if (c.call == 0) continue;
-            std::size_t j = slot_of(c.call, calls_shift_);
+        for (std::size_t k = 0; k < old.size(); ++k) {
+            if (old[k].call == 0) continue;
+            std::size_t j = slot_of(old[k].call, hash_key_, calls_shift_);
             while (calls_[j].call != 0) j = (j + 1) & mask;
-            calls_[j] = c;
+            calls_[j] = old[k];
+            if (!old_firsts.empty()) firsts_[j] = old_firsts[k];
         }
-        i = slot_of(call, calls_shift_);
+        i = slot_of(call, hash_key_, calls_shift_);
         while (calls_[i].call != 0) i = (i + 1) & mask;
     }
     calls_[i].call = call;
@@ -219,8 +283,9 @@ DupeFinder::CallSlot& DupeFinder::call_slot(std::uint64_t call) {
 
 namespace {
 
-std::size_t line_slot_of(std::uint64_t call, std::uint8_t combo, std::size_t mask) {
-    return static_cast<std::size_t>(mix(call ^ (std::uint64_t{combo} << 56))) & mask;
+std::size_t line_slot_of(std::uint64_t call, std::uint8_t combo, std::uint64_t key,
+                         std::size_t mask) {
+    return static_cast<std::size_t>(mix(call ^ (std::uint64_t{combo} << 56) ^ key)) & mask;
 }
 
 }  // namespace
@@ -228,7 +293,7 @@ std::size_t line_slot_of(std::uint64_t call, std::uint8_t combo, std::size_t mas
 void DupeFinder::put_line(std::uint64_t call, std::uint8_t combo, std::uint64_t line) {
     if (lines_.empty()) lines_.resize(1024);
     std::size_t mask = lines_.size() - 1;
-    std::size_t i = line_slot_of(call, combo, mask);
+    std::size_t i = line_slot_of(call, combo, hash_key_, mask);
     while (lines_[i].call != 0) i = (i + 1) & mask;
     lines_[i] = {call, line << 8 | combo};
     if (++lines_used_ * 4 > lines_.size() * 3) {
@@ -237,11 +302,85 @@ void DupeFinder::put_line(std::uint64_t call, std::uint8_t combo, std::uint64_t 
         mask = lines_.size() - 1;
         for (const LineSlot& l : old) {
             if (l.call == 0) continue;
-            std::size_t at = line_slot_of(l.call, static_cast<std::uint8_t>(l.line_combo), mask);
+            std::size_t at =
+                line_slot_of(l.call, static_cast<std::uint8_t>(l.line_combo), hash_key_, mask);
             while (lines_[at].call != 0) at = (at + 1) & mask;
             lines_[at] = l;
         }
     }
+}
+
+// A call's first lines: one of a line below 2^24 in the word itself,
+// more in a block of the pool, sorted by combo.
+constexpr std::uint32_t kInline = 0x80000000u;
+
+std::uint32_t DupeFinder::new_block(unsigned size_class) {
+    std::vector<std::uint32_t>& free = free_blocks_[size_class];
+    if (!free.empty()) {
+        const std::uint32_t off = free.back();
+        free.pop_back();
+        return off;
+    }
+    const std::uint32_t size = (1u << size_class) + 1;
+    if (pages_.empty() || (page_used_ + size > kPageEntries)) {
+        if ((pages_.size() + 1) * kPageEntries >= kInline) throw std::bad_alloc();
+        pages_.emplace_back(new std::uint64_t[kPageEntries]);
+        page_used_ = pages_.size() == 1 ? 1 : 0;  // offset 0 means none
+    }
+    const auto off = static_cast<std::uint32_t>((pages_.size() - 1) * kPageEntries + page_used_);
+    page_used_ += size;
+    return off;
+}
+
+void DupeFinder::put_first(std::size_t slot, std::uint8_t combo, std::uint64_t line) {
+    if (firsts_.empty()) firsts_.assign(calls_.size(), 0);
+    std::uint32_t& f = firsts_[slot];
+    const std::uint64_t entry = line << 8 | combo;
+    if (f == 0 && line < (1u << 24)) {
+        f = kInline | static_cast<std::uint32_t>(line) << 7 | combo;
+        return;
+    }
+    std::uint64_t one = 0;
+    const std::uint64_t* have = nullptr;
+    std::size_t n = 0;
+    unsigned size_class = 0;
+    if (f & kInline) {
+        one = std::uint64_t{(f >> 7) & 0xFFFFFFu} << 8 | (f & 0x7Fu);
+        have = &one;
+        n = 1;
+    } else if (f != 0) {
+        std::uint64_t* b = block(f);
+        n = b[0] & 0xFF;
+        size_class = static_cast<unsigned>(b[0] >> 8);
+        if (n < (std::size_t{1} << size_class)) {
+            std::size_t at = n;
+            for (; at > 0 && static_cast<std::uint8_t>(b[at]) > combo; --at) b[at + 1] = b[at];
+            b[at + 1] = entry;
+            ++b[0];
+            return;
+        }
+        have = b + 1;
+    }
+    const unsigned cls = static_cast<unsigned>(std::bit_width(n));
+    const std::uint32_t off = new_block(cls);
+    std::uint64_t* b = block(off);
+    std::size_t k = 0, out = 1;
+    for (; k < n && static_cast<std::uint8_t>(have[k]) < combo; ++k) b[out++] = have[k];
+    b[out++] = entry;
+    for (; k < n; ++k) b[out++] = have[k];
+    b[0] = (n + 1) | std::uint64_t{cls} << 8;
+    if (f != 0 && !(f & kInline)) free_blocks_[size_class].push_back(f);
+    f = off;
+}
+
+std::uint64_t DupeFinder::first_of(std::size_t slot, std::uint8_t combo) const {
+    const std::uint32_t f = firsts_[slot];
+    if (f == 0) return 0;
+    if (f & kInline) return (f & 0x7Fu) == combo ? (f >> 7) & 0xFFFFFFu : 0;
+    const std::uint64_t* b = block(f);
+    for (std::size_t k = 1, n = b[0] & 0xFF; k <= n; ++k)
+        if (static_cast<std::uint8_t>(b[k]) == combo) return b[k] >> 8;
+    return 0;
 }
 
 std::uint64_t DupeFinder::lookup_line(const Key& key) const {
@@ -249,9 +388,17 @@ std::uint64_t DupeFinder::lookup_line(const Key& key) const {
         const auto it = texts_.find(key.text);
         return it == texts_.end() ? 0 : it->second;
     }
+    if (key.combo < kLow) {
+        if (firsts_.empty()) return 0;
+        const std::size_t mask = calls_.size() - 1;
+        for (std::size_t i = slot_of(key.call, hash_key_, calls_shift_); calls_[i].call != 0;
+             i = (i + 1) & mask)
+            if (calls_[i].call == key.call) return first_of(i, key.combo);
+        return 0;
+    }
     if (lines_.empty()) return 0;
     const std::size_t mask = lines_.size() - 1;
-    for (std::size_t i = line_slot_of(key.call, key.combo, mask); lines_[i].call != 0;
+    for (std::size_t i = line_slot_of(key.call, key.combo, hash_key_, mask); lines_[i].call != 0;
          i = (i + 1) & mask)
         if (lines_[i].call == key.call &&
             static_cast<std::uint8_t>(lines_[i].line_combo) == key.combo)
@@ -278,7 +425,12 @@ bool DupeFinder::met_before(const Key& key, std::uint64_t line) {
     const std::uint64_t bit = std::uint64_t{1} << (low ? key.combo : key.combo - kLow);
     if (word & bit) return true;
     word |= bit;
-    if (lines_wanted_) put_line(key.call, key.combo, line);
+    if (lines_wanted_) {
+        if (low)
+            put_first(static_cast<std::size_t>(&slot - calls_.data()), key.combo, line);
+        else
+            put_line(key.call, key.combo, line);
+    }
     if (chunk_) met_.push_back({key.call, line << 8 | key.combo});
     return false;
 }
@@ -303,7 +455,7 @@ bool DupeFinder::repeats(std::uint64_t line, const QsoFields& f, int mode_slot) 
         if (band >= 0 && combo < kLow && !c.empty() && c.front() != ' ' && c.back() != ' ') {
             const std::uint64_t k = pack(c, kCodesAnyCase);
             const std::size_t mask = calls_.size() - 1;
-            std::size_t i = k != 0 ? slot_of(k, calls_shift_) : 0;
+            std::size_t i = k != 0 ? slot_of(k, hash_key_, calls_shift_) : 0;
             while (k != 0 && calls_[i].call != k && calls_[i].call != 0) i = (i + 1) & mask;
             if (k != 0 && calls_[i].call == k) {
                 CallSlot& slot = calls_[i];
@@ -376,7 +528,7 @@ std::uint64_t DupeFinder::first_line_of(const Dupe& d) const {
 
 DupeFinder DupeFinder::fresh(std::size_t keep, bool firsts) const {
     // A chunk's dupes learn their first lines when the chunk is absorbed.
-    DupeFinder chunk;
+    DupeFinder chunk(kKeep, hash_key_);
     chunk.deferred_ = !firsts && keep == 0;
     chunk.calls_.assign(chunk.deferred_ ? 1 : chunk_calls_, {});
     chunk.calls_shift_ = 64 - static_cast<unsigned>(std::countr_zero(chunk.calls_.size()));

@@ -15,13 +15,20 @@
 // Every QSO of a log is remembered, and every record asks, so the finder
 // is kept small where it is asked: a call of up to twelve letters, digits,
 // "/", "-" and spaces is packed into one 64-bit word, which leads to the
-// bits of the bands and modes met with that call; the first line of each
-// call, band and mode stands in a table apart, only needed for the dupes
-// that are listed. Any other call is kept as text.
+// bits of the bands and modes met with that call; the first lines of a
+// call's bands and modes, only needed for the dupes that are listed, are
+// found by the call's slot: one in a word of its own, more in a block of a
+// pool that grows by pages (no table twice the size while it is copied).
+// Any other call is kept as text.
+//
+// Every table is hashed under a key drawn once a run, so that no log can be
+// made whose calls crowd one run of slots (the calls are the log's, and a
+// log may come from anyone).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +63,15 @@ struct Dupe {
 // the last absorb, the same as when one finder sees every record.
 class DupeFinder {
   public:
-    // `keep`: how many dupes dupes() keeps.
-    explicit DupeFinder(std::size_t keep = kKeep);
+    // `keep`: how many dupes dupes() keeps; `hash_key`: what the tables are
+    // hashed under (a test gives its own).
+    explicit DupeFinder(std::size_t keep = kKeep, std::uint64_t hash_key = run_hash_key());
+
+    // The key drawn for this run (from the kernel's random source).
+    static std::uint64_t run_hash_key();
+    // The longest run of taken slots in the table of calls: what a look-up
+    // may have to walk.
+    std::size_t longest_call_run() const;
 
     // The record of input line `line`. The dupe it is, if it is one of the
     // records seen so far (none for the first QSO with a call, band and mode).
@@ -141,18 +155,41 @@ class DupeFinder {
     Dupe dupe_of(const Key& key, std::uint64_t line, std::uint64_t first) const;
     bool key_of(const Dupe& d, Key& key) const;
 
+    struct KeyedHash {
+        std::uint64_t key = 0;
+        std::size_t operator()(std::uint64_t call) const;
+        std::size_t operator()(const std::string& text) const;
+    };
+    std::uint64_t hash_key_;
     std::vector<CallSlot> calls_;
-    std::unordered_map<std::uint64_t, std::uint64_t> high_;  // by call: the combos from kLow on
+    // by call: the combos from kLow on
+    std::unordered_map<std::uint64_t, std::uint64_t, KeyedHash> high_;
     std::size_t calls_used_ = 0;
     unsigned calls_shift_ = 64 - 9;  // 64 minus the log2 of calls_.size()
     // The size of the largest chunk's table absorbed: what a chunk's finder
     // starts with, made where the finders are made and freed, not grown
     // in another thread.
     std::size_t chunk_calls_ = 512;
+    // The first lines of the combos below kLow, by the call's slot in
+    // calls_ (none until the first is put): the line itself, or where the
+    // call's block of them is in the pool. A block is its count and size
+    // class, then line << 8 | combo, by combo.
+    std::vector<std::uint32_t> firsts_;
+    static constexpr std::size_t kPageEntries = std::size_t{1} << 14;
+    std::vector<std::unique_ptr<std::uint64_t[]>> pages_;  // never moved: no copy when growing
+    std::size_t page_used_ = 0;
+    std::vector<std::uint32_t> free_blocks_[7];  // by size class, blocks a call outgrew
+    std::uint32_t new_block(unsigned size_class);
+    std::uint64_t* block(std::uint32_t off) const {
+        return pages_[off / kPageEntries].get() + off % kPageEntries;
+    }
+    void put_first(std::size_t slot, std::uint8_t combo, std::uint64_t line);
+    std::uint64_t first_of(std::size_t slot, std::uint8_t combo) const;
+    // The first lines of the combos from kLow on.
     std::vector<LineSlot> lines_;  // none until the first is put
     std::size_t lines_used_ = 0;
     bool lines_wanted_ = true;
-    std::unordered_map<std::string, std::uint64_t> texts_;  // calls that do not pack
+    std::unordered_map<std::string, std::uint64_t, KeyedHash> texts_;  // calls that do not pack
     bool chunk_ = false;     // made by fresh(): remembers its keys in order
     bool deferred_ = false;  // a chunk's that only counts: its keys wait for absorb()
     std::vector<Met> met_;   // a chunk's keys as first met
