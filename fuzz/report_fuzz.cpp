@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fuzz::PieceSource loop_in(data, {});
     fuzz::StringSink loop_out;
     ConversionReport loop_report(
-        ReportOptions{form.adif3 ? Form::adif3 : Form::classic, mode, true, {}});
+        ReportOptions{form.adif3 ? Form::adif3 : Form::classic, mode, true, {}, {}, nullptr});
     std::int64_t loop_counter = 1;
     convert(loop_in, loop_out, mode, settings, loop_counter, nullptr, &loop_report,
             ConversionBuffers{4096, 4096}, form);
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fuzz::PieceSource in(data, {});
     fuzz::StringSink out;
     ConversionReport report(
-        ReportOptions{form.adif3 ? Form::adif3 : Form::classic, mode, true, {}});
+        ReportOptions{form.adif3 ? Form::adif3 : Form::classic, mode, true, {}, {}, nullptr});
     std::int64_t counter = 1;
     convert_in_pipeline(in, out, mode, settings, counter, nullptr, &report, shape, form);
     fuzz::check(out.text == loop_out.text, "the pipeline's output is the loop's");

@@ -149,7 +149,6 @@ class CabrilloForm {
     std::string call_;  // the station's call, as sent
     // The template cut where "#" stands: text, serial, text, serial ...
     std::vector<std::string> template_parts_;
-    bool has_template_ = false;
     Mode mode_;
     std::size_t comment_prefix_ = 0;  // the additional comment and its space
     int comment_column_ = 0;          // the column the comment stands in front of
