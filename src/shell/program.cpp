@@ -135,16 +135,19 @@ class ReportFile : public ByteSink {
     }
     void write(const char* data, std::size_t n) override {
         if (file_) return file_->write(data, n);
-        for (std::size_t done = 0; done < n;) {
+        for (std::size_t done = 0; done < n && stopped_by_ == 0;) {
             const ssize_t w = ::write(fd_, data + done, n - done);
             // A FIFO may keep the write waiting: a signal that ends the
-            // program drops the rest, as it does for every output.
-            if (w < 0 && errno == EINTR && pending_signal() != 0) return;
-            if (w < 0 && errno == EINTR) continue;
+            // program drops the rest and what follows, as for every output.
+            if (w < 0 && errno == EINTR) {
+                stopped_by_ = pending_signal();
+                continue;
+            }
             if (w <= 0) fail(w < 0 ? errno : EIO);
             done += static_cast<std::size_t>(w);
         }
     }
+    int stopped_by() const override { return file_ ? file_->stopped_by() : stopped_by_; }
     void close() {
         if (file_) return file_->close();
         const int fd = fd_;
@@ -157,6 +160,7 @@ class ReportFile : public ByteSink {
     std::string path_;
     std::unique_ptr<OutputFile> file_;
     int fd_ = -1;
+    int stopped_by_ = 0;
 };
 
 // Lines of at most `width` columns, broken at spaces; the lines after the

@@ -603,7 +603,7 @@ ConversionEnd convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, cons
                 qso_counter += static_cast<std::int64_t>(c.records);
                 lines_before += c.lines;
                 // After the chunk's records are gathered, so that a stop the
-                // progress asks for (an interrupt) keeps them.
+                // progress asks for (a failure of the screen) keeps them.
                 if (c.lines > 0 && progress) {
                     const std::int64_t last = counter_before +
                                               static_cast<std::int64_t>(c.records) -
