@@ -498,10 +498,17 @@ TEST(Pipeline, AStoppedSourceOrSinkEndsTheConversionAsStoppedWithWholeRecords) {
     log += testing::kExampleLine + std::string(200, ' ') + std::string(5000, 'x') + "\r\n";
     const std::size_t long_end = log.size();
     log += line;
-    const std::vector<std::size_t> stops = {0,           1,           line.size() - 2,
-                                            line.size() - 1, line.size(),     10 * line.size() + 30,
-                                            long_at + 100,   long_at + 4000,  long_end - 1,
-                                            long_end,        log.size()};
+    const std::vector<std::size_t> stops = {0,
+                                            1,
+                                            line.size() - 2,
+                                            line.size() - 1,
+                                            line.size(),
+                                            10 * line.size() + 30,
+                                            long_at + 100,
+                                            long_at + 4000,
+                                            long_end - 1,
+                                            long_end,
+                                            log.size()};
     for (const std::size_t stop : stops) {
         // A line is whole once its CR was read.
         const auto whole = static_cast<std::int64_t>(
@@ -548,10 +555,10 @@ TEST(Pipeline, AStoppedSourceOrSinkEndsTheConversionAsStoppedWithWholeRecords) {
             MemorySource in(log);
             StoppingSink out(room);
             std::int64_t counter = 1;
-            const ConversionEnd end =
-                pipeline ? convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr,
-                                               nullptr, {997, 2})
-                         : convert(in, out, Mode::automatic, {}, counter, nullptr);
+            const ConversionEnd end = pipeline
+                                          ? convert_in_pipeline(in, out, Mode::automatic, {},
+                                                                counter, nullptr, nullptr, {997, 2})
+                                          : convert(in, out, Mode::automatic, {}, counter, nullptr);
             EXPECT_EQ(end.signal, SIGTERM) << room << " " << pipeline;
             EXPECT_EQ(out.text, whole_out.text.substr(0, room)) << room << " " << pipeline;
         }

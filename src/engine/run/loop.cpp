@@ -20,8 +20,9 @@ ConversionEnd ended_by(const ByteSource& in, const ByteSink& out) {
 }
 
 ConversionEnd convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
-             std::int64_t& qso_counter, ProgressSink* progress, ConversionObserver* observer,
-             const ConversionBuffers& buffers, const WriterOptions& form) {
+                      std::int64_t& qso_counter, ProgressSink* progress,
+                      ConversionObserver* observer, const ConversionBuffers& buffers,
+                      const WriterOptions& form) {
     LineConverter converter(mode, settings, cut_rules_for(form));
     // Nothing past the last position the record reads matters, so a line is
     // kept only that far and a runaway line costs no memory.

@@ -77,9 +77,9 @@ struct ConversionEnd {
 // through, after what was converted up to then has been handed to the sink.
 // The writer options choose an opt-in output form; the default is classic.
 ConversionEnd convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
-             std::int64_t& qso_counter, ProgressSink* progress,
-             ConversionObserver* observer = nullptr, const ConversionBuffers& buffers = {},
-             const WriterOptions& form = {});
+                      std::int64_t& qso_counter, ProgressSink* progress,
+                      ConversionObserver* observer = nullptr, const ConversionBuffers& buffers = {},
+                      const WriterOptions& form = {});
 
 // Whether the source or the sink stopped, the source's signal first.
 ConversionEnd ended_by(const ByteSource& in, const ByteSink& out);

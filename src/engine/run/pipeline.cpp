@@ -521,10 +521,10 @@ unsigned default_pipeline_workers() {
     return std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 3u);
 }
 
-ConversionEnd convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
-                         std::int64_t& qso_counter, ProgressSink* progress,
-                         ConversionObserver* observer, const PipelineShape& shape,
-                         const WriterOptions& form) {
+ConversionEnd convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode,
+                                  const ExchangeSettings& settings, std::int64_t& qso_counter,
+                                  ProgressSink* progress, ConversionObserver* observer,
+                                  const PipelineShape& shape, const WriterOptions& form) {
     // Without the threads or the memory of a pipeline, the loop converts
     // the log: nothing of it has been read yet.
     std::optional<Pipeline> pipeline;

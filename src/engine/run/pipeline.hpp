@@ -23,9 +23,9 @@ unsigned default_pipeline_workers();
 // throws stops the run between whole chunks; an error of the source or the
 // sink passes through after the records before it have been handed over,
 // and so does a stop of either: the chunks read before it are written.
-ConversionEnd convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
-                         std::int64_t& qso_counter, ProgressSink* progress,
-                         ConversionObserver* observer = nullptr, const PipelineShape& shape = {},
-                         const WriterOptions& form = {});
+ConversionEnd convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode,
+                                  const ExchangeSettings& settings, std::int64_t& qso_counter,
+                                  ProgressSink* progress, ConversionObserver* observer = nullptr,
+                                  const PipelineShape& shape = {}, const WriterOptions& form = {});
 
 }  // namespace korvel
