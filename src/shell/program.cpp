@@ -127,7 +127,9 @@ class ReportFile : public ByteSink {
             file_ = open_named_output(path);
             return;
         }
+        // A FIFO's open waits for its reader: a stopped one writes nothing.
         fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno == EINTR && (stopped_by_ = pending_signal()) != 0) return;
         if (fd_ < 0) fail(errno);
     }
     ~ReportFile() override {
@@ -150,6 +152,7 @@ class ReportFile : public ByteSink {
     int stopped_by() const override { return file_ ? file_->stopped_by() : stopped_by_; }
     void close() {
         if (file_) return file_->close();
+        if (fd_ < 0) return;
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) fail(errno);
