@@ -66,8 +66,8 @@ std::string convert_all(std::string_view log, Mode mode, const ExchangeSettings&
     return std::move(out.text);
 }
 
-// Stops the conversion at the n-th line read, as a signal or a failure
-// of the screen would.
+// Stops the conversion at the n-th line read, as a failure of the screen
+// would.
 struct Interrupted {};
 class StopAtLine : public ProgressSink {
   public:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,26 +31,35 @@ inline void check(bool ok, const char* what, std::size_t where = 0) {
 }
 
 // Hands out its data in pieces whose sizes are taken, in turn, from `sizes`
-// (each 1 or more); an empty `sizes` hands out everything at once.
+// (each 1 or more); an empty `sizes` hands out everything at once. With
+// `stop_at` within the data or at its end, the reading stops there as a
+// signal stops it (SIGINT).
 class PieceSource : public ByteSource {
   public:
-    PieceSource(std::string_view data, std::vector<std::size_t> sizes)
-        : data_(data), sizes_(std::move(sizes)) {}
+    PieceSource(std::string_view data, std::vector<std::size_t> sizes,
+                std::size_t stop_at = static_cast<std::size_t>(-1))
+        : data_(data), sizes_(std::move(sizes)), end_(std::min(stop_at, data.size())),
+          stops_(stop_at <= data.size()) {}
 
     std::size_t read(char* buf, std::size_t n) override {
         std::size_t want = n;
         if (!sizes_.empty()) {
             want = std::min(want, std::max<std::size_t>(sizes_[next_++ % sizes_.size()], 1));
         }
-        std::size_t k = std::min(want, data_.size() - pos_);
+        std::size_t k = std::min(want, end_ - pos_);
+        if (k == 0 && stops_) stopped_by_ = SIGINT;
         std::memcpy(buf, data_.data() + pos_, k);
         pos_ += k;
         return k;
     }
+    int stopped_by() const override { return stopped_by_; }
 
   private:
     std::string_view data_;
     std::vector<std::size_t> sizes_;
+    std::size_t end_;
+    bool stops_;
+    int stopped_by_ = 0;
     std::size_t next_ = 0;
     std::size_t pos_ = 0;
 };

@@ -82,5 +82,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fuzz::check(out.text == loop_out.text, "the pipeline's output is the loop's");
     fuzz::check(counter == loop_counter, "the pipeline's count is the loop's");
     fuzz::check(seen.calls == loop_seen.calls, "the pipeline's observations are the loop's");
+
+    // Both stopped by a signal at the same byte: the same records, count,
+    // observations and end.
+    const std::size_t stop_at = (std::size_t{b(3)} << 8 | b(4)) % (log.size() + 2);
+    fuzz::PieceSource stop_loop_in(log, {}, stop_at);
+    fuzz::StringSink stop_loop_out;
+    RecordingObserver stop_loop_seen;
+    std::int64_t stop_loop_counter = 1;
+    const ConversionEnd loop_end =
+        convert(stop_loop_in, stop_loop_out, mode, settings, stop_loop_counter, nullptr,
+                &stop_loop_seen, ConversionBuffers{4096, 4096});
+    fuzz::PieceSource stop_in(log, fuzz::piece_sizes(log, pattern), stop_at);
+    fuzz::StringSink stop_out;
+    RecordingObserver stop_seen;
+    std::int64_t stop_counter = 1;
+    const ConversionEnd end = convert_in_pipeline(stop_in, stop_out, mode, settings, stop_counter,
+                                                  nullptr, &stop_seen, shape);
+    fuzz::check(end.signal == loop_end.signal, "a stop ends the pipeline as it ends the loop");
+    fuzz::check(stop_out.text == stop_loop_out.text, "a stopped pipeline's output is the loop's");
+    fuzz::check(stop_counter == stop_loop_counter, "a stopped pipeline's count is the loop's");
+    fuzz::check(stop_seen.calls == stop_loop_seen.calls,
+                "a stopped pipeline's observations are the loop's");
+    fuzz::check(loop_out.text.compare(0, stop_loop_out.text.size(), stop_loop_out.text) == 0,
+                "a stopped output is a prefix of the whole");
     return 0;
 }

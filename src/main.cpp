@@ -94,12 +94,10 @@ korvel::AppResult run(std::unique_ptr<korvel::Backend> backend,
         } catch (const korvel::IoError& e) {
             say(korvel::failure_text(e.file(), e.reason(), e.other_file()));
             r.exit = r.exit.with_failure();
-        } catch (const korvel::Interrupted&) {
-            // Standard output kept the listing waiting (a pipe's reader that
-            // reads nothing): the signal below ends the program.
         }
         // A signal while the listing was written ends the program as one
-        // during the run would, whatever the listing's end.
+        // during the run would, whatever the listing's end (a write that a
+        // pipe's reader kept waiting stopped).
         if (r.exit.signal() == 0 && korvel::pending_signal() != 0) {
             r.exit = korvel::ExitStatus::interrupted(korvel::pending_signal());
             r.failure = korvel::Failure{r.log, korvel::interrupted_after(r.records)};
@@ -148,7 +146,6 @@ int main(int argc, char** argv) {
     }
 
     korvel::install_signal_handlers();
-    korvel::set_signal_check(korvel::end_on_signal);
     if (cl.action == korvel::CommandLine::Action::menu) {
         if (!(isatty(STDOUT_FILENO) && isatty(STDIN_FILENO))) {
             say("the menu needs a terminal; give a base name to convert BASE.DAT");

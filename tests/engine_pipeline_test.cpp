@@ -5,7 +5,9 @@
 // for newer processors against its build for any.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <fstream>
@@ -438,6 +440,129 @@ TEST(Pipeline, ReadErrorKeepsTheRecordsTheLoopKeeps) {
                          IoError);
             EXPECT_EQ(out.text, loop_out) << fail_at << " " << chunk;
             EXPECT_EQ(counter, loop_counter) << fail_at << " " << chunk;
+        }
+    }
+}
+
+// Hands out the text up to `stop_at` in pieces of 97 bytes, then ends as a
+// signal ends a file's reading.
+class StoppingSource : public ByteSource {
+  public:
+    StoppingSource(std::string text, std::size_t stop_at)
+        : text_(std::move(text)), stop_at_(stop_at) {}
+    std::size_t read(char* buf, std::size_t n) override {
+        n = std::min({n, std::size_t{97}, stop_at_ - pos_});
+        if (n == 0) stopped_by_ = SIGINT;
+        std::memcpy(buf, text_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    int stopped_by() const override { return stopped_by_; }
+
+  private:
+    std::string text_;
+    std::size_t stop_at_;
+    std::size_t pos_ = 0;
+    int stopped_by_ = 0;
+};
+
+// Takes `room` bytes, then stops as an output whose write a signal broke.
+class StoppingSink : public ByteSink {
+  public:
+    explicit StoppingSink(std::size_t room) : room_(room) {}
+    void write(const char* data, std::size_t n) override {
+        if (stopped_by_ != 0) return;
+        if (n > room_) {
+            stopped_by_ = SIGTERM;
+            n = room_;
+        }
+        text.append(data, n);
+        room_ -= n;
+    }
+    int stopped_by() const override { return stopped_by_; }
+    std::string text;
+
+  private:
+    std::size_t room_;
+    int stopped_by_ = 0;
+};
+
+// A source that stops ends the conversion as stopped, not finished, with the
+// records of the lines whose line end was read: the line the stop cut (a
+// short one, or one longer than every buffer) is not converted, even when
+// the stop comes at the very end of the log. A sink that stops makes the
+// conversion stopped too, with what it took a prefix of the whole output.
+TEST(Pipeline, AStoppedSourceOrSinkEndsTheConversionAsStoppedWithWholeRecords) {
+    const std::string line = testing::kExampleLine + "\r\n";
+    std::string log;
+    for (int i = 0; i < 40; ++i) log += line;
+    const std::size_t long_at = log.size();
+    log += testing::kExampleLine + std::string(200, ' ') + std::string(5000, 'x') + "\r\n";
+    const std::size_t long_end = log.size();
+    log += line;
+    const std::vector<std::size_t> stops = {0,
+                                            1,
+                                            line.size() - 2,
+                                            line.size() - 1,
+                                            line.size(),
+                                            10 * line.size() + 30,
+                                            long_at + 100,
+                                            long_at + 4000,
+                                            long_end - 1,
+                                            long_end,
+                                            log.size()};
+    for (const std::size_t stop : stops) {
+        // A line is whole once its CR was read.
+        const auto whole = static_cast<std::int64_t>(
+            std::count(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(stop), '\r'));
+        const std::string expected = std::string(kAdifHeader) + [&] {
+            std::string r;
+            for (std::int64_t i = 0; i < whole; ++i) r += testing::kExampleRecord;
+            return r;
+        }();
+        const std::string what = "stop at " + std::to_string(stop);
+        auto check = [&](const std::string& how, ConversionEnd end, const StringSink& out,
+                         std::int64_t counter) {
+            EXPECT_TRUE(end.stopped()) << how << what;
+            EXPECT_EQ(end.signal, SIGINT) << how << what;
+            EXPECT_EQ(counter - 1, whole) << how << what;
+            EXPECT_EQ(out.text, expected) << how << what;
+        };
+        {
+            StoppingSource in(log, stop);
+            StringSink out;
+            std::int64_t counter = 1;
+            const ConversionEnd end =
+                convert(in, out, Mode::automatic, {}, counter, nullptr, nullptr, {512, 512});
+            check("loop, ", end, out, counter);
+        }
+        for (std::size_t chunk : {300u, 997u, 100000u}) {
+            StoppingSource in(log, stop);
+            StringSink out;
+            std::int64_t counter = 1;
+            const ConversionEnd end = convert_in_pipeline(in, out, Mode::automatic, {}, counter,
+                                                          nullptr, nullptr, {chunk, 2});
+            check("chunk " + std::to_string(chunk) + ", ", end, out, counter);
+        }
+    }
+    StringSink whole_out;
+    {
+        MemorySource in(log);
+        std::int64_t counter = 1;
+        EXPECT_FALSE(convert(in, whole_out, Mode::automatic, {}, counter, nullptr).stopped());
+        EXPECT_EQ(counter - 1, 42) << "the long line is a record of its own";
+    }
+    for (std::size_t room : {0u, 100u, 5000u}) {
+        for (bool pipeline : {false, true}) {
+            MemorySource in(log);
+            StoppingSink out(room);
+            std::int64_t counter = 1;
+            const ConversionEnd end = pipeline
+                                          ? convert_in_pipeline(in, out, Mode::automatic, {},
+                                                                counter, nullptr, nullptr, {997, 2})
+                                          : convert(in, out, Mode::automatic, {}, counter, nullptr);
+            EXPECT_EQ(end.signal, SIGTERM) << room << " " << pipeline;
+            EXPECT_EQ(out.text, whole_out.text.substr(0, room)) << room << " " << pipeline;
         }
     }
 }

@@ -1,6 +1,7 @@
 // Files: byte-for-byte round trips and the classic error numbers of every
 // way opening, writing or closing can fail.
 #include "io/files.hpp"
+#include "io/signals.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -416,45 +418,50 @@ TEST_F(FileIoTest, ReservedRoomRunsAtMostOneStepAhead) {
     EXPECT_LE(allocated(name), written + (64 << 10));
 }
 
-// What the waits call when a signal may have come.
-struct Stopped {};
-volatile sig_atomic_t g_stop = 0;
-void throw_when_stopped() {
-    if (g_stop) throw Stopped{};
-}
-extern "C" void note_stop(int) {
-    g_stop = 1;
+extern "C" void note_stop(int sig) {
+    record_ending_signal(sig);
 }
 
-// With a signal already there, a read gives up before it reads, however
-// much is left to read (a line that never ends), and so does a write to
-// anything but a regular file; a write to a regular file never waits and
-// goes on.
-TEST_F(FileIoTest, WaitsGiveUpOnceTheSignalCheckSaysSo) {
+// With a signal already there, a read ends as stopped before it reads,
+// however much is left to read (a line that never ends), and stays so; so
+// does the open of an output, and a write to anything but a regular file,
+// which takes nothing more; a write to a regular file never waits and goes
+// on.
+TEST_F(FileIoTest, WaitsEndAsStoppedOnceASignalIsPending) {
     make_file("log.DAT", std::string(1 << 20, 'x'));
-    set_signal_check(throw_when_stopped);
-    g_stop = 1;
+    record_ending_signal(SIGTERM);
     {
         InputFile in(path("log.DAT"));
         char buf[16];
-        EXPECT_THROW(in.read(buf, sizeof buf), Stopped);
+        EXPECT_EQ(in.read(buf, sizeof buf), 0u);
+        EXPECT_EQ(in.stopped_by(), SIGTERM);
+        record_ending_signal(0);
+        EXPECT_EQ(in.read(buf, sizeof buf), 0u) << "a stopped reading went on";
+        record_ending_signal(SIGTERM);
     }
-    EXPECT_THROW(OutputFile(path("new.ADI")), Stopped);
-    g_stop = 0;
+    {
+        OutputFile stopped(path("new.ADI"));
+        EXPECT_EQ(stopped.stopped_by(), SIGTERM);
+        stopped.write("x", 1);
+        stopped.close();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("new.ADI")));
+    record_ending_signal(0);
     OutputFile regular(path("out.ADI"));
     OutputFile device("/dev/null");
-    g_stop = 1;
+    record_ending_signal(SIGINT);
     std::string big(1 << 20, 'y');
     regular.write(big.data(), big.size());
-    EXPECT_THROW(device.write(big.data(), big.size()), Stopped);
+    device.write(big.data(), big.size());
+    EXPECT_EQ(regular.stopped_by(), 0);
+    EXPECT_EQ(device.stopped_by(), SIGINT);
     regular.close();
     EXPECT_EQ(test_file(path("out.ADI")), big);
-    g_stop = 0;
-    set_signal_check(nullptr);
+    record_ending_signal(0);
 }
 
-// A read that waits (a pipe nobody writes to) returns when a signal comes
-// and the check ends it. In a child, which takes the pipe as its standard
+// A read that waits (a pipe nobody writes to) ends as stopped when a
+// signal comes. In a child, which takes the pipe as its standard
 // input and the signal for itself.
 TEST_F(FileIoTest, AWaitingReadEndsOnASignal) {
     int p[2];
@@ -467,16 +474,10 @@ TEST_F(FileIoTest, AWaitingReadEndsOnASignal) {
         sa.sa_handler = note_stop;
         sigemptyset(&sa.sa_mask);
         ::sigaction(SIGUSR1, &sa, nullptr);  // no SA_RESTART: the read returns
-        set_signal_check(throw_when_stopped);
-        try {
-            auto in = InputFile::standard_input("-");
-            char buf[16];
-            in->read(buf, sizeof buf);
-            ::_exit(1);  // the read returned without the check ending it
-        } catch (const Stopped&) {
-            ::_exit(42);
-        }
-        ::_exit(2);
+        auto in = InputFile::standard_input("-");
+        char buf[16];
+        const std::size_t got = in->read(buf, sizeof buf);
+        ::_exit(got == 0 && in->stopped_by() == SIGUSR1 ? 42 : 1);
     }
     ::close(p[0]);
     // Once the child sleeps in its read.

@@ -81,8 +81,12 @@ bool show_selection_screen(Console& con, const std::string& log_path,
     auto log = std::make_unique<InputFile>(log_path);
     LineReader reader(*log, 1 << 16, kKeptPositions);
     for (int i = 0; i < kPreviewLines; ++i) {
-        // Running out of lines is a read failure, and the guard is still on.
-        if (reader.at_end()) return false;
+        // Running out of lines is a read failure, and the guard is still on;
+        // a signal that stopped the reading ends the program instead.
+        if (reader.at_end()) {
+            con.check_signal();
+            return false;
+        }
         const std::string_view line = reader.next();
         const std::string_view cut = field_at(line, layout::exchange_area.first, kPreviewWidth);
         con.move_cursor(10 + i, 55);

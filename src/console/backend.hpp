@@ -8,6 +8,7 @@
 
 #include "console/keys.hpp"
 #include "console/screen.hpp"
+#include "io/signals.hpp"
 
 namespace korvel {
 
@@ -39,8 +40,8 @@ class Backend {
     virtual void finish(const Screen& screen) = 0;
 };
 
-// Set by our signal handlers; the console turns it into the end of the program.
-int pending_signal();
+// Our signal handlers record in pending_signal(); the console turns it into
+// the end of the program.
 void install_signal_handlers();
 
 }  // namespace korvel

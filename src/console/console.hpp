@@ -17,7 +17,8 @@
 namespace korvel {
 
 // Thrown when a signal (SIGINT, SIGTERM, SIGHUP) asks the program to stop
-// wherever it is; unwinding closes every file on the way out.
+// while a screen waits; unwinding closes every file on the way out. A
+// conversion is not stopped this way: its reading and writing stop.
 struct Interrupted {
     int signal = 0;
 };

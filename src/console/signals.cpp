@@ -7,31 +7,22 @@
 #include <csignal>
 
 #include "console/backend.hpp"
-#include "console/console.hpp"
+#include "io/signals.hpp"
 
 namespace korvel {
 
 namespace {
-// Read by the threads of a run too: lock-free atomics, which a handler may set.
-std::atomic<int> g_signal{0};
+// A lock-free atomic, which a handler may set.
 std::atomic<bool> g_continued{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void record_signal(int sig) {
-    g_signal.store(sig, std::memory_order_relaxed);
+    record_ending_signal(sig);
 }
 extern "C" void record_continue(int) {
     g_continued.store(true, std::memory_order_relaxed);
 }
 }  // namespace
-
-int pending_signal() {
-    return g_signal.load(std::memory_order_relaxed);
-}
-
-void end_on_signal() {
-    if (int sig = pending_signal()) throw Interrupted{sig};
-}
 
 bool take_continued() {
     return g_continued.exchange(false, std::memory_order_relaxed);

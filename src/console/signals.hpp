@@ -10,8 +10,4 @@ namespace korvel {
 // then have to be put back.
 bool take_continued();
 
-// Throws Interrupted once one of the signals that end the program
-// has come; what the waits on files call, so that they end the program too.
-void end_on_signal();
-
 }  // namespace korvel

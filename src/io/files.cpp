@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "io/signals.hpp"
+
 namespace korvel {
 
 namespace {
@@ -35,13 +37,8 @@ constexpr std::size_t kDirectWrite = kOutputBuffer / 2;
 // Below this the reservation of room costs more than it saves.
 constexpr std::uint64_t kLeastReserved = 1 << 20;
 
-std::atomic<void (*)()> g_signal_check{nullptr};
 // How often a wait for input that no signal interrupts looks at the signals.
 constexpr int kSignalLookMs = 20;
-
-void check_signal() {
-    if (void (*check)() = g_signal_check.load(std::memory_order_relaxed)) check();
-}
 
 bool in_memory(const struct statfs& fs) {
     return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
@@ -127,10 +124,6 @@ std::string IoError::reason() const {
     if (sys_errno_ != 0) return std::strerror(sys_errno_);
     if (!reason_.empty()) return reason_;
     return error_text(code_);
-}
-
-void set_signal_check(void (*check)()) {
-    g_signal_check.store(check, std::memory_order_relaxed);
 }
 
 namespace {
@@ -344,12 +337,12 @@ InputFile::~InputFile() {
     if (fd_ >= 0 && own_fd_) ::close(fd_);
 }
 
-// The check comes before every read, not only after one that a signal
+// The look comes before every read, not only after one that a signal
 // interrupted: a terminal or a pipe waits, but a line that never ends (from
 // /dev/zero, or a huge file) is read on and on without a wait.
 std::size_t InputFile::read(char* buf, std::size_t n) {
     for (;;) {
-        check_signal();
+        if (stopped_by_ != 0 || (stopped_by_ = pending_signal()) != 0) return 0;
         // A pipe, a FIFO or a terminal may wait for ever, in a thread that
         // no signal reaches: the wait looks at the signals now and then.
         if (!size_known_) {
@@ -369,7 +362,8 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     // Not emptied by the open: a second run on the file must be turned away
     // before it empties what the first one writes.
     for (;;) {
-        check_signal();  // the open of a FIFO waits for its reader
+        // The open of a FIFO waits for its reader: a stopped one is no file.
+        if ((stopped_by_ = pending_signal()) != 0) return;
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ >= 0) break;
         const int err = errno;
@@ -430,8 +424,9 @@ std::unique_ptr<OutputFile> OutputFile::standard_output(const std::string& name)
     return out;
 }
 
-void OutputFile::check_signal_while_writing() const {
-    if (!regular_) check_signal();
+bool OutputFile::stopped_while_writing() {
+    if (stopped_by_ == 0 && !regular_) stopped_by_ = pending_signal();
+    return stopped_by_ != 0;
 }
 
 IoError OutputFile::failure(int err) const {
@@ -448,7 +443,7 @@ OutputFile::~OutputFile() {
     if (empty_first_) used_ = 0;
     try {
         flush_buffer();
-    } catch (...) {  // a failure, or a signal that ends the program
+    } catch (...) {
     }
     give_back_reserved();
     if (own_fd_) ::close(fd_);
@@ -537,7 +532,7 @@ void OutputFile::write_all(const char* data, std::size_t n) {
     if (n > 0) begin_writing();
     if (n > 0) check_not_emptied();
     while (n > 0) {
-        check_signal_while_writing();
+        if (stopped_while_writing()) return;
         ssize_t put = ::write(fd_, data, n);
         if (put < 0) {
             const int err = errno;
@@ -559,6 +554,7 @@ void OutputFile::flush_buffer() {
 }
 
 void OutputFile::write(const char* data, std::size_t n) {
+    if (stopped_by_ != 0) return;
     if (fd_ < 0) throw IoError(kDeviceIoError, path_);
     if (n >= kDirectWrite) {
         flush_buffer();
@@ -571,6 +567,7 @@ void OutputFile::write(const char* data, std::size_t n) {
 }
 
 void OutputFile::write_gathered(const ByteRange* ranges, std::size_t count) {
+    if (stopped_by_ != 0) return;
     if (fd_ < 0) throw IoError(kDeviceIoError, path_);
     std::vector<iovec> io;
     io.reserve(count + 1);
@@ -586,7 +583,7 @@ void OutputFile::write_gathered(const ByteRange* ranges, std::size_t count) {
     std::size_t first = 0;
     while (first < io.size()) {
         const int n = static_cast<int>(std::min<std::size_t>(io.size() - first, IOV_MAX));
-        check_signal_while_writing();
+        if (stopped_while_writing()) return;
         ssize_t put = ::writev(fd_, io.data() + first, n);
         if (put < 0) {
             const int err = errno;

@@ -55,15 +55,6 @@ class IoError : public std::runtime_error {
     std::string other_;
 };
 
-// The signals that end the program (SIGINT, SIGTERM, SIGHUP) reach every
-// wait on a file. `check` is called before each read, before each write
-// that may wait (to anything but a regular file), and whenever a signal
-// interrupts an open, a read or such a write: once one of those signals has
-// come it throws what ends the program, else it returns and the wait goes
-// on. A line that never ends is read in pieces, so it is ended too. Without
-// a check, waits go on as if no signal had come.
-void set_signal_check(void (*check)());
-
 // Threads started while one of these lives begin with every signal the
 // program handles blocked (those that end it, and the terminal's stop,
 // continue and new size), so that the kernel gives them to the thread that
@@ -125,8 +116,12 @@ std::optional<FileIdentity> identify_descriptor(int fd);
 class ByteSource {
   public:
     virtual ~ByteSource() = default;
-    // Fills up to n bytes; returns 0 only at the end. Throws IoError on failure.
+    // Fills up to n bytes; returns 0 only at the end: of the input, or of
+    // the reading, when one of the signals that end the program came
+    // (stopped_by() then names it). Throws IoError on failure.
     virtual std::size_t read(char* buf, std::size_t n) = 0;
+    // The signal that ended the reading, else 0.
+    virtual int stopped_by() const { return 0; }
     // How many bytes are likely to come, 0 when not known.
     virtual std::uint64_t size_hint() const { return 0; }
 };
@@ -148,9 +143,17 @@ class ByteSink {
     }
     // About this many bytes will be written: a hint, never an error.
     virtual void expect(std::uint64_t) {}
+    // The signal that ended a write that waited, else 0: the rest of it and
+    // every later write are dropped.
+    virtual int stopped_by() const { return 0; }
 };
 
 // A file opened for reading. Directories and other non-regular files are refused.
+//
+// A signal that ends the program (SIGINT, SIGTERM, SIGHUP: pending_signal())
+// ends the reading before the next read, and a read that waits on a pipe or
+// a terminal, as stopped: a line that never ends is read in pieces, so it
+// is ended too.
 class InputFile : public ByteSource {
   public:
     explicit InputFile(const std::string& path);  // throws IoError
@@ -162,6 +165,7 @@ class InputFile : public ByteSource {
     InputFile& operator=(const InputFile&) = delete;
 
     std::size_t read(char* buf, std::size_t n) override;
+    int stopped_by() const override { return stopped_by_; }
     std::uint64_t size_hint() const override { return size_; }
     std::uint64_t size() const { return size_; }
     // False for a pipe, a FIFO or a terminal: how much will come is not known.
@@ -174,6 +178,7 @@ class InputFile : public ByteSource {
     bool own_fd_ = true;
     std::uint64_t size_ = 0;
     bool size_known_ = true;
+    int stopped_by_ = 0;
     std::string path_;
 };
 
@@ -189,6 +194,10 @@ class InputFile : public ByteSource {
 // expect() says the writing begins, or at close(): one destroyed before
 // any of those keeps what it held. One that another program empties while
 // it is written fails at the next write.
+//
+// Only a file other than a regular one (a pipe, a FIFO, a terminal) can keep
+// a write or the open waiting: a signal that ends the program stops that
+// wait (stopped_by()), and the file then takes nothing more.
 class OutputFile : public ByteSink {
   public:
     explicit OutputFile(const std::string& path);  // throws IoError
@@ -202,6 +211,7 @@ class OutputFile : public ByteSink {
     void write(const char* data, std::size_t n) override;
     // One writev(2) for what is buffered and the ranges.
     void write_gathered(const ByteRange* ranges, std::size_t count) override;
+    int stopped_by() const override { return stopped_by_; }
     // A file we created on a disk reserves room for the bytes ahead of the
     // writes: they then skip the file system's block reservation, which on
     // ext4 takes about a quarter of their time. The room is taken in steps,
@@ -219,9 +229,9 @@ class OutputFile : public ByteSink {
     OutputFile() = default;
     void flush_buffer();
     void write_all(const char* data, std::size_t n);
-    // Before a write and when a signal interrupts one: only a file other
-    // than a regular one can keep a write waiting.
-    void check_signal_while_writing() const;
+    // Before a write and when a signal interrupts one: true once the writing
+    // has stopped.
+    bool stopped_while_writing();
     IoError failure(int err) const;
     void wrote(std::size_t n);
     void reserve_ahead() noexcept;
@@ -241,6 +251,7 @@ class OutputFile : public ByteSink {
     bool reserved_ = false;           // room was reserved past what is written
     bool unlock_ = false;             // standard output, locked by this run
     bool empty_first_ = false;        // old bytes, to go before the first write
+    int stopped_by_ = 0;
 };
 
 }  // namespace korvel

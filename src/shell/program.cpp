@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "console/signals.hpp"
 #include "engine/forms/cabrillo_output.hpp"
 #include "engine/forms/cabrillo_tags.hpp"
 #include "engine/report/report.hpp"
 #include "engine/run/pipeline.hpp"
+#include "io/signals.hpp"
 #include "shell/file_names.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/progress.hpp"
@@ -171,7 +171,9 @@ class ReportFile : public ByteSink {
             file_ = open_named_output(path);
             return;
         }
+        // A FIFO's open waits for its reader: a stopped one writes nothing.
         fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno == EINTR && (stopped_by_ = pending_signal()) != 0) return;
         if (fd_ < 0) fail(errno);
     }
     ~ReportFile() override {
@@ -179,15 +181,22 @@ class ReportFile : public ByteSink {
     }
     void write(const char* data, std::size_t n) override {
         if (file_) return file_->write(data, n);
-        for (std::size_t done = 0; done < n;) {
+        for (std::size_t done = 0; done < n && stopped_by_ == 0;) {
             const ssize_t w = ::write(fd_, data + done, n - done);
-            if (w < 0 && errno == EINTR) continue;
+            // A FIFO may keep the write waiting: a signal that ends the
+            // program drops the rest and what follows, as for every output.
+            if (w < 0 && errno == EINTR) {
+                stopped_by_ = pending_signal();
+                continue;
+            }
             if (w <= 0) fail(w < 0 ? errno : EIO);
             done += static_cast<std::size_t>(w);
         }
     }
+    int stopped_by() const override { return file_ ? file_->stopped_by() : stopped_by_; }
     void close() {
         if (file_) return file_->close();
+        if (fd_ < 0) return;
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) fail(errno);
@@ -198,6 +207,7 @@ class ReportFile : public ByteSink {
     std::string path_;
     std::unique_ptr<OutputFile> file_;
     int fd_ = -1;
+    int stopped_by_ = 0;
 };
 
 // Lines of at most `width` columns, broken at spaces; the lines after the
@@ -225,16 +235,20 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
 // Below this a log converts in a few milliseconds on one thread.
 constexpr std::uint64_t kPipelineThreshold = 1 << 20;
 
+// A signal ends the conversion through its reading, which stops with the
+// lines read whole; the screen leaves that to it.
 class ProgressOnScreen : public ProgressSink {
   public:
     ProgressOnScreen(Console& con, std::uint64_t size) : con_(con), bar_(con, size) {}
     void line_read(std::int64_t qso_counter) override {
         bar_.step(qso_counter);
-        con_.tick();
+        try {
+            con_.tick();
+        } catch (const Interrupted&) {
+        }
     }
     void lines_read(std::int64_t first, std::int64_t last, std::uint64_t) override {
         bar_.steps(first, last);
-        con_.check_signal();
     }
 
   private:
@@ -285,44 +299,39 @@ ExitStatus Program::run() {
         observer = &*cabrillo;
     }
     ByteSink& out = cabrillo ? nowhere : file;
-    try {
-        // Without a screen to watch, a large log goes through the pipeline,
-        // and so does one from a pipe, whose size is not known; the output,
-        // count, report and final screen are those of the loop.
-        if (!con_.draws_while_running() &&
-            (settings_.input_size >= kPipelineThreshold || !input_->size_known())) {
-            const PipelineShape shape = pipeline_shape_for(form);
-            convert_in_pipeline(*input_, out, mode, exchange_settings(), qso_counter_, &progress,
-                                observer, shape, form);
-        } else {
-            convert(*input_, out, mode, exchange_settings(), qso_counter_, &progress, observer, {},
-                    form);
-        }
-        // A signal whose end of file came after it (the producer of a pipe
-        // died of it too) stops the run here all the same.
-        if (pending_signal() == 0) {
-            if (cabrillo) {
-                cabrillo->finish();
-                note_cabrillo(*cabrillo, *report);
-            }
-            cabrillo.reset();
-            input_.reset();
-            if (output_) output_->close();
-            output_.reset();
-            keep_report(report);
-        }
-    } catch (const Interrupted&) {
-        // A wait that the signal broke: what was converted is in the output.
+    // Without a screen to watch, a large log goes through the pipeline,
+    // and so does one from a pipe, whose size is not known; the output,
+    // count, report and final screen are those of the loop.
+    ConversionEnd end;
+    if (!con_.draws_while_running() &&
+        (settings_.input_size >= kPipelineThreshold || !input_->size_known())) {
+        const PipelineShape shape = pipeline_shape_for(form);
+        end = convert_in_pipeline(*input_, out, mode, exchange_settings(), qso_counter_, &progress,
+                                  observer, shape, form);
+    } else {
+        end = convert(*input_, out, mode, exchange_settings(), qso_counter_, &progress, observer,
+                      {}, form);
     }
-    if (pending_signal() != 0) {
-        // The Cabrillo lines of every record counted, without END-OF-LOG.
-        try {
-            if (cabrillo) cabrillo->flush_records();
-            if (output_) output_->close();
-        } catch (const Interrupted&) {
-            // An output that keeps a write waiting holds what it took.
+    // A signal whose end of file came after it (the producer of a pipe died
+    // of it too) stops the run here all the same, and so does one while the
+    // output is closed or the report written.
+    if (!end.stopped() && pending_signal() == 0) {
+        if (cabrillo) {
+            cabrillo->finish();
+            note_cabrillo(*cabrillo, *report);
         }
-        return interrupted();
+        cabrillo.reset();
+        input_.reset();
+        if (output_) output_->close();
+        output_.reset();
+        keep_report(report);
+    }
+    if (end.stopped() || pending_signal() != 0) {
+        // The Cabrillo lines of every record counted, without END-OF-LOG;
+        // an output that keeps a write waiting holds what it took.
+        if (cabrillo) cabrillo->flush_records();
+        if (output_) output_->close();
+        return interrupted(end.stopped() ? end.signal : pending_signal());
     }
 
     con_.end_line();
@@ -339,13 +348,13 @@ ExitStatus Program::run() {
     return ExitStatus::done();
 }
 
-ExitStatus Program::interrupted() {
+ExitStatus Program::interrupted(int signal) {
     // One line tells what the output holds; no counts or findings beside it.
     report_.clear();
     check_listing_.reset();
     const std::string& written = settings_.check_only ? input_path_ : output_path_;
     failure_ = Failure{written, interrupted_after(records())};
-    return ExitStatus::interrupted(pending_signal());
+    return ExitStatus::interrupted(signal);
 }
 
 std::string Program::shown_log_name() const {

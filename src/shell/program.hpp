@@ -93,7 +93,7 @@ class Program {
     ExitStatus file_not_found_report();
     // The end of a run that a signal stopped, with the line that says what
     // its output holds.
-    ExitStatus interrupted();
+    ExitStatus interrupted(int signal);
     void keep_report(const std::shared_ptr<ConversionReport>& report);
     std::string shown_log_name() const;
 

@@ -83,6 +83,10 @@ bool LineReader::fill() {
     const std::size_t n = source_.read(buf_.get() + end_, cap_ - end_);
     if (n == 0) {
         done_ = true;
+        if (source_.stopped_by() != 0) {
+            stopped_ = true;
+            end_ = pos_;
+        }
         return false;
     }
     end_ += cut_at_end_of_log(buf_.get() + end_, n, done_);
@@ -111,6 +115,7 @@ std::string_view LineReader::next() {
         scanned = end_ - pos_;  // fill() moves the line to the front
         if (pos_ == 0 && end_ == cap_) return read_long_line();
         if (!fill()) {
+            if (stopped_) return {};
             // The end of the source ends the last line.
             const std::size_t start = pos_;
             line_length_ = end_ - start;
@@ -144,6 +149,7 @@ std::string_view LineReader::read_long_line() {
             break;
         }
     }
+    if (stopped_) return {};
     line_length_ = total;
     const std::size_t kept = long_line_.size();
     long_line_.append(kLinePad, '\0');

@@ -97,7 +97,8 @@ class LineReader {
     explicit LineReader(ByteSource& source, std::size_t buffer_size = 1 << 20,
                         std::size_t keep = kWholeLine, LineEnds ends = LineEnds::undecided);
 
-    // No line left: the source is exhausted or the next byte is 0x1A.
+    // No line left: the source is exhausted or stopped, or the next byte is
+    // 0x1A. A stopped source cut the line it was in: that line is dropped.
     bool at_end();
     // The next line without its line end: at most `keep` bytes of it. Valid
     // until the next call. Empty when called at the end.
@@ -114,11 +115,13 @@ class LineReader {
         }
         if (at_end()) return false;
         line = next();
-        return true;
+        return !stopped_;
     }
     // The full length of the line last returned, whatever was kept of it.
     std::uint64_t line_length() const { return line_length_; }
     LineEnds line_ends() const { return rule_.ends(); }
+    // Whether the source's reading stopped (ByteSource::stopped_by).
+    bool stopped() const { return stopped_; }
 
   private:
     bool fill();  // reads behind what is unread; false when nothing came
@@ -144,6 +147,7 @@ class LineReader {
     std::size_t end_ = 0;
     bool done_ = false;     // the source is exhausted or a 0x1A was seen
     bool skip_lf_ = false;  // a CR ended the buffer; an LF starting the next belongs to it
+    bool stopped_ = false;
     std::uint64_t line_length_ = 0;
     std::string long_line_;  // what is kept of a long line, then the padding
 };

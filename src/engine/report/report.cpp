@@ -755,7 +755,13 @@ void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
             buf.clear();
         }
     };
-    auto findings = [&] { list_.each([&](const Finding& f) { put(linter_line(log, f)); }); };
+    // An output that a signal stopped takes nothing more: the list ends there.
+    auto findings = [&] {
+        list_.each([&](const Finding& f) {
+            put(linter_line(log, f));
+            return out.stopped_by() == 0;
+        });
+    };
     auto table = [&] {
         const std::string t = table_text();
         if (!t.empty()) put(std::string_view(t).substr(0, t.size() - 1));

@@ -15,9 +15,14 @@ std::uint64_t expected_output_size(std::uint64_t input_size, const WriterOptions
     return input_size / 2 * 5 + lines * (station_fields_text(form).size() + (form.adif3 ? 24 : 0));
 }
 
-void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
-             std::int64_t& qso_counter, ProgressSink* progress, ConversionObserver* observer,
-             const ConversionBuffers& buffers, const WriterOptions& form) {
+ConversionEnd ended_by(const ByteSource& in, const ByteSink& out) {
+    return {in.stopped_by() != 0 ? in.stopped_by() : out.stopped_by()};
+}
+
+ConversionEnd convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
+                      std::int64_t& qso_counter, ProgressSink* progress,
+                      ConversionObserver* observer, const ConversionBuffers& buffers,
+                      const WriterOptions& form) {
     LineConverter converter(mode, settings, cut_rules_for(form));
     // Nothing past the last position the record reads matters, so a line is
     // kept only that far and a runaway line costs no memory.
@@ -39,7 +44,9 @@ void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& s
         throw;
     }
     writer.flush();
-    if (observer) observer->log_ended(reader.line_ends());
+    const ConversionEnd end = ended_by(in, out);
+    if (observer && !end.stopped()) observer->log_ended(reader.line_ends());
+    return end;
 }
 
 }  // namespace korvel

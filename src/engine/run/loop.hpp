@@ -73,15 +73,27 @@ struct ConversionBuffers {
 // little more than usual logs need; for the output's reservation.
 std::uint64_t expected_output_size(std::uint64_t input_size, const WriterOptions& form);
 
+// How a conversion that nothing failed ended: the log read to its end, or
+// stopped by a signal that ended the source's reading or a write of the
+// sink. A stopped one has handed the sink the records of the lines read
+// whole before the stop; the line the stop cut is not converted.
+struct ConversionEnd {
+    int signal = 0;  // 0: finished
+    bool stopped() const { return signal != 0; }
+};
+
 // The conversion loop: header, then one record per accepted line. Adds 1 to
 // qso_counter per record; flushes the writer before returning. Errors of the
 // source or the sink (IoError) and whatever the progress sink throws pass
 // through, after what was converted up to then has been handed to the sink.
 // The writer options choose an opt-in output form; the default is classic.
-void convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
-             std::int64_t& qso_counter, ProgressSink* progress,
-             ConversionObserver* observer = nullptr, const ConversionBuffers& buffers = {},
-             const WriterOptions& form = {});
+ConversionEnd convert(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
+                      std::int64_t& qso_counter, ProgressSink* progress,
+                      ConversionObserver* observer = nullptr, const ConversionBuffers& buffers = {},
+                      const WriterOptions& form = {});
+
+// Whether the source or the sink stopped, the source's signal first.
+ConversionEnd ended_by(const ByteSource& in, const ByteSink& out);
 
 // The rules of the cut that a form asks for: the ADIF 3 form (and Cabrillo)
 // takes today's band plan and month names in any case.

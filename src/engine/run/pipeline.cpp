@@ -110,6 +110,9 @@ class ChunkReader {
 
   private:
     std::size_t read_some(char* dst, std::size_t cap);
+    // The lines read whole before a failure or a stop end the log; the
+    // line it cut is not converted, as the loop converts none.
+    void end_at_last_whole_line(Chunk& c, const char* b, std::size_t n);
 
     ByteSource& in_;
     std::size_t cap_;
@@ -118,16 +121,18 @@ class ChunkReader {
     std::size_t carry_size_ = 0;
     bool pending_lf_ = false;  // a chunk ended in CR: an LF coming next belongs to it
     bool done_ = false;        // the source is exhausted or a 0x1A was seen
+    bool stopped_ = false;     // the source's reading stopped
     LineEndRule rule_;
 };
 
-// Up to cap bytes; 0 only at the end. Bytes from 0x1A on are cut off as they
+// Up to cap bytes; 0 only at the end, or once stopped. Bytes from 0x1A on are cut off as they
 // arrive, and an LF that belongs to the CR ending the last chunk is dropped.
 std::size_t ChunkReader::read_some(char* dst, std::size_t cap) {
     while (!done_) {
         std::size_t n = in_.read(dst, cap);
         if (n == 0) {
             done_ = true;
+            stopped_ = in_.stopped_by() != 0;
             break;
         }
         n = cut_at_end_of_log(dst, n, done_);
@@ -141,6 +146,13 @@ std::size_t ChunkReader::read_some(char* dst, std::size_t cap) {
         return n;
     }
     return 0;
+}
+
+void ChunkReader::end_at_last_whole_line(Chunk& c, const char* b, std::size_t n) {
+    const char* found = rule_.find_last(b, b + n);
+    c.ends = rule_.ends();
+    c.size = found ? static_cast<std::size_t>(found - b) + 1 : 0;
+    c.last = true;
 }
 
 void ChunkReader::fill(Chunk& c) {
@@ -161,15 +173,11 @@ void ChunkReader::fill(Chunk& c) {
             if (streaming && rule_.find(b + n - got, b + n)) break;
         }
     } catch (...) {
-        // The lines read whole before the failure are converted, as the
-        // loop converts them; the line the failure cut is not.
-        const char* found = rule_.find_last(b, b + n);
-        c.ends = rule_.ends();
-        c.size = found ? static_cast<std::size_t>(found - b) + 1 : 0;
-        c.last = true;
+        end_at_last_whole_line(c, b, n);
         throw;
     }
     c.last = false;
+    if (stopped_) return end_at_last_whole_line(c, b, n);
     if (done_) {               // the end of the log
         rule_.find(b, b + n);  // decides the rule, if no chunk before did
         c.ends = rule_.ends();
@@ -192,6 +200,11 @@ void ChunkReader::fill(Chunk& c) {
     char* scratch = carry_.data();
     for (;;) {
         const std::size_t got = read_some(scratch, cap_);
+        if (got == 0 && stopped_) {  // the stop cut the line
+            c.size = 0;
+            c.last = true;
+            return;
+        }
         if (got == 0) break;  // the end of the log ends the line
         const char* cr = rule_.find(scratch, scratch + got);
         const std::size_t take = cr ? static_cast<std::size_t>(cr - scratch) : got;
@@ -522,10 +535,10 @@ PipelineShape pipeline_shape_for(const WriterOptions& form) {
     return shape;
 }
 
-void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
-                         std::int64_t& qso_counter, ProgressSink* progress,
-                         ConversionObserver* observer, const PipelineShape& shape,
-                         const WriterOptions& form) {
+ConversionEnd convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode,
+                                  const ExchangeSettings& settings, std::int64_t& qso_counter,
+                                  ProgressSink* progress, ConversionObserver* observer,
+                                  const PipelineShape& shape, const WriterOptions& form) {
     // Without the threads or the memory of a pipeline, the loop converts
     // the log: nothing of it has been read yet.
     std::optional<Pipeline> pipeline;
@@ -604,7 +617,7 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
                 qso_counter += static_cast<std::int64_t>(c.records);
                 lines_before += c.lines;
                 // After the chunk's records are gathered, so that a stop the
-                // progress asks for (an interrupt) keeps them.
+                // progress asks for (a failure of the screen) keeps them.
                 if (c.lines > 0 && progress) {
                     const std::int64_t last = counter_before +
                                               static_cast<std::int64_t>(c.records) -
@@ -630,7 +643,9 @@ void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const Exchang
         throw;
     }
     writer.flush();
-    if (observer) observer->log_ended(ends);
+    const ConversionEnd end = ended_by(in, out);
+    if (observer && !end.stopped()) observer->log_ended(ends);
+    return end;
 }
 
 }  // namespace korvel

@@ -24,10 +24,11 @@ PipelineShape pipeline_shape_for(const WriterOptions& form = {});
 // As convert(). The progress sink hears of each chunk once (lines_read), on
 // the calling thread, before the chunk's records are written, so whatever it
 // throws stops the run between whole chunks; an error of the source or the
-// sink passes through after the records before it have been handed over.
-void convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode, const ExchangeSettings& settings,
-                         std::int64_t& qso_counter, ProgressSink* progress,
-                         ConversionObserver* observer = nullptr, const PipelineShape& shape = {},
-                         const WriterOptions& form = {});
+// sink passes through after the records before it have been handed over,
+// and so does a stop of either: the chunks read before it are written.
+ConversionEnd convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode,
+                                  const ExchangeSettings& settings, std::int64_t& qso_counter,
+                                  ProgressSink* progress, ConversionObserver* observer = nullptr,
+                                  const PipelineShape& shape = {}, const WriterOptions& form = {});
 
 }  // namespace korvel
