@@ -48,6 +48,9 @@ constexpr ModeSet kDigital = kRy | kDg;
 constexpr std::string_view kRules = "rules";
 constexpr std::string_view kRulesTqsl = "rules; call word as TrustedQSL's list";
 constexpr std::string_view kTqsl = "TrustedQSL's list (call word); rules";
+// The call's word as TrustedQSL's list has it; the words before it the
+// contest's usual ones, as far as known without its rules at hand.
+constexpr std::string_view kTqslShape = "TrustedQSL's list (call word); words as usual";
 constexpr std::string_view kGenericSource = "generic";
 
 // The state QSO parties share one shape: the report and the county, state
@@ -56,7 +59,7 @@ constexpr std::string_view kPartyWords = "rst loc";
 
 constexpr Frequencies H = Frequencies::hf, V = Frequencies::vhf;
 
-constexpr std::array<Contest, 68> kContests = {{
+constexpr Contest kContests[] = {
     // CQ
     {"CQ-WW-CW", "CQ-WW-CW", H, kCw, kHf6, "rst zone", "rst zone", kRulesTqsl},
     {"CQ-WW-SSB", "CQ-WW-SSB", H, kPhone, kHf6, "rst zone", "rst zone", kRulesTqsl},
@@ -147,7 +150,66 @@ constexpr std::array<Contest, 68> kContests = {{
     {"SC-QSO-PARTY", "SC-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kRulesTqsl},
     {"VA-QSO-PARTY", "VA-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kRulesTqsl},
     {"NCCC-CQP", "CA-QSO-PARTY", H, kAllModes, kParty, "serial loc", "serial loc", kRulesTqsl},
-}};
+    {"FCG-FQP", "FL-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kTqsl},
+    {"IN QSO Party", "IN-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kTqsl},
+    {"IL QSO Party", "IL QSO Party", H, kAllModes, kParty, "rst serial loc", "rst serial loc",
+     kTqslShape},
+    {"MRRC-OhQP", "OH-QSO-PARTY", H, kAllModes, kParty, "serial loc", "serial loc", kTqsl},
+    {"State QSO Party - GA", "GA-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords,
+     kTqsl},
+    {"Virginia QSO Party", "VA-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kTqsl},
+    {"Wisconsin QSO Party", "WI-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords,
+     kTqsl},
+    // The rest of TrustedQSL's list
+    {"CW-Ops", "CWOPS-CWT", H, kCw, kHf6, "name exch", "name exch", kTqsl},
+    {"CWOPS-Open", "CWOPS-CW-OPEN", H, kCw, kHf6, "serial name", "serial name", kTqsl},
+    {"EU Sprint", "EU Sprint", H, kCw | kPhone, kSprint, "serial name exch", "serial name exch",
+     kTqslShape},
+    {"EUHFC", "EU-HF", H, kCw | kPhone, kHf6, "rst exch", "rst exch", kTqsl},
+    {"NRAU-BALTIC-CW", "NRAU-BALTIC-CW", H, kCw, "80m", "rst serial", "rst serial", kTqslShape},
+    {"NRAU-BALTIC-SSB", "NRAU-BALTIC-SSB", H, kPhone, "80m", "rst serial", "rst serial",
+     kTqslShape},
+    // The US and Canada send their state or province, the others a serial.
+    {"RAC CANADA DAY", "RAC-CANADA-DAY", H, kCw | kPhone, kParty, "rst state/serial",
+     "rst state/serial", kTqsl},
+    {"RAC CANADA WINTER", "RAC-CANADA-WINTER", H, kCw | kPhone, kParty, "rst state/serial",
+     "rst state/serial", kTqsl},
+    {"RADIO-WW-RTTY", "RADIO-WW-RTTY", H, kDigital, kHf5, "rst exch", "rst exch", kTqslShape},
+    {"RAEM", "RAEM", H, kCw, kHf6, "serial exch", "serial exch", kTqslShape},
+    {"RDAC", "RDAC", H, kCw | kPhone, kHf6, "rst exch", "rst exch", kTqsl},
+    {"REF-160M", "REF-160M", H, kCw, "160m", "rst exch", "rst exch", kTqsl},
+    {"RSGB-160", "RSGB-160", H, kCw, "160m", "rst serial exch", "rst serial exch", kTqsl},
+    {"RSGB-21/28", "RSGB-21/28", H, kCw | kPhone, "15m 10m", "rst serial exch",
+     "rst serial exch", kTqsl},
+    {"RSGB-80M-CC", "RSGB-80M-CC", H, kCw | kPhone | kDigital, "80m", "rst serial",
+     "rst serial", kTqsl},
+    {"RSGB-80M-SPRINT", "RSGB-80M-SPRINT", H, kCw | kPhone | kDigital, "80m", "rst serial",
+     "rst serial", kTqslShape},
+    {"RSGB-AFS-CW", "RSGB-AFS-CW", H, kCw, "80m 40m", "rst serial", "rst serial", kTqsl},
+    {"RSGB-AFS-SSB", "RSGB-AFS-SSB", H, kPhone, "80m 40m", "rst serial", "rst serial", kTqsl},
+    {"RSGB-CLUB-CALLS", "RSGB-CLUB-CALLS", H, kCw | kPhone, "80m", "rst serial", "rst serial",
+     kTqslShape},
+    {"RSGB-COMMONWEALTH", "RSGB-COMMONWEALTH", H, kCw, kHf5, "rst serial exch",
+     "rst serial exch", kTqsl},
+    {"RSGB-LOW-POWER", "RSGB-LOW-POWER", H, kCw, "160m 80m 40m", "rst serial exch",
+     "rst serial exch", kTqsl},
+    {"RSGB-NFD", "RSGB-NFD", H, kCw, kHf6, "rst serial", "rst serial", kTqsl},
+    {"RSGB-ROPOCO", "RSGB-ROPOCO", H, kCw | kPhone, "80m", "serial exch", "serial exch",
+     kTqslShape},
+    {"RSGB-SSB-FD", "RSGB-SSB-FD", H, kPhone, kHf6, "rst serial exch", "rst serial exch",
+     kTqslShape},
+    {"SCC RTTY", "SCC-RTTY", H, kDigital, kHf6, "rst exch", "rst exch", kTqsl},
+    {"SP-DX-RTTY", "SP-DX-RTTY", H, kDigital, kHf5, "rst exch", "rst exch", kTqsl},
+    // Polish stations send their province, the others a serial.
+    {"SPDXContest", "SPDXContest", H, kCw | kPhone, kHf6, "rst exch", "rst exch", kTqsl},
+    {"STEW-PERRY", "STEW-PERRY", H, kCw, "160m", "exch grid", "exch grid", kTqslShape},
+    {"TARA-RTTY", "TARA-RTTY", H, kDigital, kHf6, "rst serial exch", "rst serial exch",
+     kTqslShape},
+    {"TMC-RTTY", "TMC-RTTY", H, kDigital, kHf5, "rst serial", "rst serial", kTqslShape},
+    // A serial and the CQ zone.
+    {"VOLTA-RTTY", "VOLTA-RTTY", H, kDigital, kHf5, "rst serial zone", "rst serial zone", kTqsl},
+    {"XE-RTTY", "XE-INTL-RTTY", H, kDigital, kHf5, "rst exch", "rst exch", kTqsl},
+};
 
 constexpr std::array<std::string_view, 64> kStates = {
     "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "ID", "IL",
@@ -495,6 +557,7 @@ ExchangeFit fit_received(const Contest& c, std::span<const WordKind* const> kind
     }
     if (given.size() != wanted) {
         fit.fits = false;
+        fit.reshaped = true;
         fit.why = "has " + std::to_string(given.size()) + (given.size() == 1 ? " word" : " words") +
                   ", " + name() + "'s " + std::to_string(wanted) + " (";
         bool first = true;
