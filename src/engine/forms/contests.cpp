@@ -1,7 +1,6 @@
 #include "engine/forms/contests.hpp"
 
 #include <array>
-#include <cstdlib>
 
 #include "engine/verdicts/adif3_checks.hpp"
 
@@ -247,10 +246,6 @@ bool letters(std::string_view s) {
     return true;
 }
 
-long number(std::string_view s) {
-    return digits(s) && s.size() <= 6 ? std::strtol(std::string(s).c_str(), nullptr, 10) : -1;
-}
-
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view w) {
     for (std::string_view s : list)
@@ -274,6 +269,20 @@ std::vector<std::string_view> split(std::string_view s) {
         if (i > start) out.push_back(s.substr(start, i - start));
     }
     return out;
+}
+
+std::string_view received_field_of(WordValue v);
+
+// Whether the ADIF field that takes a word of the value takes this one, by
+// the strict readers' check of the field's type: a word written into a
+// typed field is always one of its values.
+bool adif_takes(WordValue v, std::string_view w) {
+    const std::string_view field = received_field_of(v);
+    char lower[16] = {};
+    for (std::size_t i = 0; i < field.size() && i < sizeof lower - 1; ++i)
+        lower[i] = static_cast<char>(field[i] >= 'A' && field[i] <= 'Z' ? field[i] - 'A' + 'a'
+                                                                        : field[i]);
+    return typed_field_problem(lower, w).empty();
 }
 
 }  // namespace
@@ -338,15 +347,10 @@ bool word_fits(WordValue v, std::string_view w) {
             return digits(w) && (w.size() == 2 || w.size() == 3) && w[0] >= '1' && w[0] <= '5' &&
                    w[1] >= '1';
         case WordValue::serial:
-            return digits(w) && w.size() <= 6;
-        case WordValue::cq_zone: {
-            const long n = number(w);
-            return w.size() <= 2 && n >= 1 && n <= 40;
-        }
-        case WordValue::itu_zone: {
-            const long n = number(w);
-            return w.size() <= 2 && n >= 1 && n <= 90;
-        }
+            return digits(w) && w.size() <= 6 && adif_takes(v, w);
+        case WordValue::cq_zone:
+        case WordValue::itu_zone:
+            return digits(w) && w.size() <= 2 && adif_takes(v, w);
         case WordValue::state:
             return listed(kStates, w);
         case WordValue::section:
@@ -381,6 +385,11 @@ WordValue word_value(const WordKind& k, std::string_view w) {
 }
 
 std::string_view received_field(WordValue v) {
+    return received_field_of(v);
+}
+
+namespace {
+std::string_view received_field_of(WordValue v) {
     switch (v) {
         case WordValue::rst:
             return "RST_RCVD";
@@ -413,6 +422,7 @@ std::string_view received_field(WordValue v) {
     }
     return "SRX_STRING";
 }
+}  // namespace
 
 std::string_view value_text(WordValue v) {
     switch (v) {
