@@ -325,8 +325,13 @@ std::vector<const WordKind*> template_words(std::string_view keys) {
 
 bool contest_band(const Contest& c, std::string_view band) {
     if (c.bands.empty()) return true;
-    for (std::string_view b : split(c.bands))
-        if (same_ignoring_case(b, band)) return true;
+    // Asked of every record: the names are walked in place.
+    for (std::string_view rest = c.bands; !rest.empty();) {
+        const std::size_t space = rest.find(' ');
+        if (same_ignoring_case(rest.substr(0, space), band)) return true;
+        if (space == std::string_view::npos) break;
+        rest.remove_prefix(space + 1);
+    }
     return false;
 }
 
