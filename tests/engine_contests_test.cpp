@@ -335,5 +335,35 @@ TEST(ContestCabrillo, TheReportJudgesTheLinesAsWritten) {
     }
 }
 
+// A log of one band says so in CATEGORY-BAND: by the band's name up to 2 m,
+// by its frequency above; a band the tag has no value for is ALL.
+TEST(ContestCabrillo, TheBandCategoryOfASingleBandLog) {
+    const struct {
+        const char* code;
+        const char* category;
+    } cases[] = {
+        {"160", "160M"}, {" 20", "20M"}, {" 30", "ALL"}, {"  6", "6M"},  {"  4", "4M"},
+        {"  2", "2M"},   {"70C", "432"}, {"33C", "902"}, {"23C", "1.2G"}, {" 3C", "10G"},
+    };
+    CabrilloOptions options;
+    options.contest = "MY-SPRINT";
+    options.callsign = "Q1XYZ";
+    WriterOptions form;
+    form.todays_rules = true;
+    for (const auto& c : cases) {
+        const std::string log =
+            std::string(c.code) + "CW  05-Jan-03 12:00    1  Q5MYX          599  599 14\r\n";
+        testing::MemorySource in(log);
+        testing::StringSink adif, file;
+        CabrilloOutput cabrillo(file, options, Mode::automatic, {}, nullptr);
+        std::int64_t counter = 1;
+        convert(in, adif, Mode::automatic, {}, counter, nullptr, &cabrillo, {}, form);
+        cabrillo.finish();
+        EXPECT_NE(file.text.find("\r\nCATEGORY-BAND: " + std::string(c.category) + "\r\n"),
+                  std::string::npos)
+            << c.code << "\n" << file.text;
+    }
+}
+
 }  // namespace
 }  // namespace korvel
