@@ -602,7 +602,7 @@ std::string contests_listing() {
     };
     std::string out;
     std::string line;
-    column(line, "CONTEST", 18);
+    column(line, "CONTEST", 22);
     column(line, "ADIF CONTEST_ID", 20);
     column(line, "FREQ", 6);
     column(line, "CALL", 6);
@@ -611,7 +611,7 @@ std::string contests_listing() {
     out += line + "\n";
     for (const Contest& c : kContests) {
         line.clear();
-        column(line, c.cabrillo, 18);
+        column(line, c.cabrillo, 22);
         column(line, c.adif, 20);
         column(line, c.frequencies == Frequencies::hf ? "HF" : "VHF", 6);
         column(line, std::to_string(call_word(c)), 6);
