@@ -2,9 +2,10 @@
 """Reads KORVEL's Cabrillo logs with TrustedQSL's Cabrillo reader (Debian's
 trustedqsl package, libtqsllib), through ctypes, installing it when missing.
 
-For every contest of TrustedQSL's own contest list (its config.xml), all of
-which KORVEL's table holds (korvel --contests), and for one the table does not
-hold, both example logs: the table's call word and HF/VHF must be the reader's;
+For every contest of KORVEL's table (korvel --contests), which holds every
+contest of TrustedQSL's own contest list (its config.xml), and for one the
+table does not hold, both example logs: the table's call word and HF/VHF must
+be the reader's list's (and its map's, where it finds the name);
 every QSO: line must have the template's word count and come back whole (the
 same call, band, mode, date and time as the ADIF record of the same input line,
 which the same library's ADIF reader reads from KORVEL's --adif3 -c CONTEST
@@ -357,9 +358,12 @@ def main():
             if found[c] is not None:
                 check(found[c] == (theirs[c][0], CABRILLO_HF if theirs[c][1] == "HF" else
                                    CABRILLO_VHF), "%s: the reader's map %r" % (c, found[c]))
+        # The table's contests beyond the reader's list (Field Day) are read
+        # as contests it does not know.
         cases = [(c, log, ["--exchange-sent=" + " ".join(EXAMPLE[w] for w in ours[c][2])],
-                  None if found[c] is None else CABRILLO_HF if ours[c][1] == "HF" else CABRILLO_VHF)
-                 for c in both for log in ("contest", "rtty_sprint")]
+                  None if found.get(c) is None else
+                  CABRILLO_HF if ours[c][1] == "HF" else CABRILLO_VHF)
+                 for c in sorted(ours) for log in ("contest", "rtty_sprint")]
         cases[0][2].append("--cabrillo-header=CATEGORY-OPERATOR: SINGLE-OP")
         cases.append(("KORVEL-TEST-SPRINT", "contest", ["--operator=Q2ABC"], None))
         total, per_contest = 0, {}
@@ -421,8 +425,8 @@ def main():
         # A single-band contest may have no QSO in one log, never in both.
         for contest, n in per_contest.items():
             check(n > 0, "%s: some QSOs" % contest)
-        print("%d contests of TrustedQSL's list, both example logs: %d QSO: lines read back whole"
-              % (len(both), total))
+        print("%d contests of the table, %d of them of TrustedQSL's list, both example logs: "
+              "%d QSO: lines read back whole" % (len(ours), len(both), total))
         print("%d of them read as a contest the reader does not find by its name: %s" %
               (len(unknown), ", ".join(unknown)))
         print("PASSED")
