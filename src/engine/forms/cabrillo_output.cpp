@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/forms/cabrillo_tags.hpp"
+#include "engine/log/ascii.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
 
 namespace korvel {
@@ -16,8 +17,7 @@ constexpr std::size_t kBlock = 64 << 10;
 // band's name up to 2 m ("20M"), its frequency above ("432", "1.2G"), as
 // the tag's values hold them.
 std::string band_category_of(std::string_view band) {
-    std::string upper;
-    for (char c : band) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const std::string upper = ascii_upper(band);
     for (std::string_view v : {std::string_view(upper), cabrillo_frequency(band)})
         if (!v.empty())
             if (std::optional<std::string> c = cabrillo_tag_value("CATEGORY-BAND", v, nullptr))

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/log/ascii.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
 
 namespace korvel {
@@ -280,8 +281,7 @@ bool adif_takes(WordValue v, std::string_view w) {
     const std::string_view field = received_field_of(v);
     char lower[16] = {};
     for (std::size_t i = 0; i < field.size() && i < sizeof lower - 1; ++i)
-        lower[i] = static_cast<char>(field[i] >= 'A' && field[i] <= 'Z' ? field[i] - 'A' + 'a'
-                                                                        : field[i]);
+        lower[i] = ascii_lower(field[i]);
     return typed_field_problem(lower, w).empty();
 }
 

@@ -555,7 +555,8 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
 void RecordJudge::judge_cabrillo(const QsoFields& f, FindingSink& out) {
     if (f.month_from == MonthFrom::carried)
         out.add(FindingKind::month_carried, 0, "month", f.month_name);
-    const XQsoReason x = contest_ ? x_qso_reason(f, *contest_, scratch_) : x_qso_reason(f, scratch_);
+    const XQsoReason x =
+        contest_ ? x_qso_reason(f, *contest_, scratch_) : x_qso_reason(f, scratch_);
     if (x != XQsoReason::none) return;  // the report lists it
     const std::string_view call = adif3_text(f.call, scratch_);
     if (call == f.call ? call_refused(call) : lotw_call(call) == LotwCall::bad)
