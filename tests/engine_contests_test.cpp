@@ -10,6 +10,7 @@
 #include "engine/forms/cabrillo.hpp"
 #include "engine/forms/cabrillo_output.hpp"
 #include "engine/forms/contests.hpp"
+#include "engine/report/report.hpp"
 #include "engine/run/loop.hpp"
 #include "engine/run/pipeline.hpp"
 #include "engine_test_support.hpp"
@@ -95,6 +96,45 @@ const std::vector<Row> kRows = {
     {"SC-QSO-PARTY", 8, "HF", "599 ABBE", {"RST_RCVD", "SRX_STRING"}},
     {"VA-QSO-PARTY", 8, "HF", "599 FAIR", {"RST_RCVD", "SRX_STRING"}},
     {"NCCC-CQP", 8, "HF", "12 MARI", {"SRX", "SRX_STRING"}},
+    {"FCG-FQP", 8, "HF", "599 DAD", {"RST_RCVD", "SRX_STRING"}},
+    {"IN QSO Party", 8, "HF", "599 MAR", {"RST_RCVD", "SRX_STRING"}},
+    {"IL QSO Party", 9, "HF", "599 12 COOK", {"RST_RCVD", "SRX", "SRX_STRING"}},
+    {"MRRC-OhQP", 8, "HF", "12 FRA", {"SRX", "SRX_STRING"}},
+    {"State QSO Party - GA", 8, "HF", "59 GA", {"RST_RCVD", "STATE"}},
+    {"Virginia QSO Party", 8, "HF", "599 FAIR", {"RST_RCVD", "SRX_STRING"}},
+    {"Wisconsin QSO Party", 8, "HF", "599 WI", {"RST_RCVD", "STATE"}},
+    {"CW-Ops", 8, "HF", "ANNA 1234", {"NAME", "SRX_STRING"}},
+    {"CWOPS-Open", 8, "HF", "12 ANNA", {"SRX", "NAME"}},
+    {"EU Sprint", 9, "HF", "12 ANNA X", {"SRX", "NAME", "SRX_STRING"}},
+    {"EUHFC", 8, "HF", "599 85", {"RST_RCVD", "SRX_STRING"}},
+    {"NRAU-BALTIC-CW", 8, "HF", "599 12", {"RST_RCVD", "SRX"}},
+    {"NRAU-BALTIC-SSB", 8, "HF", "59 1", {"RST_RCVD", "SRX"}},
+    {"RAC CANADA DAY", 8, "HF", "599 ON", {"RST_RCVD", "STATE"}},
+    {"RAC CANADA WINTER", 8, "HF", "59 12", {"RST_RCVD", "SRX"}},
+    {"RADIO-WW-RTTY", 8, "HF", "599 14", {"RST_RCVD", "SRX_STRING"}},
+    {"RAEM", 8, "HF", "12 55N37E", {"SRX", "SRX_STRING"}},
+    {"RDAC", 8, "HF", "599 MA01", {"RST_RCVD", "SRX_STRING"}},
+    {"REF-160M", 8, "HF", "599 75", {"RST_RCVD", "SRX_STRING"}},
+    {"RSGB-160", 9, "HF", "599 1 KE", {"RST_RCVD", "SRX", "SRX_STRING"}},
+    {"RSGB-21/28", 9, "HF", "59 2 GL", {"RST_RCVD", "SRX", "SRX_STRING"}},
+    {"RSGB-80M-CC", 8, "HF", "599 3", {"RST_RCVD", "SRX"}},
+    {"RSGB-80M-SPRINT", 8, "HF", "599 4", {"RST_RCVD", "SRX"}},
+    {"RSGB-AFS-CW", 8, "HF", "599 5", {"RST_RCVD", "SRX"}},
+    {"RSGB-AFS-SSB", 8, "HF", "59 6", {"RST_RCVD", "SRX"}},
+    {"RSGB-CLUB-CALLS", 8, "HF", "599 7", {"RST_RCVD", "SRX"}},
+    {"RSGB-COMMONWEALTH", 9, "HF", "599 8 HQ", {"RST_RCVD", "SRX", "SRX_STRING"}},
+    {"RSGB-LOW-POWER", 9, "HF", "599 9 5W", {"RST_RCVD", "SRX", "SRX_STRING"}},
+    {"RSGB-NFD", 8, "HF", "599 10", {"RST_RCVD", "SRX"}},
+    {"RSGB-ROPOCO", 8, "HF", "11 SW1", {"SRX", "SRX_STRING"}},
+    {"RSGB-SSB-FD", 9, "HF", "59 12 X", {"RST_RCVD", "SRX", "SRX_STRING"}},
+    {"SCC RTTY", 8, "HF", "599 89", {"RST_RCVD", "SRX_STRING"}},
+    {"SP-DX-RTTY", 8, "HF", "599 SP", {"RST_RCVD", "SRX_STRING"}},
+    {"SPDXContest", 8, "HF", "599 B", {"RST_RCVD", "SRX_STRING"}},
+    {"STEW-PERRY", 8, "HF", "X FN31", {"SRX_STRING", "GRIDSQUARE"}},
+    {"TARA-RTTY", 9, "HF", "599 13 CT", {"RST_RCVD", "SRX", "SRX_STRING"}},
+    {"TMC-RTTY", 8, "HF", "599 14", {"RST_RCVD", "SRX"}},
+    {"VOLTA-RTTY", 9, "HF", "599 15 14", {"RST_RCVD", "SRX", "CQZ"}},
+    {"XE-RTTY", 8, "HF", "599 DF", {"RST_RCVD", "SRX_STRING"}},
 };
 
 TEST(ContestTable, EveryContestsTemplateAsItsRulesGiveIt) {
@@ -245,6 +285,83 @@ TEST(ContestCabrillo, OffBandLinesTimeOrderAndCategories) {
         ASSERT_EQ(notes.noted.size(), 1u);
         EXPECT_EQ(notes.noted[0].first, 3u);
         EXPECT_EQ(notes.noted[0].second, "30m");
+    }
+}
+
+// The report of a Cabrillo run, as the form hands it what it did: a record
+// on a band the contest does not use is an X-QSO: line, which LoTW's signer
+// passes over, so its call is no LoTW finding; on a band the contest uses
+// the same call is. An exchange of the wrong word count is a robot finding
+// that says what the line holds instead.
+TEST(ContestCabrillo, TheReportJudgesTheLinesAsWritten) {
+    const std::string log =
+        " 20CW  05-Jan-03 12:00    1  Q5MYX          599  599 14\r\n"
+        "  2CW  05-Jan-03 12:01    2  1234           599  599 14\r\n"
+        " 20CW  05-Jan-03 12:02    3  1234           599  599 14\r\n"
+        " 20CW  05-Jan-03 12:03    4  Q8KIN          599  599 ANNA HILLCREST\r\n";
+    CabrilloOptions options;
+    options.contest = "CQ-WW-CW";
+    options.callsign = "Q1XYZ";
+    options.exchange_sent = "RST 14";
+    ReportOptions judged;
+    judged.form = Form::cabrillo;
+    judged.whole = true;
+    judged.contest = "CQ-WW-CW";
+    for (std::size_t chunk : {0u, 64u}) {
+        ConversionReport report(judged);
+        testing::MemorySource in(log);
+        testing::StringSink adif, file;
+        CabrilloOutput cabrillo(file, options, Mode::automatic, {}, &report);
+        std::int64_t counter = 1;
+        WriterOptions form;
+        form.todays_rules = true;
+        if (chunk == 0)
+            convert(in, adif, Mode::automatic, {}, counter, nullptr, &cabrillo, {}, form);
+        else
+            convert_in_pipeline(in, adif, Mode::automatic, {}, counter, nullptr, &cabrillo,
+                                {chunk, 2}, form);
+        cabrillo.finish();
+        const std::string text = report.text();
+        EXPECT_EQ(report.lines_for(kLotw), std::vector<std::uint64_t>{3}) << text;
+        EXPECT_NE(text.find("LOG.DAT:2: X-QSO: a band CQ-WW-CW does not use (band \"2m\")\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("LOG.DAT:4: robot: exchange \"ANNA HILLCREST\" has 2 words, "
+                            "CQ-WW-CW's 1 (ZONE); written \"599 ANNA\"\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(file.text.find("Q8KIN         599 ANNA\r\n"), std::string::npos) << file.text;
+        EXPECT_EQ(report.x_qsos(), 1u) << chunk;
+    }
+}
+
+// A log of one band says so in CATEGORY-BAND: by the band's name up to 2 m,
+// by its frequency above; a band the tag has no value for is ALL.
+TEST(ContestCabrillo, TheBandCategoryOfASingleBandLog) {
+    const struct {
+        const char* code;
+        const char* category;
+    } cases[] = {
+        {"160", "160M"}, {" 20", "20M"}, {" 30", "ALL"}, {"  6", "6M"},  {"  4", "4M"},
+        {"  2", "2M"},   {"70C", "432"}, {"33C", "902"}, {"23C", "1.2G"}, {" 3C", "10G"},
+    };
+    CabrilloOptions options;
+    options.contest = "MY-SPRINT";
+    options.callsign = "Q1XYZ";
+    WriterOptions form;
+    form.todays_rules = true;
+    for (const auto& c : cases) {
+        const std::string log =
+            std::string(c.code) + "CW  05-Jan-03 12:00    1  Q5MYX          599  599 14\r\n";
+        testing::MemorySource in(log);
+        testing::StringSink adif, file;
+        CabrilloOutput cabrillo(file, options, Mode::automatic, {}, nullptr);
+        std::int64_t counter = 1;
+        convert(in, adif, Mode::automatic, {}, counter, nullptr, &cabrillo, {}, form);
+        cabrillo.finish();
+        EXPECT_NE(file.text.find("\r\nCATEGORY-BAND: " + std::string(c.category) + "\r\n"),
+                  std::string::npos)
+            << c.code << "\n" << file.text;
     }
 }
 

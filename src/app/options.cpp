@@ -395,7 +395,8 @@ bool fill_cabrillo(Parse& p) {
         return true;
     });
     if (!contest) return p.fail("--cabrillo needs -c/--contest-id, the contest (such as CQ-WW-CW)");
-    if (!is_cabrillo_contest(*contest))
+    // A few names of TrustedQSL's list hold spaces ("IL QSO Party").
+    if (!find_contest(*contest) && !is_cabrillo_contest(*contest))
         return p.fail("invalid contest " + quote_value(*contest) +
                       " for --cabrillo (one word of ASCII, such as CQ-WW-CW)");
     if (s.form.station_callsign.empty()) return p.fail("--cabrillo needs --station-callsign");

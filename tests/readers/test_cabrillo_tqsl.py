@@ -2,13 +2,14 @@
 """Reads KORVEL's Cabrillo logs with TrustedQSL's Cabrillo reader (Debian's
 trustedqsl package, libtqsllib), through ctypes, installing it when missing.
 
-For every contest of TrustedQSL's own contest list (its config.xml) that
-KORVEL's table holds (korvel --contests), and for one the table does not hold,
-both example logs: the table's call word and HF/VHF must be the reader's; every
-QSO: line must have the template's word count and come back whole (the same
-call, band, mode, date and time as the ADIF record of the same input line,
-which the same library's ADIF reader reads from KORVEL's --adif3 output; the
-station's call and the band's frequency as given). X-QSO: lines, which the
+For every contest of KORVEL's table (korvel --contests), which holds every
+contest of TrustedQSL's own contest list (its config.xml), and for one the
+table does not hold, both example logs: the table's call word and HF/VHF must
+be the reader's list's (and its map's, where it finds the name);
+every QSO: line must have the template's word count and come back whole (the
+same call, band, mode, date and time as the ADIF record of the same input line,
+which the same library's ADIF reader reads from KORVEL's --adif3 -c CONTEST
+output; the station's call and the band's frequency as given). X-QSO: lines, which the
 reader passes over, must be the records that have no call or whose date or
 time is none, or whose band the report names as one the contest does not use
 (every WARC band in an HF contest); the report (--report) lists exactly those,
@@ -118,6 +119,16 @@ class Tqsl:
         self.lib.tqsl_endADIF.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
         self.allocator = ALLOCATOR(lambda n: self.libc.malloc(n))
         check(self.lib.tqsl_init() == 0, "tqsl_init: %r" % self.error())
+
+    def map_entry(self, contest):
+        """The call's word and HF (0) or VHF (1) of the reader's contest map,
+        or None for a name it does not find."""
+        f = self.lib.tqsl_getCabrilloMapEntry
+        f.argtypes = [ctypes.c_char_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+        field, kind = ctypes.c_int(0), ctypes.c_int(-1)
+        check(f(contest.encode(), ctypes.byref(field), ctypes.byref(kind)) == 0,
+              "tqsl_getCabrilloMapEntry(%r)" % contest)
+        return (field.value, kind.value) if field.value else None
 
     def error(self):
         return self.lib.tqsl_getErrorString()
@@ -239,7 +250,8 @@ WARC = {"30M", "17M", "12M"}
 
 def compare(name, contest, kind, tags, adif, tqsl_read, off_band=(), name_in_table=False):
     got_contest, got_kind, records = tqsl_read
-    check(got_contest == contest, "%s: contest %r" % (name, got_contest))
+    # The reader takes the first word of CONTEST: as the contest's name.
+    check(got_contest == contest.split()[0], "%s: contest %r" % (name, got_contest))
     if kind is not None:
         check(got_kind == kind, "%s: frequency type %d, not %d" % (name, got_kind, kind))
     check(len(tags) == len(adif), "%s: %d record lines for %d ADIF records" %
@@ -327,21 +339,36 @@ def main():
         for c in ET.parse("/usr/share/TrustedQSL/config.xml").getroot().iter("cabrillocontest"):
             theirs[c.text.strip()] = (int(c.get("field")), c.get("type"))
         ours = contests_of(a.korvel)
-        both = sorted(set(theirs) & set(ours))
-        check(len(both) >= 40, "%d contests in both lists: %r" % (len(both), both))
+        check(set(theirs) <= set(ours), "contests of TrustedQSL's list not in the table: %r" %
+              sorted(set(theirs) - set(ours)))
+        both = sorted(theirs)
         for contest in both:
             call_word, freq, _, _ = ours[contest]
             check((call_word, freq) == theirs[contest], "%s: call word %d and %s, TrustedQSL %r" %
                   (contest, call_word, freq, theirs[contest]))
 
+        # The reader looks a log's contest up by the first word of its name,
+        # in capitals: a name of its list with a space or a small letter
+        # ("EU Sprint", "CW-Ops") it does not find, and it reads such a log
+        # as one of a contest it does not know. The log must come back whole
+        # all the same.
+        found = {c: tqsl.map_entry(c.split()[0]) for c in both}
+        unknown = sorted(c for c in both if found[c] is None)
+        for c in both:
+            if found[c] is not None:
+                check(found[c] == (theirs[c][0], CABRILLO_HF if theirs[c][1] == "HF" else
+                                   CABRILLO_VHF), "%s: the reader's map %r" % (c, found[c]))
+        # The table's contests beyond the reader's list (Field Day) are read
+        # as contests it does not know.
         cases = [(c, log, ["--exchange-sent=" + " ".join(EXAMPLE[w] for w in ours[c][2])],
+                  None if found.get(c) is None else
                   CABRILLO_HF if ours[c][1] == "HF" else CABRILLO_VHF)
-                 for c in both for log in ("contest", "rtty_sprint")]
+                 for c in sorted(ours) for log in ("contest", "rtty_sprint")]
         cases[0][2].append("--cabrillo-header=CATEGORY-OPERATOR: SINGLE-OP")
         cases.append(("KORVEL-TEST-SPRINT", "contest", ["--operator=Q2ABC"], None))
         total, per_contest = 0, {}
         for contest, log, more, kind in cases:
-            name = "%s.%s.LOG" % (log, contest)
+            name = "%s.%s.LOG" % (log, re.sub(r"[^A-Za-z0-9-]", "_", contest))
             run(a.korvel, ["-q", "--cabrillo", "-c", contest, "--station-callsign=" + STATION,
                            "-o", name, "--report=" + name + ".txt"] + more + [log], d)
             text = open(os.path.join(d, name), "rb").read()
@@ -367,7 +394,12 @@ def main():
                     if line.startswith(b"QSO:") or line.startswith(b"X-QSO:"):
                         check(len(line.split()) == want_words, "%s: %d words, not %d: %r" %
                               (name, len(line.split()), want_words, line))
-            adif = tqsl.read_adif(os.path.join(d, log + "_adif3.ADI"))
+            # The ADIF 3 form of the same contest: the same records.
+            adif_base = log + "_adif3"
+            if contest in ours:
+                adif_base = name + "_adif3"
+                run(a.korvel, ["-q", "--adif3", "-c", contest, "-o", adif_base, log], d)
+            adif = tqsl.read_adif(os.path.join(d, adif_base + ".ADI"))
             off_band = {i for i, n in enumerate(accepted) if n in off_lines}
             qsos, x_qsos = compare(name, contest, kind, tags, adif,
                                    tqsl.read_cabrillo(os.path.join(d, name)), off_band,
@@ -393,8 +425,10 @@ def main():
         # A single-band contest may have no QSO in one log, never in both.
         for contest, n in per_contest.items():
             check(n > 0, "%s: some QSOs" % contest)
-        print("%d contests of TrustedQSL's list, both example logs: %d QSO: lines read back whole"
-              % (len(both), total))
+        print("%d contests of the table, %d of them of TrustedQSL's list, both example logs: "
+              "%d QSO: lines read back whole" % (len(ours), len(both), total))
+        print("%d of them read as a contest the reader does not find by its name: %s" %
+              (len(unknown), ", ".join(unknown)))
         print("PASSED")
     except Failure as e:
         print("FAILED: %s" % e)

@@ -265,6 +265,51 @@ def main():
                       (contest, name, value, rec.get(name)))
         print("tcadif takes the typed fields of %d contest records" % len(typed))
 
+        # Every contest of the table (korvel --contests) on both example logs:
+        # tcadif refuses the records the report names for strict readers and
+        # no other, and reads every other record's fields, the typed ones of
+        # the template included, as written.
+        listing = subprocess.run([a.korvel, "--contests"], stdout=subprocess.PIPE, check=True,
+                                 timeout=60).stdout.decode().splitlines()[1:]
+        names = [re.split(r"  +", l.strip())[0] for l in listing]
+        check(len(names) >= 40, "--contests lists %d contests" % len(names))
+        shutil.copy(os.path.join(a.source, "examples", "rtty_sprint.DAT"), d)
+        typed_seen = {}
+        for contest in names:
+            for log in ("contest", "rtty_sprint"):
+                base = "%s_%s" % (log, re.sub(r"[^A-Za-z0-9-]", "_", contest))
+                r = run(a.korvel, ["-q", "--adif3", "-c", contest, "--report=" + base + ".txt",
+                                   "-o", base, log], d)
+                check(r.returncode == 0, "%s: %d %r" % (base, r.returncode, r.stderr[-300:]))
+                report_c = open(os.path.join(d, base + ".txt")).read()
+                adi_c = open(os.path.join(d, base + ".ADI"), "rb").read()
+                read_c = tcadif_read(modules, script, os.path.join(d, base + ".ADI"))
+                lines_c = record_lines(open(os.path.join(d, log + ".DAT"), "rb").read(),
+                                       TODAY_BANDS)
+                check(read_c["header"]["ok"] and len(read_c["records"]) == len(lines_c),
+                      "%s: header %r, %d records" % (base, read_c["header"], len(read_c["records"])))
+                refused_c = report_lines(report_c, "ADIF 3")
+                compare_verdicts(base, read_c, lines_c, refused_c, report_c,
+                                 calls_with_space=log == "rtty_sprint")
+                for n, put, got in zip(lines_c, written_records(adi_c), read_c["records"]):
+                    if n in refused_c:
+                        continue
+                    check(got["ok"], "%s: tcadif refuses line %d" % (base, n))
+                    for name, value in put.items():
+                        v = got["fields"].get(name)
+                        check(same(name, None if v is None else str(v), value),
+                              "tcadif, %s line %d: %s %r read as %r" % (base, n, name, value, v))
+                        if name in ("SRX", "CQZ", "ITUZ", "STATE", "ARRL_SECT", "RX_PWR", "NAME",
+                                    "PRECEDENCE", "CHECK", "CLASS", "GRIDSQUARE", "SRX_STRING"):
+                            typed_seen[name] = typed_seen.get(name, 0) + 1
+        # The example logs' exchanges (serials, names, zones, places) go to
+        # fields of their own, not all to one string.
+        for name in ("SRX", "CQZ", "ITUZ", "NAME", "RX_PWR", "SRX_STRING"):
+            check(typed_seen.get(name, 0) > 0, "no %s in any contest's records: %r" %
+                  (name, typed_seen))
+        print("tcadif reads the ADIF 3 records of %d contests, both example logs: %s" %
+              (len(names), ", ".join("%s %d" % kv for kv in sorted(typed_seen.items()))))
+
         print("tcadif refused (classic): %s" % summary(read, lines))
         print("tcadif refused (--adif3): %s" % summary(read3, lines))
         print("PyQSO altered (classic): lines %s" % sorted(lost))

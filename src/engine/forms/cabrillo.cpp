@@ -293,8 +293,16 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
     append_received(received_text_, line, x);
     const ExchangeFit fit = fit_received(contest, received_kinds_, one_word(f.rst_rcvd, scratch_),
                                          received_text_, received_words_, given_);
-    if (!fit.fits && reason_ == XQsoReason::none)
+    if (!fit.fits && reason_ == XQsoReason::none) {
         notes_.push_back({"exchange", received_text_, fit.why});
+        if (fit.reshaped) {
+            std::string& why = notes_.back().text;
+            why += "; written \"";
+            for (std::size_t i = 0; i < received_words_.size(); ++i)
+                why.append(i ? " " : "").append(received_words_[i]);
+            why += '"';
+        }
+    }
     for (std::size_t i = 0; i < received_words_.size(); ++i) {
         const std::string_view w = received_words_[i];
         if (i == 0 && received_kinds_[i]->first == WordValue::rst)

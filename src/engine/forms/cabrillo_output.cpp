@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/forms/cabrillo_tags.hpp"
+#include "engine/log/ascii.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
 
 namespace korvel {
@@ -11,19 +13,15 @@ namespace {
 
 constexpr std::size_t kBlock = 64 << 10;
 
-// CATEGORY-BAND's value of an ADIF band, empty for one it has none of.
-std::string_view band_category_of(std::string_view band) {
-    struct Row {
-        std::string_view band, category;
-    };
-    static constexpr Row kRows[] = {
-        {"160m", "160M"}, {"80m", "80M"},   {"40m", "40M"},   {"20m", "20M"},  {"15m", "15M"},
-        {"10m", "10M"},   {"6m", "6M"},     {"4m", "4M"},     {"2m", "2M"},    {"1.25m", "222"},
-        {"70cm", "432"},  {"33cm", "902"},  {"23cm", "1.2G"}, {"13cm", "2.3G"}, {"9cm", "3.4G"},
-        {"6cm", "5.7G"},  {"3cm", "10G"},
-    };
-    for (const Row& r : kRows)
-        if (r.band == band) return r.category;
+// CATEGORY-BAND's value of an ADIF band, empty for one it has none of: the
+// band's name up to 2 m ("20M"), its frequency above ("432", "1.2G"), as
+// the tag's values hold them.
+std::string band_category_of(std::string_view band) {
+    const std::string upper = ascii_upper(band);
+    for (std::string_view v : {std::string_view(upper), cabrillo_frequency(band)})
+        if (!v.empty())
+            if (std::optional<std::string> c = cabrillo_tag_value("CATEGORY-BAND", v, nullptr))
+                return *c;
     return {};
 }
 
@@ -114,7 +112,7 @@ void CabrilloOutput::flush_records() { write_log(false); }
 void CabrilloOutput::write_log(bool with_end) {
     if (!sink_ || log_written_) return;
     log_written_ = true;
-    std::string_view band;
+    std::string band;
     if (bands_.size() == 1) band = band_category_of(bands_[0]);
     band_category_ = bands_.empty() ? "" : band.empty() ? "ALL" : std::string(band);
     mode_category_ = mode_category_of(modes_);

@@ -1,8 +1,8 @@
 #include "engine/forms/contests.hpp"
 
 #include <array>
-#include <cstdlib>
 
+#include "engine/log/ascii.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
 
 namespace korvel {
@@ -48,6 +48,9 @@ constexpr ModeSet kDigital = kRy | kDg;
 constexpr std::string_view kRules = "rules";
 constexpr std::string_view kRulesTqsl = "rules; call word as TrustedQSL's list";
 constexpr std::string_view kTqsl = "TrustedQSL's list (call word); rules";
+// The call's word as TrustedQSL's list has it; the words before it the
+// contest's usual ones, as far as known without its rules at hand.
+constexpr std::string_view kTqslShape = "TrustedQSL's list (call word); words as usual";
 constexpr std::string_view kGenericSource = "generic";
 
 // The state QSO parties share one shape: the report and the county, state
@@ -56,7 +59,7 @@ constexpr std::string_view kPartyWords = "rst loc";
 
 constexpr Frequencies H = Frequencies::hf, V = Frequencies::vhf;
 
-constexpr std::array<Contest, 68> kContests = {{
+constexpr Contest kContests[] = {
     // CQ
     {"CQ-WW-CW", "CQ-WW-CW", H, kCw, kHf6, "rst zone", "rst zone", kRulesTqsl},
     {"CQ-WW-SSB", "CQ-WW-SSB", H, kPhone, kHf6, "rst zone", "rst zone", kRulesTqsl},
@@ -147,7 +150,66 @@ constexpr std::array<Contest, 68> kContests = {{
     {"SC-QSO-PARTY", "SC-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kRulesTqsl},
     {"VA-QSO-PARTY", "VA-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kRulesTqsl},
     {"NCCC-CQP", "CA-QSO-PARTY", H, kAllModes, kParty, "serial loc", "serial loc", kRulesTqsl},
-}};
+    {"FCG-FQP", "FL-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kTqsl},
+    {"IN QSO Party", "IN-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kTqsl},
+    {"IL QSO Party", "IL QSO Party", H, kAllModes, kParty, "rst serial loc", "rst serial loc",
+     kTqslShape},
+    {"MRRC-OhQP", "OH-QSO-PARTY", H, kAllModes, kParty, "serial loc", "serial loc", kTqsl},
+    {"State QSO Party - GA", "GA-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords,
+     kTqsl},
+    {"Virginia QSO Party", "VA-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords, kTqsl},
+    {"Wisconsin QSO Party", "WI-QSO-PARTY", H, kAllModes, kParty, kPartyWords, kPartyWords,
+     kTqsl},
+    // The rest of TrustedQSL's list
+    {"CW-Ops", "CWOPS-CWT", H, kCw, kHf6, "name exch", "name exch", kTqsl},
+    {"CWOPS-Open", "CWOPS-CW-OPEN", H, kCw, kHf6, "serial name", "serial name", kTqsl},
+    {"EU Sprint", "EU Sprint", H, kCw | kPhone, kSprint, "serial name exch", "serial name exch",
+     kTqslShape},
+    {"EUHFC", "EU-HF", H, kCw | kPhone, kHf6, "rst exch", "rst exch", kTqsl},
+    {"NRAU-BALTIC-CW", "NRAU-BALTIC-CW", H, kCw, "80m", "rst serial", "rst serial", kTqslShape},
+    {"NRAU-BALTIC-SSB", "NRAU-BALTIC-SSB", H, kPhone, "80m", "rst serial", "rst serial",
+     kTqslShape},
+    // The US and Canada send their state or province, the others a serial.
+    {"RAC CANADA DAY", "RAC-CANADA-DAY", H, kCw | kPhone, kParty, "rst state/serial",
+     "rst state/serial", kTqsl},
+    {"RAC CANADA WINTER", "RAC-CANADA-WINTER", H, kCw | kPhone, kParty, "rst state/serial",
+     "rst state/serial", kTqsl},
+    {"RADIO-WW-RTTY", "RADIO-WW-RTTY", H, kDigital, kHf5, "rst exch", "rst exch", kTqslShape},
+    {"RAEM", "RAEM", H, kCw, kHf6, "serial exch", "serial exch", kTqslShape},
+    {"RDAC", "RDAC", H, kCw | kPhone, kHf6, "rst exch", "rst exch", kTqsl},
+    {"REF-160M", "REF-160M", H, kCw, "160m", "rst exch", "rst exch", kTqsl},
+    {"RSGB-160", "RSGB-160", H, kCw, "160m", "rst serial exch", "rst serial exch", kTqsl},
+    {"RSGB-21/28", "RSGB-21/28", H, kCw | kPhone, "15m 10m", "rst serial exch",
+     "rst serial exch", kTqsl},
+    {"RSGB-80M-CC", "RSGB-80M-CC", H, kCw | kPhone | kDigital, "80m", "rst serial",
+     "rst serial", kTqsl},
+    {"RSGB-80M-SPRINT", "RSGB-80M-SPRINT", H, kCw | kPhone | kDigital, "80m", "rst serial",
+     "rst serial", kTqslShape},
+    {"RSGB-AFS-CW", "RSGB-AFS-CW", H, kCw, "80m 40m", "rst serial", "rst serial", kTqsl},
+    {"RSGB-AFS-SSB", "RSGB-AFS-SSB", H, kPhone, "80m 40m", "rst serial", "rst serial", kTqsl},
+    {"RSGB-CLUB-CALLS", "RSGB-CLUB-CALLS", H, kCw | kPhone, "80m", "rst serial", "rst serial",
+     kTqslShape},
+    {"RSGB-COMMONWEALTH", "RSGB-COMMONWEALTH", H, kCw, kHf5, "rst serial exch",
+     "rst serial exch", kTqsl},
+    {"RSGB-LOW-POWER", "RSGB-LOW-POWER", H, kCw, "160m 80m 40m", "rst serial exch",
+     "rst serial exch", kTqsl},
+    {"RSGB-NFD", "RSGB-NFD", H, kCw, kHf6, "rst serial", "rst serial", kTqsl},
+    {"RSGB-ROPOCO", "RSGB-ROPOCO", H, kCw | kPhone, "80m", "serial exch", "serial exch",
+     kTqslShape},
+    {"RSGB-SSB-FD", "RSGB-SSB-FD", H, kPhone, kHf6, "rst serial exch", "rst serial exch",
+     kTqslShape},
+    {"SCC RTTY", "SCC-RTTY", H, kDigital, kHf6, "rst exch", "rst exch", kTqsl},
+    {"SP-DX-RTTY", "SP-DX-RTTY", H, kDigital, kHf5, "rst exch", "rst exch", kTqsl},
+    // Polish stations send their province, the others a serial.
+    {"SPDXContest", "SPDXContest", H, kCw | kPhone, kHf6, "rst exch", "rst exch", kTqsl},
+    {"STEW-PERRY", "STEW-PERRY", H, kCw, "160m", "exch grid", "exch grid", kTqslShape},
+    {"TARA-RTTY", "TARA-RTTY", H, kDigital, kHf6, "rst serial exch", "rst serial exch",
+     kTqslShape},
+    {"TMC-RTTY", "TMC-RTTY", H, kDigital, kHf5, "rst serial", "rst serial", kTqslShape},
+    // A serial and the CQ zone.
+    {"VOLTA-RTTY", "VOLTA-RTTY", H, kDigital, kHf5, "rst serial zone", "rst serial zone", kTqsl},
+    {"XE-RTTY", "XE-INTL-RTTY", H, kDigital, kHf5, "rst exch", "rst exch", kTqsl},
+};
 
 constexpr std::array<std::string_view, 64> kStates = {
     "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "ID", "IL",
@@ -185,10 +247,6 @@ bool letters(std::string_view s) {
     return true;
 }
 
-long number(std::string_view s) {
-    return digits(s) && s.size() <= 6 ? std::strtol(std::string(s).c_str(), nullptr, 10) : -1;
-}
-
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view w) {
     for (std::string_view s : list)
@@ -212,6 +270,19 @@ std::vector<std::string_view> split(std::string_view s) {
         if (i > start) out.push_back(s.substr(start, i - start));
     }
     return out;
+}
+
+std::string_view received_field_of(WordValue v);
+
+// Whether the ADIF field that takes a word of the value takes this one, by
+// the strict readers' check of the field's type: a word written into a
+// typed field is always one of its values.
+bool adif_takes(WordValue v, std::string_view w) {
+    const std::string_view field = received_field_of(v);
+    char lower[16] = {};
+    for (std::size_t i = 0; i < field.size() && i < sizeof lower - 1; ++i)
+        lower[i] = ascii_lower(field[i]);
+    return typed_field_problem(lower, w).empty();
 }
 
 }  // namespace
@@ -254,8 +325,13 @@ std::vector<const WordKind*> template_words(std::string_view keys) {
 
 bool contest_band(const Contest& c, std::string_view band) {
     if (c.bands.empty()) return true;
-    for (std::string_view b : split(c.bands))
-        if (same_ignoring_case(b, band)) return true;
+    // Asked of every record: the names are walked in place.
+    for (std::string_view rest = c.bands; !rest.empty();) {
+        const std::size_t space = rest.find(' ');
+        if (same_ignoring_case(rest.substr(0, space), band)) return true;
+        if (space == std::string_view::npos) break;
+        rest.remove_prefix(space + 1);
+    }
     return false;
 }
 
@@ -276,15 +352,10 @@ bool word_fits(WordValue v, std::string_view w) {
             return digits(w) && (w.size() == 2 || w.size() == 3) && w[0] >= '1' && w[0] <= '5' &&
                    w[1] >= '1';
         case WordValue::serial:
-            return digits(w) && w.size() <= 6;
-        case WordValue::cq_zone: {
-            const long n = number(w);
-            return w.size() <= 2 && n >= 1 && n <= 40;
-        }
-        case WordValue::itu_zone: {
-            const long n = number(w);
-            return w.size() <= 2 && n >= 1 && n <= 90;
-        }
+            return digits(w) && w.size() <= 6 && adif_takes(v, w);
+        case WordValue::cq_zone:
+        case WordValue::itu_zone:
+            return digits(w) && w.size() <= 2 && adif_takes(v, w);
         case WordValue::state:
             return listed(kStates, w);
         case WordValue::section:
@@ -319,6 +390,11 @@ WordValue word_value(const WordKind& k, std::string_view w) {
 }
 
 std::string_view received_field(WordValue v) {
+    return received_field_of(v);
+}
+
+namespace {
+std::string_view received_field_of(WordValue v) {
     switch (v) {
         case WordValue::rst:
             return "RST_RCVD";
@@ -351,6 +427,7 @@ std::string_view received_field(WordValue v) {
     }
     return "SRX_STRING";
 }
+}  // namespace
 
 std::string_view value_text(WordValue v) {
     switch (v) {
@@ -495,6 +572,7 @@ ExchangeFit fit_received(const Contest& c, std::span<const WordKind* const> kind
     }
     if (given.size() != wanted) {
         fit.fits = false;
+        fit.reshaped = true;
         fit.why = "has " + std::to_string(given.size()) + (given.size() == 1 ? " word" : " words") +
                   ", " + name() + "'s " + std::to_string(wanted) + " (";
         bool first = true;
@@ -524,7 +602,7 @@ std::string contests_listing() {
     };
     std::string out;
     std::string line;
-    column(line, "CONTEST", 18);
+    column(line, "CONTEST", 22);
     column(line, "ADIF CONTEST_ID", 20);
     column(line, "FREQ", 6);
     column(line, "CALL", 6);
@@ -533,7 +611,7 @@ std::string contests_listing() {
     out += line + "\n";
     for (const Contest& c : kContests) {
         line.clear();
-        column(line, c.cabrillo, 18);
+        column(line, c.cabrillo, 22);
         column(line, c.adif, 20);
         column(line, c.frequencies == Frequencies::hf ? "HF" : "VHF", 6);
         column(line, std::to_string(call_word(c)), 6);

@@ -121,6 +121,10 @@ std::string template_shown(const Contest& c);
 struct ExchangeFit {
     bool fits = true;
     std::string why;  // "is not CQ-WW-CW's zone", "has 2 words, CQ-WW-CW's 1"
+    // Too many words or too few: the template's places hold the first ones
+    // and "-" where the log has none, which a robot reads word by word
+    // without shifting the later fields.
+    bool reshaped = false;
 };
 ExchangeFit fit_received(const Contest& c, std::string_view rst, std::string_view words,
                          std::vector<std::string>& out);

@@ -303,7 +303,8 @@ bool FindingList::read_one(std::FILE* f, Finding& out, std::string& buf,
 
 ConversionReport::ConversionReport(ReportOptions options)
     : options_(std::move(options)),
-      judge_(options_.form, options_.mode, options_.settings_text),
+      judge_(options_.form, options_.mode, options_.settings_text,
+             options_.form == Form::cabrillo ? find_contest(options_.contest) : nullptr),
       dupes_(0),
       list_(options_.whole ? FindingList::kAll : ReportOptions::kShort) {}
 

@@ -170,8 +170,9 @@ bool written_after(const QsoFields& f, const Exchange& x) {
 
 }  // namespace
 
-RecordJudge::RecordJudge(Form form, Mode mode, std::string_view settings_text)
-    : form_(form), mode_(mode), settings_brackets_(has_bracket(settings_text)) {}
+RecordJudge::RecordJudge(Form form, Mode mode, std::string_view settings_text,
+                         const Contest* contest)
+    : form_(form), mode_(mode), settings_brackets_(has_bracket(settings_text)), contest_(contest) {}
 
 Readers RecordJudge::date_readers_slow(std::string_view date) {
     std::uint64_t d = 0;
@@ -554,7 +555,9 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
 void RecordJudge::judge_cabrillo(const QsoFields& f, FindingSink& out) {
     if (f.month_from == MonthFrom::carried)
         out.add(FindingKind::month_carried, 0, "month", f.month_name);
-    if (x_qso_reason(f, scratch_) != XQsoReason::none) return;  // the report lists it
+    const XQsoReason x =
+        contest_ ? x_qso_reason(f, *contest_, scratch_) : x_qso_reason(f, scratch_);
+    if (x != XQsoReason::none) return;  // the report lists it
     const std::string_view call = adif3_text(f.call, scratch_);
     if (call == f.call ? call_refused(call) : lotw_call(call) == LotwCall::bad)
         out.add(FindingKind::not_call_sign, kLotw, "call", f.call);

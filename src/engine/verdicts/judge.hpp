@@ -73,7 +73,10 @@ class RecordJudge {
   public:
     // `settings_text`: what the mode's settings put into every record (the
     // contest identifier, the additional comment), for the angle brackets.
-    RecordJudge(Form form, Mode mode, std::string_view settings_text = {});
+    // `contest`: the Cabrillo log's row of the table, whose bands decide
+    // which records go out as X-QSO: lines (null: every band counts).
+    RecordJudge(Form form, Mode mode, std::string_view settings_text = {},
+                const Contest* contest = nullptr);
     // `line`: the line the record was cut from; `written`: the record as the
     // writer wrote it, through "<eor>". `call_note`, when given: a
     // byte that stays with the record's call from record to record (0 the
@@ -133,6 +136,7 @@ class RecordJudge {
     Form form_;
     Mode mode_;
     bool settings_brackets_ = false;
+    const Contest* contest_ = nullptr;
     bool dated_ = false;
     bool line_plain_ = false;
     bool line_brackets_ = false;
