@@ -27,7 +27,7 @@
 #include "console/cp437.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/forms/cabrillo_tags.hpp"
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
 #include "shell/file_names.hpp"
 #include "shell/program.hpp"
 

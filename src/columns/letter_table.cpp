@@ -1,5 +1,5 @@
 #include "columns/letter_table.hpp"
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/signals.hpp"
-#include "engine/forms/cabrillo_output.hpp"
+#include "engine/run/cabrillo_output.hpp"
 #include "engine/forms/cabrillo_tags.hpp"
 #include "engine/report/report.hpp"
 #include "engine/run/pipeline.hpp"

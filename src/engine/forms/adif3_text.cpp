@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
 #include "engine/log/cut.hpp"
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 #include "engine/forms/data_specifier.hpp"
 #include "engine/forms/logged_modes.hpp"
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "engine/forms/cabrillo_tags.hpp"
-#include "engine/verdicts/adif3_checks.hpp"
-#include "engine/log/ascii.hpp"
+#include "engine/forms/adif3_checks.hpp"
+#include "text/ascii.hpp"
 #include "engine/forms/band_plan.hpp"
 #include "engine/forms/logged_modes.hpp"
 

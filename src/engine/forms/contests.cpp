@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
 
 namespace korvel {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/forms/adif3_text.hpp"
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 

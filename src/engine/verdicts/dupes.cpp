@@ -12,7 +12,7 @@
 #include "engine/forms/adif3_text.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/log/layout.hpp"
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 #include "engine/forms/logged_modes.hpp"
 
 namespace korvel {

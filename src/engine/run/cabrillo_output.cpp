@@ -1,9 +1,9 @@
-#include "engine/forms/cabrillo_output.hpp"
+#include "engine/run/cabrillo_output.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
 
 namespace korvel {
 
