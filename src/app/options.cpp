@@ -30,6 +30,7 @@
 #include "engine/forms/adif3_checks.hpp"
 #include "shell/file_names.hpp"
 #include "shell/program.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 
@@ -66,10 +67,7 @@ std::optional<std::string> call_sign(Parse& p, const char* arg) {
         p.fail("invalid call sign " + quote_value(arg) + " (letters, digits and /)");
         return std::nullopt;
     }
-    std::string call = arg;
-    for (char& c : call)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return call;
+    return ascii_upper(arg);
 }
 
 // A text for the records, as the prompts would hold it when typed on the
@@ -403,8 +401,7 @@ bool fill_cabrillo(Parse& p) {
     o.contest = *contest;
     o.callsign = s.form.station_callsign;
     o.operators = s.form.operator_call;
-    for (char c : s.form.my_gridsquare)
-        o.grid += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    o.grid = ascii_upper(s.form.my_gridsquare);
     for (const std::string& line : p.cabrillo_headers) {
         if (line.starts_with("OPERATORS:") && !o.operators.empty())
             return p.fail("--cabrillo-header OPERATORS: and --operator cannot go together");

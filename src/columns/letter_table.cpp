@@ -1,4 +1,5 @@
 #include "columns/letter_table.hpp"
+#include "engine/forms/data_specifier.hpp"
 #include "text/ascii.hpp"
 
 namespace korvel {
@@ -46,8 +47,7 @@ std::optional<std::string_view> lookup_tag(std::string_view answer) {
 std::optional<std::string_view> lookup_tag_or_field(std::string_view letter_or_name) {
     if (auto tag = lookup_tag(letter_or_name)) return tag;
     for (const ColumnLetter& l : column_letters()) {
-        const std::string_view name = l.tag.substr(1, l.tag.size() - 2);  // between "<" and ":"
-        if (ascii_lower(letter_or_name) == name) return l.tag;
+        if (ascii_lower(letter_or_name) == specifier_name(l.tag)) return l.tag;
     }
     return std::nullopt;
 }

@@ -20,10 +20,6 @@ constexpr std::size_t kRstWidth = 3;
 constexpr std::size_t kExchWidth = 6;
 
 
-char upper(char c) {
-    return ascii_upper(c);
-}
-
 bool is_space(char c) {
     return c == ' ';
 }
@@ -192,7 +188,7 @@ CabrilloForm::CabrilloForm(const CabrilloOptions& options, Mode mode,
         contest_name_ = options.contest;
         choice_.contest.cabrillo = contest_name_;
     }
-    for (char c : trim_spaces(options.callsign)) call_ += upper(c);
+    for (char c : trim_spaces(options.callsign)) call_ += ascii_upper(c);
     // The sent exchange as the options checked it, or the template's
     // default: the report and the serial of each line.
     std::optional<std::string> t = cabrillo_exchange_template(options.exchange_sent);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "engine/forms/adif3_checks.hpp"
+#include "engine/forms/data_specifier.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 
@@ -166,10 +168,6 @@ constexpr std::array<std::string_view, 85> kSections = {
     "BC",  "GH",  "MB",  "NB",  "NL",  "NS",  "ONE", "ONN", "ONS", "PE",  "QC",  "SK",
     "TER"};
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 
 bool digits(std::string_view s) {
     if (s.empty()) return false;
@@ -192,7 +190,7 @@ long number(std::string_view s) {
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view w) {
     for (std::string_view s : list)
-        if (same_ignoring_case(s, w)) return true;
+        if (ascii_equal_ci(s, w)) return true;
     return false;
 }
 
@@ -216,20 +214,13 @@ std::vector<std::string_view> split(std::string_view s) {
 
 }  // namespace
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
-
 std::span<const Contest> contests() {
     return kContests;
 }
 
 const Contest* find_contest(std::string_view name) {
     for (const Contest& c : kContests)
-        if (same_ignoring_case(c.cabrillo, name)) return &c;
+        if (ascii_equal_ci(c.cabrillo, name)) return &c;
     return nullptr;
 }
 
@@ -255,7 +246,7 @@ std::vector<const WordKind*> template_words(std::string_view keys) {
 bool contest_band(const Contest& c, std::string_view band) {
     if (c.bands.empty()) return true;
     for (std::string_view b : split(c.bands))
-        if (same_ignoring_case(b, band)) return true;
+        if (ascii_equal_ci(b, band)) return true;
     return false;
 }
 
@@ -290,7 +281,7 @@ bool word_fits(WordValue v, std::string_view w) {
         case WordValue::section:
             return listed(kSections, w);
         case WordValue::power:
-            return (digits(w) && w.size() <= 4) || same_ignoring_case(w, "K") || same_ignoring_case(w, "KW");
+            return (digits(w) && w.size() <= 4) || ascii_equal_ci(w, "K") || ascii_equal_ci(w, "KW");
         case WordValue::name:
             return letters(w);
         case WordValue::precedence:
@@ -299,13 +290,13 @@ bool word_fits(WordValue v, std::string_view w) {
             return digits(w) && w.size() == 2;
         case WordValue::fd_class: {
             if (w.size() < 2 || w.size() > 3 || !digits(w.substr(0, w.size() - 1))) return false;
-            const char c = upper(w.back());
+            const char c = ascii_upper(w.back());
             return std::string_view("ABCDEFHIOM").find(c) != std::string_view::npos;
         }
         case WordValue::grid:
             return is_grid(w);
         case WordValue::dx:
-            return same_ignoring_case(w, "DX");
+            return ascii_equal_ci(w, "DX");
         case WordValue::text:
             return !w.empty() && w != "-";
     }
@@ -559,13 +550,11 @@ void typed_received(const Contest& c, std::string_view words, std::vector<TypedF
             continue;
         }
         TypedField f;
-        f.tag = "<";
-        for (char ch : received_field(v)) f.tag += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-        f.tag += ':';
+        f.tag = specifier_opening(ascii_lower(received_field(v)));
         if (v == WordValue::power && !digits(w)) {
             f.value = "1000";  // K, KW
         } else {
-            for (char ch : w) f.value += v == WordValue::name ? ch : upper(ch);
+            for (char ch : w) f.value += v == WordValue::name ? ch : ascii_upper(ch);
         }
         out.push_back(std::move(f));
     }
@@ -573,7 +562,7 @@ void typed_received(const Contest& c, std::string_view words, std::vector<TypedF
         if (!rest.empty()) rest += ' ';
         rest += given[g];
     }
-    if (!rest.empty()) out.push_back({"<srx_string:", rest});
+    if (!rest.empty()) out.push_back({specifier_opening("srx_string"), rest});
 }
 
 }  // namespace korvel

@@ -69,9 +69,6 @@ struct Contest {
     std::string_view source;      // where the template was taken from
 };
 
-// Whether a and b are the same letters in any case (ASCII).
-bool same_ignoring_case(std::string_view a, std::string_view b);
-
 // Every contest of the table, in the table's order.
 std::span<const Contest> contests();
 // The row whose Cabrillo name is `name` in any case, or null.

@@ -22,24 +22,33 @@ constexpr std::string_view kHeader =
     "header <adif_ver:3>1.6\r\n"
     "From KORVEL conversion utility by VORAX.<eoh>\r\n";
 
+// The openings of the fields no row holds: the times, written from one value,
+// and the ADIF 3 submode, written beside the mode.
+constexpr std::string_view kTimeOn = "<time_on:", kTimeOff = "<time_off:",
+                           kSubmodeOpening = "<submode:";
+
 // The date and times, every specifier's overhead and "<eor>" CR LF fit in this.
 constexpr std::size_t kRecordOverhead = 128 + 16 * kSpecifierOverhead;
 
 // The date and the times declare their real length, which is 8 and 4 unless
 // the line was cut short or no month was known yet.
 char* put_date_and_times(char* p, const QsoFields& f) {
+    static constexpr FixedSpecifier kDate(kDateOpening, 8, kDateType), kOn(kTimeOn, 4),
+        kOff(kTimeOff, 4);
     if (f.date.size() == 8 && f.time.size() == 4) [[likely]] {
-        std::memcpy(p, "<qso_date:8:d>", 14);
-        std::memcpy(p + 14, f.date.data(), 8);
-        std::memcpy(p + 22, "<time_on:4>", 11);
-        std::memcpy(p + 33, f.time.data(), 4);
-        std::memcpy(p + 37, "<time_off:4>", 12);
-        std::memcpy(p + 49, f.time.data(), 4);
-        return p + 53;
+        std::memcpy(p, kDate.text, kDate.size);
+        std::memcpy(p + kDate.size, f.date.data(), 8);
+        p += kDate.size + 8;
+        std::memcpy(p, kOn.text, kOn.size);
+        std::memcpy(p + kOn.size, f.time.data(), 4);
+        p += kOn.size + 4;
+        std::memcpy(p, kOff.text, kOff.size);
+        std::memcpy(p + kOff.size, f.time.data(), 4);
+        return p + kOff.size + 4;
     }
     p = put_date_field(p, f.date, true);
-    p = put_field(p, TagText("<time_on:"), f.time);
-    return put_field(p, TagText("<time_off:"), f.time);
+    p = put_field(p, TagText(kTimeOn), f.time);
+    return put_field(p, TagText(kTimeOff), f.time);
 }
 
 template <Place P>
@@ -89,16 +98,12 @@ void append_field(std::string& out, std::string_view name, std::string_view valu
 
 const FieldRow* field_row_named(std::string_view name) {
     for (const FieldRow& row : field_rows_detail::kRows)
-        if (row.tag.size() == name.size() + 2 && row.tag.substr(1, name.size()) == name)
-            return &row;
+        if (!row.tag.empty() && specifier_name(row.tag) == name) return &row;
     return nullptr;
 }
 
 std::string_view field_name(RecordField field, const Exchange& x) {
-    std::string_view tag = tag_of(field, x);  // "<age:" -> "age"
-    if (!tag.empty() && tag.front() == '<') tag.remove_prefix(1);
-    if (!tag.empty() && tag.back() == ':') tag.remove_suffix(1);
-    return tag;
+    return specifier_name(tag_of(field, x));
 }
 
 std::string station_fields_text(const WriterOptions& options) {
@@ -216,8 +221,8 @@ char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
     const std::string_view date =
         f.month_from != MonthFrom::name ? std::string_view() : adif3_text(f.date, scratch_[0]);
     const std::string_view time = adif3_text(f.time, scratch_[1]);
-    add("<time_on:", time);
-    add("<time_off:", time);
+    add(kTimeOn, time);
+    add(kTimeOff, time);
     std::size_t s = 2;
     const RecordOrder& order = record_order(x.shape);
     for (std::size_t i = 0; i < order.size; ++i) {
@@ -227,7 +232,7 @@ char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
         if (field == RecordField::mode) {
             const Adif3Mode m = adif3_mode(text);
             add(tag, m.mode);
-            add("<submode:", m.submode);
+            add(kSubmodeOpening, m.submode);
         } else if (field == RecordField::band) {
             add(tag, adif3_band(text));
         } else if (field == RecordField::contest_id && contest_) {

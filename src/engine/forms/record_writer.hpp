@@ -164,6 +164,12 @@ constexpr bool rows_in_field_order() {
     return true;
 }
 static_assert(rows_in_field_order(), "one row per field, in the fields' order");
+constexpr bool rows_hold_openings() {
+    for (const FieldRow& row : kRows)
+        if (!row.tag.empty() && !is_specifier_opening(row.tag)) return false;
+    return true;
+}
+static_assert(rows_hold_openings(), "a row's tag is a data specifier's opening");
 }  // namespace field_rows_detail
 
 constexpr const FieldRow& field_row(RecordField field) {
