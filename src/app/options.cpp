@@ -529,7 +529,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
         if (p.cl.action != CommandLine::Action::menu) return {p.cl, {}};
     }
     for (int i = optind; i < argc; ++i) {
-        // As the command-line text always was: leading spaces do not count.
+        // Leading spaces are no part of a name.
         std::string_view base = argv[i];
         while (!base.empty() && base.front() == ' ') base.remove_prefix(1);
         if (base.empty()) return usage_error("empty BASE " + quote_value(argv[i]));

@@ -12,7 +12,7 @@ namespace korvel {
 
 inline constexpr std::string_view kAdif3Version = "3.1.4";
 inline constexpr std::string_view kProgramId = "KORVEL";
-// The one version string, from the build.
+// The program's version, from the build.
 inline constexpr std::string_view kProgramVersion = KORVEL_VERSION;
 
 // The header of the ADIF 3 form; the timestamp ("YYYYMMDD HHMMSS", UTC) is

@@ -104,7 +104,7 @@ std::string_view value_text(WordValue v);  // "a CQ zone" ...
 // a report and a serial needs no words (`given` empty).
 std::optional<std::string> sent_exchange(const Contest& c, std::string_view given,
                                          std::string* why);
-// The table as --contests lists it: a heading, then per contest its
+// The table as a listing for the user: a heading, then per contest its
 // Cabrillo and ADIF names, HF or VHF, the call's word, the sent and the
 // received words, columns two spaces or more apart.
 std::string contests_listing();

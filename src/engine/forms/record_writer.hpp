@@ -31,7 +31,7 @@ struct WriterOptions {
     std::string station_callsign;
     std::string operator_call;
     std::string my_gridsquare;
-    // ADIF 3 with -c naming a contest of the table: its CONTEST_ID spelling,
+    // ADIF 3 for a contest of the table: its CONTEST_ID spelling,
     // and the received exchange in the template's typed fields.
     const Contest* contest = nullptr;
 };
