@@ -285,7 +285,7 @@ bool word_fits(WordValue v, std::string_view w) {
         case WordValue::name:
             return letters(w);
         case WordValue::precedence:
-            return w.size() == 1 && std::string_view("QABUMSqabums").find(w[0]) != std::string_view::npos;
+            return w.size() == 1 && std::string_view("QABUMS").find(ascii_upper(w[0])) != std::string_view::npos;
         case WordValue::check:
             return digits(w) && w.size() == 2;
         case WordValue::fd_class: {
