@@ -111,8 +111,8 @@ struct RobotNote {
 // Writes the lines of one conversion. The mode and the settings tell which
 // part of the exchange is the received exchange: in the extra-column modes
 // the chosen columns (without the additional comment, which is the
-// operator's text), else the words of the exchange area, positions 54-77
-// of the line, whatever the ADIF makes of them.
+// operator's text), else the words of the line's exchange area, whatever
+// the ADIF makes of them.
 class CabrilloForm {
   public:
     CabrilloForm(const CabrilloOptions& options, Mode mode, const ExchangeSettings& settings);
