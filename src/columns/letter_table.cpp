@@ -32,6 +32,11 @@ const std::array<ColumnLetter, 25>& column_letters() {
         {'x', "TEN TEN Nr.", "<ten_ten:"},
         {'y', "VE Province", "<ve_prov:"},
     }};
+    static_assert([] {
+        for (const ColumnLetter& l : kLetters)
+            if (!is_specifier_opening(l.tag)) return false;
+        return true;
+    }(), "a letter's tag is a data specifier's opening");
     return kLetters;
 }
 
