@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reads every #include "..." under src/ and fails when one runs from a lower
+"""Reads every #include of a file of src/ and fails when one runs from a lower
 layer to a higher one, between two folders of the same layer, to a folder no
 layer names, or when files include each other in a circle.
 
@@ -31,7 +31,7 @@ RANKS = {
     ".": 12,               # main.cpp
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<([^>]+)>)')
 SOURCE_ENDINGS = (".cpp", ".hpp", ".h", ".inc")
 
 
@@ -56,7 +56,9 @@ def includes(src):
                     m = INCLUDE.match(line)
                     if not m:
                         continue
-                    target = m.group(1)
+                    target = m.group(1) or m.group(2)
+                    if m.group(2) and not os.path.isfile(os.path.join(src, target)):
+                        continue  # a system header
                     beside = os.path.normpath(os.path.join(os.path.dirname(rel), target))
                     if os.path.isfile(os.path.join(src, target)):
                         out.append((rel, number, target))
@@ -132,6 +134,10 @@ def self_test():
         "a circle of files": {
             "engine/log/a.hpp": '#include "engine/log/b.hpp"\n',
             "engine/log/b.hpp": '#include "a.hpp"\n',
+        },
+        "a higher layer in angle brackets": {
+            "shell/a.cpp": "#include <app/b.hpp>\n#include <string>\n",
+            "app/b.hpp": "",
         },
         "an include of nothing": {
             "app/a.cpp": '#include "app/gone.hpp"\n',
