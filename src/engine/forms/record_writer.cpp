@@ -18,9 +18,15 @@ static_assert(record_order(Shape::name_qth).places[4].field == RecordField::name
 
 namespace {
 
-constexpr std::string_view kHeader =
-    "header <adif_ver:3>1.6\r\n"
-    "From KORVEL conversion utility by VORAX.<eoh>\r\n";
+constexpr std::string_view kClassicAdifVersion = "1.6";
+
+std::string classic_header() {
+    std::string h = "header ";
+    append_specifier(h, "adif_ver", kClassicAdifVersion);
+    h += "\r\n";
+    h += kSignatureLine;
+    return h;
+}
 
 // The openings of the fields no row holds: the times, written from one value,
 // and the ADIF 3 submode, written beside the mode.
@@ -120,14 +126,15 @@ constexpr std::size_t kBlockSlack = 4 * kRecordOverhead;
 AdifWriter::AdifWriter(ByteSink& sink, std::size_t buffer_size)
     : sink_(sink),
       block_(std::max<std::size_t>(buffer_size, kRecordOverhead)),
-      size_(block_ + kBlockSlack) {
+      size_(block_ + kBlockSlack),
+      header_(classic_header()) {
     buf_.reset(new char[size_]);
 }
 
 AdifWriter::AdifWriter(ByteSink& sink, const WriterOptions& options, std::size_t buffer_size)
     : AdifWriter(sink, buffer_size) {
     adif3_ = options.adif3;
-    if (adif3_) header_adif3_ = adif3_header(options.created_timestamp);
+    if (adif3_) header_ = adif3_header(options.created_timestamp);
     station_ = station_fields_text(options);
     if (adif3_) contest_ = options.contest;
 }
@@ -166,9 +173,8 @@ void AdifWriter::flush_blocks() {
 }
 
 void AdifWriter::write_header() {
-    std::string_view header = adif3_ ? std::string_view(header_adif3_) : kHeader;
     hand_over_blocks();
-    commit(put_bytes(room_for(header.size()), header));
+    commit(put_bytes(room_for(header_.size()), header_));
 }
 
 std::string_view AdifWriter::write_record(const QsoFields& f, const Exchange& x) {

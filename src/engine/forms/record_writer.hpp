@@ -259,8 +259,8 @@ class AdifWriter {
     std::size_t size_;             // a block and room for the record that crosses its end
     std::size_t used_ = 0;
     std::uint64_t handed_ = 0;  // bytes handed to the sink so far
+    std::string header_;  // of the form
     bool adif3_ = false;
-    std::string header_adif3_;
     std::string station_;                  // written before "<eor>" of every record
     const Contest* contest_ = nullptr;
     std::vector<TypedField> typed_;
