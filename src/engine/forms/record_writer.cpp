@@ -28,10 +28,8 @@ std::string classic_header() {
     return h;
 }
 
-// The openings of the fields no row holds: the times, written from one value,
-// and the ADIF 3 submode, written beside the mode.
-constexpr std::string_view kTimeOn = "<time_on:", kTimeOff = "<time_off:",
-                           kSubmodeOpening = "<submode:";
+// The times' openings: no row holds them, both are written from one value.
+constexpr std::string_view kTimeOnOpening = "<time_on:", kTimeOffOpening = "<time_off:";
 
 // The date and times, every specifier's overhead and "<eor>" CR LF fit in this.
 constexpr std::size_t kRecordOverhead = 128 + 16 * kSpecifierOverhead;
@@ -39,8 +37,8 @@ constexpr std::size_t kRecordOverhead = 128 + 16 * kSpecifierOverhead;
 // The date and the times declare their real length, which is 8 and 4 unless
 // the line was cut short or no month was known yet.
 char* put_date_and_times(char* p, const QsoFields& f) {
-    static constexpr FixedSpecifier kDate(kDateOpening, 8, kDateType), kOn(kTimeOn, 4),
-        kOff(kTimeOff, 4);
+    static constexpr FixedSpecifier kDate(kDateOpening, 8, kDateType), kOn(kTimeOnOpening, 4),
+        kOff(kTimeOffOpening, 4);
     if (f.date.size() == 8 && f.time.size() == 4) [[likely]] {
         std::memcpy(p, kDate.text, kDate.size);
         std::memcpy(p + kDate.size, f.date.data(), 8);
@@ -53,8 +51,8 @@ char* put_date_and_times(char* p, const QsoFields& f) {
         return p + kOff.size + 4;
     }
     p = put_date_field(p, f.date, true);
-    p = put_field(p, TagText(kTimeOn), f.time);
-    return put_field(p, TagText(kTimeOff), f.time);
+    p = put_field(p, TagText(kTimeOnOpening), f.time);
+    return put_field(p, TagText(kTimeOffOpening), f.time);
 }
 
 template <Place P>
@@ -227,8 +225,8 @@ char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
     const std::string_view date =
         f.month_from != MonthFrom::name ? std::string_view() : adif3_text(f.date, scratch_[0]);
     const std::string_view time = adif3_text(f.time, scratch_[1]);
-    add(kTimeOn, time);
-    add(kTimeOff, time);
+    add("<time_on:", time);
+    add("<time_off:", time);
     std::size_t s = 2;
     const RecordOrder& order = record_order(x.shape);
     for (std::size_t i = 0; i < order.size; ++i) {
@@ -238,7 +236,7 @@ char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
         if (field == RecordField::mode) {
             const Adif3Mode m = adif3_mode(text);
             add(tag, m.mode);
-            add(kSubmodeOpening, m.submode);
+            add("<submode:", m.submode);
         } else if (field == RecordField::band) {
             add(tag, adif3_band(text));
         } else if (field == RecordField::contest_id && contest_) {
