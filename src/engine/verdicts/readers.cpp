@@ -407,6 +407,10 @@ bool digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+std::string upper(std::string_view s) {
+    return ascii_upper(s);
+}
+
 bool sorted_has(const auto& table, std::string_view s) {
     return std::binary_search(table.begin(), table.end(), s);
 }
@@ -481,7 +485,7 @@ bool lotw_takes_time(std::string_view t) {
 }
 
 std::string_view lotw_mode(std::string_view mode, std::string_view submode) {
-    const std::string m = ascii_upper(lotw_trimmed(mode)), s = ascii_upper(lotw_trimmed(submode));
+    const std::string m = upper(lotw_trimmed(mode)), s = upper(lotw_trimmed(submode));
     std::string_view mapped;
     if (!s.empty()) {
         mapped = lotw_map(m + "%" + s);
@@ -498,7 +502,7 @@ std::string_view lotw_mode(std::string_view mode, std::string_view submode) {
 }
 
 bool lotw_takes_band(std::string_view band) {
-    return has(kLotwBands, ascii_upper(lotw_trimmed(band)));
+    return has(kLotwBands, upper(lotw_trimmed(band)));
 }
 
 LotwCall lotw_call(std::string_view call) {
@@ -535,7 +539,7 @@ LotwVerdict lotw_verdict(const LotwFields& r) {
     if (!r.mode) return refuse("Invalid contact - QSO does not specify a mode");
     if (!r.qso_date) return refuse("Invalid contact - QSO does not specify a date");
     if (!r.time_on) return refuse("Invalid contact - QSO does not specify a time");
-    const std::string call = ascii_upper(lotw_trimmed(*r.call));
+    const std::string call = upper(lotw_trimmed(*r.call));
     switch (lotw_call(call)) {
         case LotwCall::bad:
             return refuse("Invalid amateur CALL (" + call + ")");
@@ -546,9 +550,9 @@ LotwVerdict lotw_verdict(const LotwFields& r) {
             break;
     }
     if (lotw_mode(*r.mode, r.submode.value_or("")).empty())
-        return refuse("Invalid MODE (" + ascii_upper(lotw_trimmed(*r.mode)) + ")");
+        return refuse("Invalid MODE (" + upper(lotw_trimmed(*r.mode)) + ")");
     if (!lotw_takes_band(*r.band))
-        return refuse("Invalid BAND (" + ascii_upper(lotw_trimmed(*r.band)) + ")");
+        return refuse("Invalid BAND (" + upper(lotw_trimmed(*r.band)) + ")");
     return v;
 }
 
@@ -673,7 +677,7 @@ PyqsoRead pyqso_read(std::string_view text) {
                 out.fails = true;  // int("") raises
                 return out;
             }
-            std::string name = ascii_upper(m->name);
+            std::string name = upper(m->name);
             std::size_t n = 0;  // the first `length` characters, however large the number
             for (char c : m->length) n = std::min<std::size_t>(n * 10 + (c - '0'), m->text.size());
             std::string value(m->text.substr(0, n));
