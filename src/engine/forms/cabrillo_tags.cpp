@@ -3,7 +3,6 @@
 #include <array>
 
 #include "engine/forms/contests.hpp"
-#include "text/ascii.hpp"
 
 namespace korvel {
 
@@ -81,7 +80,7 @@ std::optional<std::string> cabrillo_tag_value(std::string_view tag, std::string_
         while (!rest.empty()) {
             const std::size_t space = rest.find(' ');
             const std::string_view v = rest.substr(0, space);
-            if (ascii_equal_ci(v, value)) return std::string(v);
+            if (same_ignoring_case(v, value)) return std::string(v);
             if (space == std::string_view::npos) break;
             rest.remove_prefix(space + 1);
         }

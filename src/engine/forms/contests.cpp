@@ -190,7 +190,7 @@ long number(std::string_view s) {
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view w) {
     for (std::string_view s : list)
-        if (ascii_equal_ci(s, w)) return true;
+        if (same_ignoring_case(s, w)) return true;
     return false;
 }
 
@@ -214,13 +214,17 @@ std::vector<std::string_view> split(std::string_view s) {
 
 }  // namespace
 
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return ascii_equal_ci(a, b);
+}
+
 std::span<const Contest> contests() {
     return kContests;
 }
 
 const Contest* find_contest(std::string_view name) {
     for (const Contest& c : kContests)
-        if (ascii_equal_ci(c.cabrillo, name)) return &c;
+        if (same_ignoring_case(c.cabrillo, name)) return &c;
     return nullptr;
 }
 
@@ -246,7 +250,7 @@ std::vector<const WordKind*> template_words(std::string_view keys) {
 bool contest_band(const Contest& c, std::string_view band) {
     if (c.bands.empty()) return true;
     for (std::string_view b : split(c.bands))
-        if (ascii_equal_ci(b, band)) return true;
+        if (same_ignoring_case(b, band)) return true;
     return false;
 }
 
@@ -281,7 +285,7 @@ bool word_fits(WordValue v, std::string_view w) {
         case WordValue::section:
             return listed(kSections, w);
         case WordValue::power:
-            return (digits(w) && w.size() <= 4) || ascii_equal_ci(w, "K") || ascii_equal_ci(w, "KW");
+            return (digits(w) && w.size() <= 4) || same_ignoring_case(w, "K") || same_ignoring_case(w, "KW");
         case WordValue::name:
             return letters(w);
         case WordValue::precedence:
@@ -296,7 +300,7 @@ bool word_fits(WordValue v, std::string_view w) {
         case WordValue::grid:
             return is_grid(w);
         case WordValue::dx:
-            return ascii_equal_ci(w, "DX");
+            return same_ignoring_case(w, "DX");
         case WordValue::text:
             return !w.empty() && w != "-";
     }

@@ -69,6 +69,9 @@ struct Contest {
     std::string_view source;      // where the template was taken from
 };
 
+// Whether a and b are the same letters in any case (ASCII).
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
 // Every contest of the table, in the table's order.
 std::span<const Contest> contests();
 // The row whose Cabrillo name is `name` in any case, or null.
@@ -104,7 +107,7 @@ std::string_view value_text(WordValue v);  // "a CQ zone" ...
 // a report and a serial needs no words (`given` empty).
 std::optional<std::string> sent_exchange(const Contest& c, std::string_view given,
                                          std::string* why);
-// The table as a listing for the user: a heading, then per contest its
+// The table as --contests lists it: a heading, then per contest its
 // Cabrillo and ADIF names, HF or VHF, the call's word, the sent and the
 // received words, columns two spaces or more apart.
 std::string contests_listing();
