@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/forms/adif3_text.hpp"
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
 #include "engine/report/report.hpp"
 #include "engine/run/pipeline.hpp"
 #include "fuzz_support.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/forms/adif3_text.hpp"
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
 #include "engine/run/loop.hpp"
 #include "engine_test_support.hpp"
 

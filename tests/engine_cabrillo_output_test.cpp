@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/forms/cabrillo_output.hpp"
+#include "engine/run/cabrillo_output.hpp"
 #include "engine/report/report.hpp"
 #include "engine/run/pipeline.hpp"
 #include "engine_test_support.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/forms/cabrillo.hpp"
-#include "engine/forms/cabrillo_output.hpp"
+#include "engine/run/cabrillo_output.hpp"
 #include "engine/forms/contests.hpp"
 #include "engine/report/report.hpp"
 #include "engine/run/loop.hpp"

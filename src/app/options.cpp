@@ -27,9 +27,10 @@
 #include "console/cp437.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/forms/cabrillo_tags.hpp"
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
 #include "shell/file_names.hpp"
 #include "shell/program.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 
@@ -66,10 +67,7 @@ std::optional<std::string> call_sign(Parse& p, const char* arg) {
         p.fail("invalid call sign " + quote_value(arg) + " (letters, digits and /)");
         return std::nullopt;
     }
-    std::string call = arg;
-    for (char& c : call)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return call;
+    return ascii_upper(arg);
 }
 
 // A text for the records, as the prompts would hold it when typed on the
@@ -404,8 +402,7 @@ bool fill_cabrillo(Parse& p) {
     o.contest = *contest;
     o.callsign = s.form.station_callsign;
     o.operators = s.form.operator_call;
-    for (char c : s.form.my_gridsquare)
-        o.grid += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    o.grid = ascii_upper(s.form.my_gridsquare);
     for (const std::string& line : p.cabrillo_headers) {
         if (line.starts_with("OPERATORS:") && !o.operators.empty())
             return p.fail("--cabrillo-header OPERATORS: and --operator cannot go together");
@@ -533,7 +530,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
         if (p.cl.action != CommandLine::Action::menu) return {p.cl, {}};
     }
     for (int i = optind; i < argc; ++i) {
-        // As the command-line text always was: leading spaces do not count.
+        // Leading spaces are no part of a name.
         std::string_view base = argv[i];
         while (!base.empty() && base.front() == ' ') base.remove_prefix(1);
         if (base.empty()) return usage_error("empty BASE " + quote_value(argv[i]));

@@ -19,8 +19,8 @@ struct CommandLine {
 };
 
 // The parse: the command line, or why it asks for nothing sensible (a
-// usage error: main prints the message after "korvel: " and exits with
-// status 2, before any file is touched).
+// usage error: main prints the message after "korvel: " and ends with the
+// usage status, before any file is touched).
 struct ParsedCommandLine {
     CommandLine command_line;
     std::string usage_error;  // empty: none

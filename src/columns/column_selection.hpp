@@ -26,7 +26,7 @@ struct ExampleComment {
 enum class SelectionEnd {
     chosen,         // the columns are chosen, the screen cleared
     restart,        // answer 0 at a first-column prompt
-    log_too_short,  // fewer than 14 lines: the file-not-found report is due
+    log_too_short,  // shorter than the preview: the file-not-found report is due
 };
 
 struct ColumnSelection {

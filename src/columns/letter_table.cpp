@@ -1,5 +1,6 @@
 #include "columns/letter_table.hpp"
-#include "engine/log/ascii.hpp"
+#include "engine/forms/data_specifier.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 
@@ -31,6 +32,11 @@ const std::array<ColumnLetter, 25>& column_letters() {
         {'x', "TEN TEN Nr.", "<ten_ten:"},
         {'y', "VE Province", "<ve_prov:"},
     }};
+    static_assert([] {
+        for (const ColumnLetter& l : kLetters)
+            if (!is_specifier_opening(l.tag)) return false;
+        return true;
+    }(), "a letter's tag is a data specifier's opening");
     return kLetters;
 }
 
@@ -46,8 +52,7 @@ std::optional<std::string_view> lookup_tag(std::string_view answer) {
 std::optional<std::string_view> lookup_tag_or_field(std::string_view letter_or_name) {
     if (auto tag = lookup_tag(letter_or_name)) return tag;
     for (const ColumnLetter& l : column_letters()) {
-        const std::string_view name = l.tag.substr(1, l.tag.size() - 2);  // between "<" and ":"
-        if (ascii_lower(letter_or_name) == name) return l.tag;
+        if (ascii_lower(letter_or_name) == specifier_name(l.tag)) return l.tag;
     }
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "engine/log/exchange.hpp"
 #include "engine/log/lines.hpp"
 #include "io/files.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 
@@ -157,8 +158,11 @@ bool wants_second_column(Console& con) {
     con.end_line();
     for (;;) {
         const Key key = con.wait_key();
-        if (key == Key::character('N') || key == Key::character('n')) return false;
-        if (key == Key::character('Y') || key == Key::character('y')) return true;
+        // A plain key's letter in capitals, 0 for any other key.
+        const char answer =
+            key == Key::character(key.ch()) ? ascii_upper(static_cast<char>(key.ch())) : 0;
+        if (answer == 'N') return false;
+        if (answer == 'Y') return true;
     }
 }
 

@@ -25,7 +25,7 @@ constexpr const char* kRulerUnits = "45678901234567890123456  ";
 constexpr int kPreviewLines = 14;
 // The preview's room on the screen, from the exchange area's first position.
 constexpr std::size_t kPreviewWidth = 23;
-// The preview shows nothing past position 76; a runaway line costs no memory.
+// The preview shows nothing past its width; a runaway line costs no memory.
 constexpr std::size_t kKeptPositions = 128;
 
 std::string padded(std::string_view text, std::size_t width) {

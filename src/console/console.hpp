@@ -82,7 +82,7 @@ class Console {
     // blanked. The caller then ends the program.
     void end_program();
     // A failure no guard catches: the error number and what failed, at the
-    // cursor. The program then ends with status 1.
+    // cursor. The program then ends as failed.
     void runtime_error_report(int code, std::string_view what);
 
     // Shows the model now.

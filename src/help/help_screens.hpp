@@ -18,7 +18,7 @@ void look_up_scheme(int index, SchemeColours& colours);
 // bar colours, which the viewer has left set.
 void show_help_for_help(Console& con, const SchemeColours& colours);
 
-// At column 5 of the cursor's row; the program then ends with status 1.
+// At column 5 of the cursor's row; the program then ends as failed.
 void write_help_error_report(Console& con, int code);
 
 }  // namespace korvel

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "io/signals.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 
@@ -230,7 +231,7 @@ std::optional<FileIdentity> identify(const std::string& path, int links_left) {
     if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return std::nullopt;
     std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
     // Two names that the directory will make one file are one name.
-    if (g_folds_case(dir)) last = case_folded(last);
+    if (g_folds_case(dir)) last = ascii_lower(last);
     return FileIdentity{static_cast<std::uint64_t>(dst.st_dev),
                         static_cast<std::uint64_t>(dst.st_ino), std::move(last)};
 }
@@ -266,12 +267,6 @@ bool directory_folds_case(const std::string& dir) {
         at->second = (flags & FS_CASEFOLD_FL) != 0;
     ::close(fd);
     return at->second;
-}
-
-std::string case_folded(std::string name) {
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name;
 }
 
 void set_case_folding_probe(bool (*probe)(const std::string& dir)) {

@@ -103,9 +103,8 @@ std::optional<FileIdentity> identify_file(const std::string& path);
 // Whether names in `dir` are told apart without regard to case: a FAT,
 // exFAT or SMB file system, or a directory marked to fold case (ext4,
 // f2fs, tmpfs). A name with nothing there yet is then compared by
-// case_folded() of its last part.
+// the ASCII lower case of its last part.
 bool directory_folds_case(const std::string& dir);
-std::string case_folded(std::string name);  // A-Z as a-z
 // Puts `probe` in directory_folds_case's place (nullptr: back), for tests
 // on a machine that cannot mount such a file system.
 void set_case_folding_probe(bool (*probe)(const std::string& dir));

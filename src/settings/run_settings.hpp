@@ -57,7 +57,7 @@ struct RunSettings {
     // --cabrillo: the Cabrillo log BASE.LOG in the ADIF's place.
     std::optional<CabrilloOptions> cabrillo;
     bool check_only = false;     // --check: read the log and report, write nothing
-    bool strict = false;         // --strict: status 3 when a record would be refused
+    bool strict = false;         // --strict: a refused record ends the run as refused
     bool report_counts = false;  // -q: of the report only its counts
     std::string report_file;     // --report: the whole report goes there
     // Several logs on one command line share the report file: each log's

@@ -7,11 +7,11 @@ namespace korvel {
 class ExitStatus {
   public:
     enum class End {
-        done,         // 0
-        refused,      // 3: a reader would refuse a record (--check, --strict)
-        failed,       // 1: a file failed, or was not found
-        usage,        // 2: the command line or the terminal would not do
-        interrupted,  // 128 + the signal
+        done,
+        refused,      // a reader would refuse a record (--check, --strict)
+        failed,       // a file failed, or was not found
+        usage,        // the command line or the terminal would not do
+        interrupted,  // by a signal
     };
 
     constexpr ExitStatus() = default;

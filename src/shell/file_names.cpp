@@ -1,7 +1,6 @@
 #include "shell/file_names.hpp"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/ascii.hpp"
+
 namespace korvel {
 
 namespace {
@@ -25,8 +26,7 @@ bool exists(const std::string& path) {
 
 // --- The directory listings a DirectoryListingCache keeps -------------------
 
-// The names of one directory by their form in lower case (ASCII, as
-// strcasecmp compares them).
+// The names of one directory by their ASCII lower case.
 using NamesByLowerCase = std::unordered_map<std::string, std::vector<std::string>>;
 
 struct Listings {
@@ -35,17 +35,11 @@ struct Listings {
 };
 Listings* g_listings = nullptr;
 
-std::string lower_case(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 NamesByLowerCase read_directory(const std::string& dir) {
     NamesByLowerCase names;
     DIR* d = ::opendir(dir.c_str());
     if (!d) return names;
-    while (dirent* e = ::readdir(d)) names[lower_case(e->d_name)].emplace_back(e->d_name);
+    while (dirent* e = ::readdir(d)) names[ascii_lower(e->d_name)].emplace_back(e->d_name);
     ::closedir(d);
     return names;
 }
@@ -59,7 +53,7 @@ std::vector<std::string> names_like(const std::string& dir, const std::string& n
         DIR* d = ::opendir(dir.c_str());
         if (!d) return found;
         while (dirent* e = ::readdir(d))
-            if (::strcasecmp(e->d_name, name.c_str()) == 0) found.emplace_back(e->d_name);
+            if (ascii_equal_ci(e->d_name, name)) found.emplace_back(e->d_name);
         ::closedir(d);
         return found;
     }
@@ -68,7 +62,7 @@ std::vector<std::string> names_like(const std::string& dir, const std::string& n
         at->second = read_directory(dir);
         ++g_listings->reads;
     }
-    const auto hit = at->second.find(lower_case(name));
+    const auto hit = at->second.find(ascii_lower(name));
     return hit == at->second.end() ? std::vector<std::string>() : hit->second;
 }
 
@@ -115,7 +109,7 @@ void note_created_file(const std::string& path) {
     const auto at = g_listings->directories.find({st.st_dev, st.st_ino});
     if (at == g_listings->directories.end()) return;  // a later reading sees it
     const std::string name = path.substr(path.rfind('/') + 1);
-    std::vector<std::string>& same = at->second[lower_case(name)];
+    std::vector<std::string>& same = at->second[ascii_lower(name)];
     if (std::find(same.begin(), same.end(), name) == same.end()) same.push_back(name);
 }
 
@@ -129,10 +123,7 @@ InputName resolve_input_name(const std::string& base) {
 std::string resolve_output_name(const std::string& base, bool input_lower_case, const char* ext) {
     if (exists(base + ext)) return base + ext;
     if (std::string v = find_case_variant(base, ext); !v.empty()) return v;
-    std::string lower = ext;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return base + (input_lower_case ? lower : std::string(ext));
+    return base + (input_lower_case ? ascii_lower(ext) : std::string(ext));
 }
 
 bool names_standard_stream(const std::string& name) {
@@ -142,7 +133,7 @@ bool names_standard_stream(const std::string& name) {
 bool has_extension(const std::string& name, const char* ext) {
     const std::size_t n = std::char_traits<char>::length(ext);
     return name.size() > n && name[name.size() - n - 1] != '/' &&
-           ::strcasecmp(name.c_str() + name.size() - n, ext) == 0;
+           ascii_equal_ci(std::string_view(name).substr(name.size() - n), ext);
 }
 
 std::string without_extension(const std::string& name, const char* ext) {

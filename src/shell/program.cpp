@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/forms/cabrillo_output.hpp"
+#include "engine/run/cabrillo_output.hpp"
 #include "engine/forms/cabrillo_tags.hpp"
 #include "engine/report/report.hpp"
 #include "engine/run/pipeline.hpp"

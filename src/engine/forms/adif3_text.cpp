@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
 #include "engine/log/cut.hpp"
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 #include "engine/forms/data_specifier.hpp"
 #include "engine/forms/logged_modes.hpp"
 
@@ -109,7 +109,8 @@ std::string adif3_header(std::string_view created_timestamp) {
     append_specifier(h, "programid", kProgramId);
     append_specifier(h, "programversion", kProgramVersion);
     if (!created_timestamp.empty()) append_specifier(h, "created_timestamp", created_timestamp);
-    h += "\r\nFrom KORVEL conversion utility by VORAX.<eoh>\r\n";
+    h += "\r\n";
+    h += kSignatureLine;
     return h;
 }
 

@@ -11,8 +11,11 @@
 namespace korvel {
 
 inline constexpr std::string_view kAdif3Version = "3.1.4";
+// The line that ends the header of either form.
+inline constexpr std::string_view kSignatureLine =
+    "From KORVEL conversion utility by VORAX.<eoh>\r\n";
 inline constexpr std::string_view kProgramId = "KORVEL";
-// The one version string, from the build.
+// The program's version, from the build.
 inline constexpr std::string_view kProgramVersion = KORVEL_VERSION;
 
 // The header of the ADIF 3 form; the timestamp ("YYYYMMDD HHMMSS", UTC) is

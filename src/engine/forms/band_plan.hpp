@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 

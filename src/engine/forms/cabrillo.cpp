@@ -3,8 +3,8 @@
 #include <array>
 
 #include "engine/forms/cabrillo_tags.hpp"
-#include "engine/verdicts/adif3_checks.hpp"
-#include "engine/log/ascii.hpp"
+#include "engine/forms/adif3_checks.hpp"
+#include "text/ascii.hpp"
 #include "engine/forms/band_plan.hpp"
 #include "engine/forms/logged_modes.hpp"
 
@@ -19,10 +19,6 @@ constexpr std::size_t kCallWidth = 13;
 constexpr std::size_t kRstWidth = 3;
 constexpr std::size_t kExchWidth = 6;
 
-
-char upper(char c) {
-    return ascii_upper(c);
-}
 
 bool is_space(char c) {
     return c == ' ';
@@ -192,7 +188,7 @@ CabrilloForm::CabrilloForm(const CabrilloOptions& options, Mode mode,
         contest_name_ = options.contest;
         choice_.contest.cabrillo = contest_name_;
     }
-    for (char c : trim_spaces(options.callsign)) call_ += upper(c);
+    for (char c : trim_spaces(options.callsign)) call_ += ascii_upper(c);
     // The sent exchange as the options checked it, or the template's
     // default: the report and the serial of each line.
     std::optional<std::string> t = cabrillo_exchange_template(options.exchange_sent);

@@ -52,14 +52,14 @@ std::string cabrillo_header(const CabrilloOptions& options, std::string_view ban
                             std::string_view mode_category = {});
 inline constexpr std::string_view kCabrilloEnd = "END-OF-LOG:\r\n";
 
-// A header line as an option gives it, "CATEGORY-OPERATOR: SINGLE-OP": a tag
+// A header line as the user gives it, "CATEGORY-OPERATOR: SINGLE-OP": a tag
 // of capitals and dashes, a colon, a value of printable ASCII. The line as
 // written ("TAG: value", one space after the colon), or nothing when it is
 // not one or names a tag that the form writes itself (START-OF-LOG,
 // CREATED-BY, CONTEST, CALLSIGN, QSO, X-QSO, END-OF-LOG); `why` says which.
 std::optional<std::string> cabrillo_header_line(std::string_view text, std::string* why = nullptr);
 
-// The words of an --exchange-sent template, single spaces between, or
+// The words of a sent exchange's template, single spaces between, or
 // nothing when it holds no word or a byte that is not printable ASCII.
 std::optional<std::string> cabrillo_exchange_template(std::string_view text);
 
@@ -111,8 +111,8 @@ struct RobotNote {
 // Writes the lines of one conversion. The mode and the settings tell which
 // part of the exchange is the received exchange: in the extra-column modes
 // the chosen columns (without the additional comment, which is the
-// operator's text), else the words of the exchange area, positions 54-77
-// of the line, whatever the ADIF makes of them.
+// operator's text), else the words of the line's exchange area, whatever
+// the ADIF makes of them.
 class CabrilloForm {
   public:
     CabrilloForm(const CabrilloOptions& options, Mode mode, const ExchangeSettings& settings);

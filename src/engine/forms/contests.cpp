@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "engine/log/ascii.hpp"
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
+#include "engine/forms/data_specifier.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 
@@ -228,10 +229,6 @@ constexpr std::array<std::string_view, 85> kSections = {
     "BC",  "GH",  "MB",  "NB",  "NL",  "NS",  "ONE", "ONN", "ONS", "PE",  "QC",  "SK",
     "TER"};
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 
 bool digits(std::string_view s) {
     if (s.empty()) return false;
@@ -288,10 +285,7 @@ bool adif_takes(WordValue v, std::string_view w) {
 }  // namespace
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
+    return ascii_equal_ci(a, b);
 }
 
 std::span<const Contest> contests() {
@@ -365,12 +359,12 @@ bool word_fits(WordValue v, std::string_view w) {
         case WordValue::name:
             return letters(w);
         case WordValue::precedence:
-            return w.size() == 1 && std::string_view("QABUMSqabums").find(w[0]) != std::string_view::npos;
+            return w.size() == 1 && std::string_view("QABUMS").find(ascii_upper(w[0])) != std::string_view::npos;
         case WordValue::check:
             return digits(w) && w.size() == 2;
         case WordValue::fd_class: {
             if (w.size() < 2 || w.size() > 3 || !digits(w.substr(0, w.size() - 1))) return false;
-            const char c = upper(w.back());
+            const char c = ascii_upper(w.back());
             return std::string_view("ABCDEFHIOM").find(c) != std::string_view::npos;
         }
         case WordValue::grid:
@@ -637,13 +631,11 @@ void typed_received(const Contest& c, std::string_view words, std::vector<TypedF
             continue;
         }
         TypedField f;
-        f.tag = "<";
-        for (char ch : received_field(v)) f.tag += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-        f.tag += ':';
+        f.tag = specifier_opening(ascii_lower(received_field(v)));
         if (v == WordValue::power && !digits(w)) {
             f.value = "1000";  // K, KW
         } else {
-            for (char ch : w) f.value += v == WordValue::name ? ch : upper(ch);
+            for (char ch : w) f.value += v == WordValue::name ? ch : ascii_upper(ch);
         }
         out.push_back(std::move(f));
     }
@@ -651,7 +643,7 @@ void typed_received(const Contest& c, std::string_view words, std::vector<TypedF
         if (!rest.empty()) rest += ' ';
         rest += given[g];
     }
-    if (!rest.empty()) out.push_back({"<srx_string:", rest});
+    if (!rest.empty()) out.push_back({specifier_opening("srx_string"), rest});
 }
 
 }  // namespace korvel

@@ -1,5 +1,7 @@
-// Appending ADIF data specifiers at a pointer into a buffer that has room:
-// the record writer checks the room once per record, then these append.
+// The ADIF data specifier, "<name:length>" or "<name:length:type>" before
+// its value: how it is spelt, appended and read back. The appends write at a
+// pointer into a buffer that has room: the record writer checks the room once
+// per record, then these append.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,27 @@
 #include "engine/log/padded_text.hpp"
 
 namespace korvel {
+
+// A specifier's opening as the tables hold it, "<name:", from its name.
+inline std::string specifier_opening(std::string_view name) {
+    std::string s;
+    s.reserve(name.size() + 2);
+    s += '<';
+    s += name;
+    s += ':';
+    return s;
+}
+
+// Whether `opening` is one ("<mode:"), with a name of at least one byte.
+constexpr bool is_specifier_opening(std::string_view opening) {
+    if (opening.size() < 3 || opening.front() != '<' || opening.back() != ':') return false;
+    return opening.substr(1, opening.size() - 2).find_first_of("<:>") == std::string_view::npos;
+}
+
+// The name in an opening ("<age:" -> "age"); an empty opening names nothing.
+constexpr std::string_view specifier_name(std::string_view opening) {
+    return opening.empty() ? opening : opening.substr(1, opening.size() - 2);
+}
 
 // Writes n in decimal at p, no sign, no leading zeros; returns the end.
 inline char* put_decimal(char* p, std::uint64_t n) {
@@ -47,6 +70,27 @@ struct TagText {
     constexpr std::string_view view() const { return {text, size}; }
 };
 
+// A whole specifier whose name, length and type are known when compiling
+// ("<time_on:4>"), for one copy of a fixed size.
+struct FixedSpecifier {
+    char text[32] = {};
+    std::size_t size = 0;
+    constexpr FixedSpecifier(std::string_view opening, std::size_t length,
+                             std::string_view type = {}) {
+        char digits[20] = {};
+        std::size_t n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + length % 10);
+            length /= 10;
+        } while (length > 0);
+        auto add = [this](char c) { text[size++] = c; };
+        for (char c : opening) add(c);
+        while (n > 0) add(digits[--n]);
+        for (char c : type) add(c);
+        add('>');
+    }
+};
+
 // tag + length + ">" + value; the value is followed by kValuePad readable bytes.
 [[gnu::always_inline]] inline char* put_field(char* p, const TagText& tag, std::string_view value) {
     std::memcpy(p, tag.text, 16);
@@ -73,14 +117,13 @@ inline char* put_field_unpadded(char* p, std::string_view tag, std::string_view 
 }
 
 // A date's specifier declares its type: "<qso_date:8:d>".
+inline constexpr std::string_view kDateOpening = "<qso_date:";
 inline constexpr std::string_view kDateType = ":d";
 
 // "<name:length>value" (a date's with its type) added to a string.
 inline void append_specifier(std::string& out, std::string_view name, std::string_view value,
                              std::string_view type = {}) {
-    out += '<';
-    out += name;
-    out += ':';
+    out += specifier_opening(name);
     out += std::to_string(value.size());
     out += type;
     out += '>';
@@ -90,7 +133,7 @@ inline void append_specifier(std::string& out, std::string_view name, std::strin
 // The date's specifier at p: tag, declared length and type, the value
 // (followed by kValuePad readable bytes when `padded`).
 inline char* put_date_field(char* p, std::string_view date, bool padded) {
-    p = put_bytes(p, "<qso_date:");
+    p = put_bytes(p, kDateOpening);
     p = put_decimal(p, date.size());
     p = put_bytes(p, kDateType);
     *p++ = '>';

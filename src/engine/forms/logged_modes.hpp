@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 #include "engine/log/layout.hpp"
 
 namespace korvel {

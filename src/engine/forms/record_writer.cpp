@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/forms/adif3_text.hpp"
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 
@@ -18,9 +18,18 @@ static_assert(record_order(Shape::name_qth).places[4].field == RecordField::name
 
 namespace {
 
-constexpr std::string_view kHeader =
-    "header <adif_ver:3>1.6\r\n"
-    "From KORVEL conversion utility by VORAX.<eoh>\r\n";
+constexpr std::string_view kClassicAdifVersion = "1.6";
+
+std::string classic_header() {
+    std::string h = "header ";
+    append_specifier(h, "adif_ver", kClassicAdifVersion);
+    h += "\r\n";
+    h += kSignatureLine;
+    return h;
+}
+
+// The times' openings: no row holds them, both are written from one value.
+constexpr std::string_view kTimeOnOpening = "<time_on:", kTimeOffOpening = "<time_off:";
 
 // The date and times, every specifier's overhead and "<eor>" CR LF fit in this.
 constexpr std::size_t kRecordOverhead = 128 + 16 * kSpecifierOverhead;
@@ -28,18 +37,22 @@ constexpr std::size_t kRecordOverhead = 128 + 16 * kSpecifierOverhead;
 // The date and the times declare their real length, which is 8 and 4 unless
 // the line was cut short or no month was known yet.
 char* put_date_and_times(char* p, const QsoFields& f) {
+    static constexpr FixedSpecifier kDate(kDateOpening, 8, kDateType), kOn(kTimeOnOpening, 4),
+        kOff(kTimeOffOpening, 4);
     if (f.date.size() == 8 && f.time.size() == 4) [[likely]] {
-        std::memcpy(p, "<qso_date:8:d>", 14);
-        std::memcpy(p + 14, f.date.data(), 8);
-        std::memcpy(p + 22, "<time_on:4>", 11);
-        std::memcpy(p + 33, f.time.data(), 4);
-        std::memcpy(p + 37, "<time_off:4>", 12);
-        std::memcpy(p + 49, f.time.data(), 4);
-        return p + 53;
+        std::memcpy(p, kDate.text, kDate.size);
+        std::memcpy(p + kDate.size, f.date.data(), 8);
+        p += kDate.size + 8;
+        std::memcpy(p, kOn.text, kOn.size);
+        std::memcpy(p + kOn.size, f.time.data(), 4);
+        p += kOn.size + 4;
+        std::memcpy(p, kOff.text, kOff.size);
+        std::memcpy(p + kOff.size, f.time.data(), 4);
+        return p + kOff.size + 4;
     }
     p = put_date_field(p, f.date, true);
-    p = put_field(p, TagText("<time_on:"), f.time);
-    return put_field(p, TagText("<time_off:"), f.time);
+    p = put_field(p, TagText(kTimeOnOpening), f.time);
+    return put_field(p, TagText(kTimeOffOpening), f.time);
 }
 
 template <Place P>
@@ -89,16 +102,12 @@ void append_field(std::string& out, std::string_view name, std::string_view valu
 
 const FieldRow* field_row_named(std::string_view name) {
     for (const FieldRow& row : field_rows_detail::kRows)
-        if (row.tag.size() == name.size() + 2 && row.tag.substr(1, name.size()) == name)
-            return &row;
+        if (!row.tag.empty() && specifier_name(row.tag) == name) return &row;
     return nullptr;
 }
 
 std::string_view field_name(RecordField field, const Exchange& x) {
-    std::string_view tag = tag_of(field, x);  // "<age:" -> "age"
-    if (!tag.empty() && tag.front() == '<') tag.remove_prefix(1);
-    if (!tag.empty() && tag.back() == ':') tag.remove_suffix(1);
-    return tag;
+    return specifier_name(tag_of(field, x));
 }
 
 std::string station_fields_text(const WriterOptions& options) {
@@ -115,14 +124,15 @@ constexpr std::size_t kBlockSlack = 4 * kRecordOverhead;
 AdifWriter::AdifWriter(ByteSink& sink, std::size_t buffer_size)
     : sink_(sink),
       block_(std::max<std::size_t>(buffer_size, kRecordOverhead)),
-      size_(block_ + kBlockSlack) {
+      size_(block_ + kBlockSlack),
+      header_(classic_header()) {
     buf_.reset(new char[size_]);
 }
 
 AdifWriter::AdifWriter(ByteSink& sink, const WriterOptions& options, std::size_t buffer_size)
     : AdifWriter(sink, buffer_size) {
     adif3_ = options.adif3;
-    if (adif3_) header_adif3_ = adif3_header(options.created_timestamp);
+    if (adif3_) header_ = adif3_header(options.created_timestamp);
     station_ = station_fields_text(options);
     if (adif3_) contest_ = options.contest;
 }
@@ -161,9 +171,8 @@ void AdifWriter::flush_blocks() {
 }
 
 void AdifWriter::write_header() {
-    std::string_view header = adif3_ ? std::string_view(header_adif3_) : kHeader;
     hand_over_blocks();
-    commit(put_bytes(room_for(header.size()), header));
+    commit(put_bytes(room_for(header_.size()), header_));
 }
 
 std::string_view AdifWriter::write_record(const QsoFields& f, const Exchange& x) {

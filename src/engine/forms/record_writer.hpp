@@ -31,7 +31,7 @@ struct WriterOptions {
     std::string station_callsign;
     std::string operator_call;
     std::string my_gridsquare;
-    // ADIF 3 with -c naming a contest of the table: its CONTEST_ID spelling,
+    // ADIF 3 for a contest of the table: its CONTEST_ID spelling,
     // and the received exchange in the template's typed fields.
     const Contest* contest = nullptr;
 };
@@ -164,6 +164,12 @@ constexpr bool rows_in_field_order() {
     return true;
 }
 static_assert(rows_in_field_order(), "one row per field, in the fields' order");
+constexpr bool rows_hold_openings() {
+    for (const FieldRow& row : kRows)
+        if (!row.tag.empty() && !is_specifier_opening(row.tag)) return false;
+    return true;
+}
+static_assert(rows_hold_openings(), "a row's tag is a data specifier's opening");
 }  // namespace field_rows_detail
 
 constexpr const FieldRow& field_row(RecordField field) {
@@ -253,8 +259,8 @@ class AdifWriter {
     std::size_t size_;             // a block and room for the record that crosses its end
     std::size_t used_ = 0;
     std::uint64_t handed_ = 0;  // bytes handed to the sink so far
+    std::string header_;  // of the form
     bool adif3_ = false;
-    std::string header_adif3_;
     std::string station_;                  // written before "<eor>" of every record
     const Contest* contest_ = nullptr;
     std::vector<TypedField> typed_;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/ascii.hpp"
+
 namespace korvel {
 
 namespace {
@@ -12,7 +14,8 @@ enum : unsigned char { kOther = 0, kDigit = 1, kLetter = 2, kSlash = 4 };
 constexpr std::array<unsigned char, 256> make_classes() {
     std::array<unsigned char, 256> c{};
     for (int i = '0'; i <= '9'; ++i) c[i] = kDigit;
-    for (int i = 'A'; i <= 'Z'; ++i) c[i] = c[i - 'A' + 'a'] = kLetter;
+    for (char l = 'A'; l <= 'Z'; ++l)
+        c[static_cast<unsigned char>(l)] = c[static_cast<unsigned char>(ascii_lower(l))] = kLetter;
     c['/'] = kSlash;
     return c;
 }
@@ -34,7 +37,7 @@ bool is_call_sign(std::string_view call) {
     }
     if (bad || previous == kSlash || (seen & (kDigit | kLetter)) != (kDigit | kLetter))
         return false;
-    const char first = call[0], second = static_cast<char>(call[1] & ~0x20);
+    const char first = call[0], second = ascii_upper(call[1]);
     if (first == '0') return false;
     if (first == '1' && second != 'A' && second != 'M' && second != 'S') return false;
     return true;

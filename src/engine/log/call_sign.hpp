@@ -1,5 +1,5 @@
-// The one test of a call sign's shape, used wherever a call is judged: the
-// log's calls in the report and the station's own on the command line.
+// The test of a call sign's shape, for the log's calls in the report and
+// for the station's own call.
 #pragma once
 
 #include <string_view>

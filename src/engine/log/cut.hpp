@@ -52,7 +52,7 @@ struct QsoFields {
     std::string_view call;
     std::string_view rst_sent;
     std::string_view rst_rcvd;
-    std::string_view month_name;  // positions 11-13 as they stand
+    std::string_view month_name;  // the month's positions as they stand
     MonthFrom month_from = MonthFrom::none;
     const Band* band = nullptr;  // the table's entry of the line's band code
 };

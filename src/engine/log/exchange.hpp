@@ -20,7 +20,7 @@ struct Exchange {
     std::string_view name, qth;     // name/QTH shape; an empty one is left out
     std::string_view comment;       // comment shape; left out when empty
     std::string_view contest_id;    // contest-id shape; always written
-    // Contest-id shape: positions 54-77 as they stand, the received exchange
+    // Contest-id shape: the exchange area as it stands, the received exchange
     // that ADIF 3 writes into the contest's typed fields.
     std::string_view area;
     std::string_view tag1, value1;  // one-column and two-column shapes
@@ -50,8 +50,8 @@ class ExchangeHandler {
     // The line is followed by kLinePad readable bytes.
     void handle(std::string_view line, Exchange& out);
 
-    // The last line position the handler ever reads (77, or further when an
-    // extra column reaches beyond it).
+    // The last line position the handler ever reads (the exchange area's
+    // last, or further when an extra column reaches beyond it).
     std::size_t last_position() const;
 
   private:

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 

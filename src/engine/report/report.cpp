@@ -11,7 +11,7 @@
 #include "engine/forms/adif3_text.hpp"
 #include "engine/forms/band_plan.hpp"
 #include "engine/forms/cabrillo.hpp"
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
 
 namespace korvel {
 

@@ -106,7 +106,7 @@ struct ReportOptions {
     bool whole = false;                         // every finding, not the short form's few
     std::string settings_text;                  // the contest identifier, the additional comment
     std::string contest;                        // the Cabrillo log's contest, for its notes
-    // ADIF 3 with -c naming a contest of the table: its exchanges judged as
+    // ADIF 3 for a contest of the table: its exchanges judged as
     // the Cabrillo log's would be.
     const Contest* contest_row = nullptr;
     static constexpr std::uint64_t kShort = 3;  // findings the short form shows

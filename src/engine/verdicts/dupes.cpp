@@ -12,7 +12,7 @@
 #include "engine/forms/adif3_text.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/log/layout.hpp"
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 #include "engine/forms/logged_modes.hpp"
 
 namespace korvel {
@@ -84,7 +84,8 @@ constexpr std::array<std::uint8_t, 256> kCodes = make_codes();
 // The same, small letters as capitals: a log's call packs as it stands.
 constexpr std::array<std::uint8_t, 256> make_codes_any_case() {
     std::array<std::uint8_t, 256> c = make_codes();
-    for (int i = 0; i < 26; ++i) c['a' + i] = c['A' + i];
+    for (int b = 0; b < 256; ++b)
+        c[b] = c[static_cast<unsigned char>(ascii_upper(static_cast<char>(b)))];
     return c;
 }
 constexpr std::array<std::uint8_t, 256> kCodesAnyCase = make_codes_any_case();

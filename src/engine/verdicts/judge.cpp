@@ -9,9 +9,9 @@
 
 #include "engine/forms/adif3_text.hpp"
 #include "engine/forms/cabrillo.hpp"
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
 #include "engine/verdicts/readers.hpp"
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "engine/log/call_sign.hpp"
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 

@@ -68,8 +68,8 @@ struct LotwVerdict {
 };
 
 // The signer's verdict on a record, its checks in its order: a declared
-// length beyond its buffer (CALL 20, BAND 6, MODE and SUBMODE 16, QSO_DATE
-// and TIME_ON 10: "ADIF field call data length overflow"), the date and the
+// length beyond its buffer (each field's, as the table of limits holds it:
+// "ADIF field call data length overflow"), the date and the
 // time ("Invalid date format", "Invalid time format"), a field missing
 // ("Invalid contact - QSO does not specify a Callsign" ...), the call
 // ("Invalid amateur CALL (Q1ABC/)"), the mode ("Invalid MODE (FSK)"), the

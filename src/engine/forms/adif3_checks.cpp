@@ -1,13 +1,13 @@
 // The enumerations are those of the current ADIF; the typed checks follow
 // what strict readers test, so that a value judged fine here is taken there.
-#include "engine/verdicts/adif3_checks.hpp"
+#include "engine/forms/adif3_checks.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "engine/log/cut.hpp"
-#include "engine/log/ascii.hpp"
+#include "text/ascii.hpp"
 #include "engine/forms/band_plan.hpp"
 #include "engine/forms/logged_modes.hpp"
 

@@ -1,11 +1,11 @@
-#include "engine/forms/cabrillo_output.hpp"
+#include "engine/run/cabrillo_output.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/forms/adif3_checks.hpp"
 #include "engine/forms/cabrillo_tags.hpp"
-#include "engine/log/ascii.hpp"
-#include "engine/verdicts/adif3_checks.hpp"
+#include "text/ascii.hpp"
 
 namespace korvel {
 
