@@ -118,6 +118,7 @@ class ChunkReader {
     std::size_t carry_size_ = 0;
     bool pending_lf_ = false;  // a chunk ended in CR: an LF coming next belongs to it
     bool done_ = false;        // the source is exhausted or a 0x1A was seen
+    bool at_start_ = true;     // nothing read yet
     LineEndRule rule_;
 };
 
@@ -125,7 +126,8 @@ class ChunkReader {
 // arrive, and an LF that belongs to the CR ending the last chunk is dropped.
 std::size_t ChunkReader::read_some(char* dst, std::size_t cap) {
     while (!done_) {
-        std::size_t n = in_.read(dst, cap);
+        std::size_t n = at_start_ ? read_log_start(in_, dst, cap) : in_.read(dst, cap);
+        at_start_ = false;
         if (n == 0) {
             done_ = true;
             break;
