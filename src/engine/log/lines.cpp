@@ -81,7 +81,7 @@ std::size_t read_log_start(ByteSource& source, char* dst, std::size_t cap) {
 }
 
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size, std::size_t keep, LineEnds ends)
-    : source_(source), cap_(std::max<std::size_t>(buffer_size, 1)), keep_(keep),
+    : source_(source), cap_(std::max<std::size_t>(buffer_size, kLeastRead)), keep_(keep),
       at_start_(ends == LineEnds::undecided) {
     rule_.set(ends);
     // Not value-initialised: only the padding is read before it is written.

@@ -60,6 +60,8 @@ std::size_t cut_at_end_of_log(const char* p, std::size_t n, bool& ended);
 // first line: the first read of a log, up to cap bytes with the mark left
 // out; 0 only at the end.
 std::size_t read_log_start(ByteSource& source, char* dst, std::size_t cap);
+// The least room a reader of logs reads into: the mark fits.
+inline constexpr std::size_t kLeastRead = 4;
 
 // An LF right after a CR belongs to it: past that LF, if the bytes from p
 // (up to end) begin with one after a CR just before p.

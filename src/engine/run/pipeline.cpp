@@ -104,7 +104,7 @@ struct Chunk {
 class ChunkReader {
   public:
     ChunkReader(ByteSource& in, std::size_t chunk, std::size_t keep)
-        : in_(in), cap_(chunk), keep_(keep), carry_(chunk) {}
+        : in_(in), cap_(std::max(chunk, kLeastRead)), keep_(keep), carry_(cap_) {}
 
     void fill(Chunk& c);
 
