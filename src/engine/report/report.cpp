@@ -12,6 +12,7 @@
 #include "engine/forms/band_plan.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
+#include "engine/verdicts/readers.hpp"
 
 namespace korvel {
 
@@ -91,8 +92,8 @@ std::string reason(const Finding& f) {
             return head + "not a whole number";
         case FindingKind::wrong_type: {
             std::string scratch;
-            const std::string_view problem =
-                typed_field_problem(f.field, adif3_text(f.value, scratch));
+            std::string_view problem = typed_field_problem(f.field, adif3_text(f.value, scratch));
+            if (problem.empty()) problem = lotw_propagation_words(f.field, f.value);
             return head + std::string(problem.empty() ? "not a number" : problem);
         }
         case FindingKind::month_unknown:
