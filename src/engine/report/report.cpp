@@ -327,12 +327,16 @@ std::uint64_t ConversionReport::records_for(Readers reader) const {
 
 namespace {
 
-// A QSO line holds the date's two dashes and the time's colon where the
-// layout puts them; a log's title and its last lines do not.
+// A QSO line holds a date DD-MMM-YY near where the layout puts it, even
+// with its columns shifted; a log's title and its last lines do not.
 bool qso_shaped(std::string_view line) {
-    const std::size_t dash1 = layout::day.last(), dash2 = layout::month.last(),
-                      colon = layout::hour.last();
-    return line.size() > colon && line[dash1] == '-' && line[dash2] == '-' && line[colon] == ':';
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::size_t end = std::min<std::size_t>(line.size(), layout::hour.first + 8);
+    for (std::size_t i = 0; i + 9 <= end; ++i)
+        if (digit(line[i]) && digit(line[i + 1]) && line[i + 2] == '-' && line[i + 6] == '-' &&
+            digit(line[i + 7]) && digit(line[i + 8]))
+            return true;
+    return false;
 }
 
 }  // namespace
