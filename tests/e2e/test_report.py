@@ -106,7 +106,8 @@ def test_check_is_a_linter(ctx):
         # Only findings, the table after them, then one line of counts.
         check(lines[:len(findings)] == findings, "findings first: %r" % lines[:3])
         check(lines[-1].startswith(b"LOG.DAT: 515 QSOs checked; LoTW would refuse 135, strict "
-                                   b"ADIF readers 132, lenient readers alter 133; 7 lines skipped;"),
+                                   b"ADIF readers 132, lenient readers alter 137; 3 lines skipped, 3 empty, "
+                                   b"1 not a QSO;"),
               "counts last: %r" % lines[-1])
         check(b"QSOs by band and mode:" in lines, "the band and mode table")
         check(all(max(l) < 128 for l in lines if l), "plain ASCII")
