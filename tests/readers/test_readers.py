@@ -283,7 +283,8 @@ def same(name, got, put):
     enumerations in one case."""
     if got is None:
         return False
-    put = put.decode("ascii", errors="replace")
+    # Bytes that are no UTF-8 stay apart from the U+FFFD a reader makes of them.
+    put = put.decode("utf-8", errors="surrogateescape")
     if name in ("CALL", "MODE", "SUBMODE", "BAND", "STATION_CALLSIGN", "OPERATOR", "MY_GRIDSQUARE"):
         return got.upper() == put.upper()
     return got == put

@@ -303,8 +303,16 @@ std::string_view typed_field_problem(std::string_view field, std::string_view va
     return {};
 }
 
-bool strict_takes_any_bytes(std::string_view field) {
-    return field == "arrl_sect";
+bool strict_takes_any_bytes(std::string_view field, std::string_view value) {
+    if (field != "arrl_sect") return false;
+    // A byte that may lead a UTF-8 sequence, followed by one that may go on
+    // with it, can be one character of two bytes or more.
+    for (std::size_t i = 0; i + 1 < value.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(value[i]);
+        const auto next = static_cast<unsigned char>(value[i + 1]);
+        if (lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF) return false;
+    }
+    return true;
 }
 
 }  // namespace korvel

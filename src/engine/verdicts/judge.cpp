@@ -300,7 +300,7 @@ template <RecordOrder O, std::size_t I>
         Readers strict = kStrict;
         if constexpr (check == FieldCheck::typed) {
             also |= column_readers(name(), v, x) & kLotw;
-            if (strict_takes_any_bytes(name())) strict = 0;
+            if (strict_takes_any_bytes(name(), v)) strict = 0;
         }
         bytes_finding(name(), v, strict | also, out);
         return;
