@@ -303,6 +303,35 @@ TEST(ConversionReport, ContestIdAndColumnsAreJudgedToo) {
                          "LOG.DAT:1: ADIF 3, lenient: cqz \"ANNA\" not a CQ zone from 1 to "
                          "40"))
         << text;
+    // LoTW's propagation modes and satellites, each judged beside the other.
+    s.column1 = {54, 8, "<prop_mode:"};
+    s.column2 = {62, 9, "<sat_name:"};
+    s.second_column = true;
+    auto line = [](int n, std::string_view exchange) {
+        return qso(" 20", "CW", "05-Jan-03 12:34", "   42", "Q1A" + std::string(1, 'A' + n),
+                   exchange) +
+               "\r\n";
+    };
+    text = report_of(line(0, "SAT     AO-7") + line(1, "EME     AO-7") + line(2, "SAT") +
+                         line(3, "RPT") + line(4, "SAT     ISS"),
+                     Form::classic, Mode::extra_column, s);
+    EXPECT_EQ(text.find("LOG.DAT:1:"), std::string::npos) << text;
+    for (const char* says :
+         {"LOG.DAT:2: LoTW: sat_name \"AO-7\" but prop_mode is not \"SAT\"",
+          "LOG.DAT:3: LoTW: prop_mode \"SAT\" but no sat_name",
+          "LOG.DAT:4: LoTW: prop_mode \"RPT\" not a propagation mode LoTW takes",
+          "LOG.DAT:5: LoTW: sat_name \"ISS\" not a satellite LoTW knows"})
+        EXPECT_TRUE(has_line(text, says)) << says << "\n" << text;
+    // tcadif takes any ARRL section; a DXCC code outside its list it refuses.
+    s.column2 = {};
+    s.second_column = false;
+    s.column1 = {54, 4, "<arrl_sect:"};
+    text = report_of(line(0, "\x81T") + line(1, "C\tT"), Form::classic, Mode::extra_column, s);
+    EXPECT_EQ(text.find("LOG.DAT:"), std::string::npos) << text;
+    s.column1 = {54, 4, "<dxcc:"};
+    text = report_of(line(0, "291") + line(1, "332"), Form::classic, Mode::extra_column, s);
+    EXPECT_EQ(text.find("LOG.DAT:1:"), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "LOG.DAT:2: ADIF 3: dxcc \"332\" not a DXCC entity code")) << text;
 }
 
 // Every finding in input order, whatever its kind: the report's own
