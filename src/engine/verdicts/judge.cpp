@@ -258,9 +258,7 @@ Readers RecordJudge::column_readers(std::string_view name, std::string_view valu
             sat_name = adif3 ? adif3_text(v, spelt_sat_name) : v;
     }
     (name == "prop_mode" ? prop_mode : sat_name) = value;
-    const std::string why = lotw_propagation_problem(prop_mode, sat_name);
-    const bool of_prop_mode = why.starts_with("Invalid PROP_MODE") || why.starts_with("PROP_MODE");
-    if (!why.empty() && of_prop_mode == (name == "prop_mode")) who |= kLotw;
+    if (lotw_propagation_problem(prop_mode, sat_name).field == name) who |= kLotw;
     return who;
 }
 

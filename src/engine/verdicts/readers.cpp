@@ -530,14 +530,16 @@ LotwCall lotw_call(std::string_view call) {
     return call[0] == 'Q' || call[0] == 'q' ? LotwCall::q_block : LotwCall::good;
 }
 
-std::string lotw_propagation_problem(std::optional<std::string_view> prop_mode,
-                                     std::optional<std::string_view> sat_name) {
+LotwPropagation lotw_propagation_problem(std::optional<std::string_view> prop_mode,
+                                         std::optional<std::string_view> sat_name) {
     const std::string_view p = lotw_trimmed(prop_mode.value_or(""));
     const std::string_view s = lotw_trimmed(sat_name.value_or(""));
-    if (!p.empty() && !has(kLotwPropagation, p)) return "Invalid PROP_MODE (" + std::string(p) + ")";
-    if (!s.empty() && !has(kLotwSatellites, s)) return "Invalid SAT_NAME (" + std::string(s) + ")";
-    if (p == "SAT" && s.empty()) return "PROP_MODE = 'SAT' but no SAT_NAME";
-    if (!s.empty() && p != "SAT") return "SAT_NAME set but PROP_MODE is not 'SAT'";
+    if (!p.empty() && !has(kLotwPropagation, p))
+        return {"prop_mode", "Invalid PROP_MODE (" + std::string(p) + ")"};
+    if (!s.empty() && !has(kLotwSatellites, s))
+        return {"sat_name", "Invalid SAT_NAME (" + std::string(s) + ")"};
+    if (p == "SAT" && s.empty()) return {"prop_mode", "PROP_MODE = 'SAT' but no SAT_NAME"};
+    if (!s.empty() && p != "SAT") return {"sat_name", "SAT_NAME set but PROP_MODE is not 'SAT'"};
     return {};
 }
 
@@ -593,8 +595,8 @@ LotwVerdict lotw_verdict(const LotwFields& r) {
         return refuse("Invalid MODE (" + upper(lotw_trimmed(*r.mode)) + ")");
     if (!lotw_takes_band(*r.band))
         return refuse("Invalid BAND (" + upper(lotw_trimmed(*r.band)) + ")");
-    if (std::string why = lotw_propagation_problem(r.prop_mode, r.sat_name); !why.empty())
-        return refuse(std::move(why));
+    if (LotwPropagation p = lotw_propagation_problem(r.prop_mode, r.sat_name); !p.field.empty())
+        return refuse(std::move(p.reason));
     return v;
 }
 

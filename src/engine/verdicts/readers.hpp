@@ -59,9 +59,14 @@ LotwCall lotw_call(std::string_view call);
 // propagation mode in the signer's list (no "RPT", "INTERNET", "LOS",
 // "GWAVE", no "sat"), the satellite in its list ("AO-7", "QO-100"; no
 // "ISS"), "SAT" only with a satellite and a satellite only with "SAT". The
-// signer's words for the refusal, empty when it takes the pair.
-std::string lotw_propagation_problem(std::optional<std::string_view> prop_mode,
-                                     std::optional<std::string_view> sat_name);
+// field at fault ("prop_mode", "sat_name"; empty when the signer takes the
+// pair) and the signer's words for the refusal.
+struct LotwPropagation {
+    std::string_view field;
+    std::string reason;
+};
+LotwPropagation lotw_propagation_problem(std::optional<std::string_view> prop_mode,
+                                         std::optional<std::string_view> sat_name);
 
 // The report's words for a PROP_MODE or SAT_NAME value the signer refuses
 // (lower-case name): "not a propagation mode LoTW takes", "but no sat_name".
