@@ -7,7 +7,9 @@
 #   scripts/differential.sh OLD_KORVEL NEW_KORVEL [LINES]
 #
 # LINES (default 200000) sizes the generated realistic log beside the
-# examples; 2000000 is the realistic log of the benchmarks.
+# examples; 2000000 is the realistic log of the benchmarks. With
+# KORVEL_DIFF_OUTPUTS=1 only the files written for the log (its ADIF or
+# Cabrillo log) are compared, for a change that rewords the report.
 set -euo pipefail
 old="$(realpath "$1")"
 new="$(realpath "$2")"
@@ -58,6 +60,9 @@ for log in "$work"/logs/*.DAT; do
         [ -f "$f" ] && sed -i 's#<created_timestamp:15>[0-9]\{8\} [0-9]\{6\}#<created_timestamp:15>WHEN#' "$f"
       done
     done
+    if [ "${KORVEL_DIFF_OUTPUTS:-0}" = 1 ]; then
+      rm -f "$work"/old/{stdout,stderr,status,report.txt} "$work"/new/{stdout,stderr,status,report.txt}
+    fi
     if diff -r "$work/old" "$work/new" >/dev/null; then
       echo "same    $base ${opts:-(default)}"
     else

@@ -100,11 +100,12 @@ TEST(ReportRuns, CommandLineRunReportsAndStrictRefuses) {
     for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l;
     EXPECT_EQ(plain.report.rfind("korvel: 34 QSOs converted; LoTW would refuse 17, strict ADIF "
                                  "readers 20, lenient\n"
-                                 "  readers alter 18; 6 lines skipped; 0 dupes; 1 date took the "
-                                 "month of the line\n"
-                                 "  before\n"
-                                 "log.DAT:1: skipped: band code \"MIR\" not in the table\n"
-                                 "korvel --check log.DAT lists all 34\n",
+                                 "  readers alter 19; 3 lines skipped, 2 empty, 1 not a QSO; 0 "
+                                 "dupes; 1 date took\n"
+                                 "  the month of the line before\n"
+                                 "log.DAT:9: LoTW, ADIF 3, lenient: mode \"RTT\" not in their "
+                                 "mode lists (likely ...\n"
+                                 "korvel --check log.DAT lists all 33\n",
                                  0),
               0u)
         << plain.report;
@@ -127,7 +128,7 @@ TEST(ReportRuns, CommandLineRunReportsAndStrictRefuses) {
         ASSERT_LE(deep_lines.size(), 5u) << run.result.report;
         for (const std::string& l : deep_lines) EXPECT_LE(l.size(), 80u) << l;
         EXPECT_EQ(deep_lines.front().rfind("korvel:", 0), 0u) << run.result.report;
-        EXPECT_EQ(deep_lines.back(), "korvel --check on this log lists all 34");
+        EXPECT_EQ(deep_lines.back(), "korvel --check on this log lists all 33");
     }
 
     EXPECT_EQ(run_options({"--strict"}).status, 3);
@@ -146,8 +147,8 @@ TEST(ReportRuns, CommandLineRunReportsAndStrictRefuses) {
     EXPECT_EQ(quiet.report,
               lines[0].substr(0, 8) +
                   "34 QSOs converted; LoTW would refuse 17, "
-                  "strict ADIF readers 20, lenient readers alter 18; 6 lines skipped; "
-                  "0 dupes; 1 date took the month of the line before\n");
+                  "strict ADIF readers 20, lenient readers alter 19; 3 lines skipped, "
+                  "2 empty, 1 not a QSO; 0 dupes; 1 date took the month of the line before\n");
     const std::string whole = test::read_file("whole.txt");
     EXPECT_EQ(whole.rfind("34 QSOs converted; LoTW would refuse 17,", 0), 0u) << whole;
     EXPECT_NE(whole.find("\nlog.DAT:36: LoTW, ADIF 3, lenient: mode \"RTT\" not in their mode "
@@ -159,7 +160,11 @@ TEST(ReportRuns, CommandLineRunReportsAndStrictRefuses) {
         << whole;
     std::size_t listed_in_file = 0;
     for (const std::string& l : lines_of(whole)) listed_in_file += l.rfind("log.DAT:", 0) == 0;
-    EXPECT_EQ(listed_in_file, 34u) << whole;
+    EXPECT_EQ(listed_in_file, 33u) << whole;
+    // The title is said once, in a note, and is no finding.
+    EXPECT_NE(whole.find("\nNot a QSO, left out: line 1 (the title).\n"), std::string::npos)
+        << whole;
+    EXPECT_EQ(whole.find("log.DAT:1:"), std::string::npos) << whole;
 
     // --check writes nothing, not even an empty file; stderr gets nothing,
     // and its listing, for standard output, is the whole report's.
@@ -172,9 +177,9 @@ TEST(ReportRuns, CommandLineRunReportsAndStrictRefuses) {
     const std::vector<std::string> listed = lines_of(listing);
     EXPECT_EQ(listed.back(),
               "log.DAT: 34 QSOs checked; LoTW would refuse 17, strict ADIF readers "
-              "20, lenient readers alter 18; 6 lines skipped; 0 dupes; 1 date took "
-              "the month of the line before");
-    for (std::size_t i = 0; i < 34; ++i) EXPECT_EQ(listed[i].rfind("log.DAT:", 0), 0u) << listed[i];
+              "20, lenient readers alter 19; 3 lines skipped, 2 empty, 1 not a QSO; 0 "
+              "dupes; 1 date took the month of the line before");
+    for (std::size_t i = 0; i < 33; ++i) EXPECT_EQ(listed[i].rfind("log.DAT:", 0), 0u) << listed[i];
     for (const std::string& l : lines_of(whole)) {
         if (l.rfind("log.DAT:", 0) == 0) {
             EXPECT_NE(listing.find(l + "\n"), std::string::npos) << l;

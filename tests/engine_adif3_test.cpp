@@ -95,9 +95,38 @@ TEST(AdifChecks, TypedFieldsOfExtraColumns) {
         {"prop_mode", "E", false},
         {"name", "anything", true},
         {"age", "", true},
+        // tcadif's DXCC entities: its list, spelt without leading zeros.
+        {"dxcc", "0", true},
+        {"dxcc", "291", true},
+        {"dxcc", "522", true},
+        {"dxcc", "014", false},
+        {"dxcc", "332", false},
+        {"dxcc", "523", false},
+        {"dxcc", "999", false},
+        // Its reading of a power: K and KW, and the letters of cut numbers.
+        {"rx_pwr", "1e2", true},
+        {"rx_pwr", "KW", true},
+        {"rx_pwr", "k", true},
+        {"rx_pwr", "t", true},
+        {"rx_pwr", "-0", true},
+        {"rx_pwr", "5.", true},
+        {"rx_pwr", ".", false},
+        {"rx_pwr", "-5", false},
+        {"rx_pwr", "1.5.2", false},
+        {"rx_pwr", "abc", false},
+        {"srx", "-0", true},
+        {"srx", "-1", false},
+        {"ten_ten", "1234567890", true},
+        {"ten_ten", "00", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(typed_field_problem(c.field, c.value).empty(), c.ok) << c.field << " " << c.value;
+    // ARRL_SECT is an enumeration tcadif holds no list of: any bytes, so
+    // long as each is one character to its UTF-8 reading.
+    EXPECT_TRUE(strict_takes_any_bytes("arrl_sect", "\x81"));
+    EXPECT_TRUE(strict_takes_any_bytes("arrl_sect", "\t1"));
+    EXPECT_FALSE(strict_takes_any_bytes("arrl_sect", "\xc3\xa4"));
+    EXPECT_FALSE(strict_takes_any_bytes("name", "\x81"));
 }
 
 TEST(Adif3Form, TextBecomesTrimmedAscii) {

@@ -74,6 +74,15 @@ TEST(LineReader, SplitsTheSameWayWhateverTheReadSizes) {
         {"a\r\nbc\x1A", {"a", "bc"}},
         {"line one\r\nline two\r\n\r\nline four", {"line one", "line two", "", "line four"}},
         {std::string("\xff\x00\t\r\n\x1b", 6), {std::string("\xff\x00\t", 3), "\x1b"}},
+        // A UTF-8 byte-order mark opening the log is no part of the first line;
+        // anywhere else, or cut short, its bytes are.
+        {"\xEF\xBB\xBF" " 20CW\r\nb", {" 20CW", "b"}},
+        {"\xEF\xBB\xBF", {}},
+        {"\xEF\xBB\xBF\r\n", {""}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", {"\xEF\xBB\xBF" "a"}},
+        {"\xEF\xBB", {"\xEF\xBB"}},
+        {"\xEF\xBB" "a\r", {"\xEF\xBB" "a"}},
+        {"a\r\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
     };
     const std::size_t whole = static_cast<std::size_t>(-1);
     for (const auto& c : cases) {

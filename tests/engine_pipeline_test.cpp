@@ -214,10 +214,14 @@ TEST(Pipeline, SameAsTheLoopAtEachKindOfChunkBoundary) {
         "\r\r\r\n\n\n",
         "",
         "\x1A",
+        "\xEF\xBB\xBF" + a + "\r\n" + a + "\r\n",
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         Outcome want;
         run_loop(cases[i], Mode::automatic, {}, want);
+        if (cases[i].starts_with("\xEF\xBB\xBF")) {
+            EXPECT_EQ(want.counter, 3) << "both QSOs";
+        }
         for (std::size_t chunk = 1; chunk <= 160; ++chunk) {
             Outcome got;
             run_pipeline(cases[i], Mode::automatic, {}, got, {chunk, 2}, chunk % 3 + 1);

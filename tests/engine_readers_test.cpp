@@ -119,6 +119,38 @@ TEST(LotwSigner, RecordVerdictsInTheSignersOrder) {
          false,
          ""},
     };
+    // The propagation mode and the satellite, after the band, as the signer
+    // spells them (trimmed, case kept).
+    auto with = [&](std::optional<std::string_view> p, std::optional<std::string_view> s) {
+        F r = good;
+        r.prop_mode = p;
+        r.sat_name = s;
+        return r;
+    };
+    const struct {
+        const char* what;
+        F record;
+        const char* reason;
+    } propagation[] = {
+        {"SAT and a satellite", with("SAT", "AO-7"), ""},
+        {"a padded SAT", with("\tSAT ", " QO-100"), ""},
+        {"EME alone", with("EME", std::nullopt), ""},
+        {"empty ones", with("", ""), ""},
+        {"RPT", with("RPT", std::nullopt), "Invalid PROP_MODE (RPT)"},
+        {"INTERNET", with("INTERNET", std::nullopt), "Invalid PROP_MODE (INTERNET)"},
+        {"small letters", with("sat", "AO-7"), "Invalid PROP_MODE (sat)"},
+        {"ISS", with("SAT", "ISS"), "Invalid SAT_NAME (ISS)"},
+        {"a satellite's small letters", with("EME", "ao-7"), "Invalid SAT_NAME (ao-7)"},
+        {"SAT alone", with("SAT", std::nullopt), "PROP_MODE = 'SAT' but no SAT_NAME"},
+        {"SAT, an empty satellite", with("SAT", ""), "PROP_MODE = 'SAT' but no SAT_NAME"},
+        {"a satellite alone", with(std::nullopt, "AO-7"), "SAT_NAME set but PROP_MODE is not 'SAT'"},
+        {"a satellite by EME", with("EME", "AO-7"), "SAT_NAME set but PROP_MODE is not 'SAT'"},
+    };
+    for (const auto& c : propagation) {
+        const LotwVerdict v = lotw_verdict(c.record);
+        EXPECT_EQ(v.refused, *c.reason != 0) << c.what;
+        EXPECT_EQ(v.reason, c.reason) << c.what;
+    }
     for (const auto& c : cases) {
         const LotwVerdict v = lotw_verdict(c.record);
         EXPECT_EQ(v.refused, c.refused) << c.what;

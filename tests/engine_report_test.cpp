@@ -154,16 +154,25 @@ TEST(ConversionReport, NamesEachTroubleWithItsLineAndItsReaders) {
         {qso(" 20", "CW", at, "   42",
              "Q1\x8e"
              "BC"),
-         kLotw | kStrict,
-         {"LOG.DAT:2: LoTW, ADIF 3: call \"Q1\\x8eBC\" holds bytes outside ASCII (code-page "
-          "text)"}},
+         kLotw | kStrict | kLenient,
+         {"LOG.DAT:2: LoTW, ADIF 3, lenient: call \"Q1\\x8eBC\" holds bytes outside ASCII "
+          "(code-page text)"}},
         // The signer trims the ends of a value, a strict reader refuses the tab.
         {qso(" 20", "CW", at, "   42", "Q1ABC\t"),
          kStrict,
          {"LOG.DAT:2: ADIF 3: call \"Q1ABC\\t\" holds a tab or control byte"}},
+        // PyQSO reads the file as UTF-8: a code-page letter in a field it keeps
+        // comes back as U+FFFD; UTF-8 text and fields it does not keep are whole.
         {qso(" 20", "CW", at, "   42", "Q1ABC", "J\x81RGEN"),
+         kStrict | kLenient,
+         {"LOG.DAT:2: ADIF 3, lenient: name \"J\\x81RGEN\" holds bytes outside ASCII (code-page "
+          "text)"}},
+        {qso(" 20", "CW", at, "   42", "Q1ABC", "J\xc3\x9cRGEN"),
          kStrict,
-         {"LOG.DAT:2: ADIF 3: name \"J\\x81RGEN\" holds bytes outside ASCII (code-page text)"}},
+         {"LOG.DAT:2: ADIF 3: name \"J\\xc3\\x9cRGEN\" holds bytes outside ASCII (UTF-8 text)"}},
+        {qso(" 20", "CW", at, "   42", "Q1ABC", "ANNA        J\x81RG"),
+         kStrict,
+         {"LOG.DAT:2: ADIF 3: qth \"J\\x81RG\" holds bytes outside ASCII (code-page text)"}},
         {qso(" 20", "CW", at, "   42", "Q1ABC", "GUS\tB"),
          kStrict,
          {"LOG.DAT:2: ADIF 3: name \"GUS\\tB\" holds a tab or control byte"}},
@@ -238,21 +247,41 @@ TEST(ConversionReport, CleanLogHasNoReadersFindings) {
     EXPECT_EQ(report.records_changed(), 0u);
 }
 
+// A QSO whose band code is not in the table is a finding; an empty line and
+// a line that is no QSO (the log's title, its last line) are counted apart,
+// the latter named once in a note, and never the first finding shown.
 TEST(ConversionReport, SkippedLinesAreCountedAndTheNonBlankNamed) {
     std::string six = qso("  6", "SSB", "05-Jan-03 11:20", "   20", "Q7ABC");
     ConversionReport report(options(Form::classic));
-    run("MIRA LOG  SPRINT  Q1XYZ\r\n\r\n   \r\n" + good(0) + "\r\n" + six + "\r\n", report);
-    EXPECT_EQ(report.skipped_lines(), 4u);
+    run("MIRA LOG  SPRINT  Q1XYZ\r\n\r\n   \r\n" + good(0) + "\r\n" + six + "\r\nEnd of log\r\n",
+        report);
+    EXPECT_EQ(report.skipped_lines(), 1u);
     EXPECT_EQ(report.blank_skipped_lines(), 2u);
+    EXPECT_EQ(report.text_lines(), 2u);
+    ASSERT_EQ(report.finding_count(), 1u);
+    EXPECT_EQ(report.findings()[0].line, 5u);
     const std::string text = report.text("contest.DAT");
-    EXPECT_NE(text.find("contest.DAT:1: skipped: band code \"MIR\" not in the table\n"
-                        "contest.DAT:5: skipped: band code \"  6\" not in the table\n"),
+    EXPECT_NE(text.find("\ncontest.DAT:5: skipped: band code \"  6\" not in the table\n"),
               std::string::npos)
         << text;
+    EXPECT_EQ(text.find("contest.DAT:1:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("contest.DAT:6:"), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "Not QSOs, left out: lines 1 (the title), 6 (the end).")) << text;
     EXPECT_EQ(report.counts(),
               "1 QSO converted; LoTW would refuse 0, strict ADIF readers 0, lenient readers alter "
-              "0; 4 lines skipped; 0 dupes");
+              "0; 1 line skipped, 2 empty, 2 not QSOs; 0 dupes");
     EXPECT_EQ(report.counts(true).substr(0, 13), "1 QSO checked");
+
+    // A line between QSOs that is none is neither title nor end; a log of
+    // QSOs alone says nothing of either.
+    ConversionReport middle(options(Form::classic));
+    run(good(0) + "\r\n-- page 2 --\r\n" + good(2) + "\r\n", middle);
+    EXPECT_TRUE(has_line(middle.text(), "Not a QSO, left out: line 2.")) << middle.text();
+    EXPECT_NE(middle.counts().find("; 0 lines skipped, 1 not a QSO; "), std::string::npos);
+    ConversionReport plain(options(Form::classic));
+    run(good(0) + "\r\n" + good(2) + "\r\n", plain);
+    EXPECT_NE(plain.counts().find("; 0 lines skipped; 0 dupes"), std::string::npos);
+    EXPECT_EQ(plain.text().find("left out"), std::string::npos);
 }
 
 TEST(ConversionReport, ContestIdAndColumnsAreJudgedToo) {
@@ -274,12 +303,41 @@ TEST(ConversionReport, ContestIdAndColumnsAreJudgedToo) {
                          "LOG.DAT:1: ADIF 3, lenient: cqz \"ANNA\" not a CQ zone from 1 to "
                          "40"))
         << text;
+    // LoTW's propagation modes and satellites, each judged beside the other.
+    s.column1 = {54, 8, "<prop_mode:"};
+    s.column2 = {62, 9, "<sat_name:"};
+    s.second_column = true;
+    auto line = [](int n, std::string_view exchange) {
+        return qso(" 20", "CW", "05-Jan-03 12:34", "   42", "Q1A" + std::string(1, 'A' + n),
+                   exchange) +
+               "\r\n";
+    };
+    text = report_of(line(0, "SAT     AO-7") + line(1, "EME     AO-7") + line(2, "SAT") +
+                         line(3, "RPT") + line(4, "SAT     ISS"),
+                     Form::classic, Mode::extra_column, s);
+    EXPECT_EQ(text.find("LOG.DAT:1:"), std::string::npos) << text;
+    for (const char* says :
+         {"LOG.DAT:2: LoTW: sat_name \"AO-7\" but prop_mode is not \"SAT\"",
+          "LOG.DAT:3: LoTW: prop_mode \"SAT\" but no sat_name",
+          "LOG.DAT:4: LoTW: prop_mode \"RPT\" not a propagation mode LoTW takes",
+          "LOG.DAT:5: LoTW: sat_name \"ISS\" not a satellite LoTW knows"})
+        EXPECT_TRUE(has_line(text, says)) << says << "\n" << text;
+    // tcadif takes any ARRL section; a DXCC code outside its list it refuses.
+    s.column2 = {};
+    s.second_column = false;
+    s.column1 = {54, 4, "<arrl_sect:"};
+    text = report_of(line(0, "\x81T") + line(1, "C\tT"), Form::classic, Mode::extra_column, s);
+    EXPECT_EQ(text.find("LOG.DAT:"), std::string::npos) << text;
+    s.column1 = {54, 4, "<dxcc:"};
+    text = report_of(line(0, "291") + line(1, "332"), Form::classic, Mode::extra_column, s);
+    EXPECT_EQ(text.find("LOG.DAT:1:"), std::string::npos) << text;
+    EXPECT_TRUE(has_line(text, "LOG.DAT:2: ADIF 3: dxcc \"332\" not a DXCC entity code")) << text;
 }
 
 // Every finding in input order, whatever its kind: the report's own
 // (skipped lines, dupes) among the judge's.
 TEST(ConversionReport, ListsEveryFindingInLineOrder) {
-    std::string log = "title line\r\n";
+    std::string log = qso("tit", "CW", "05-Jan-03 12:33", "   41", "Q1ABC") + "\r\n";
     for (int i = 0; i < 7; ++i)
         log += qso(" 20", "RTT", "05-Jan-03 12:34", "   42", "Q1ABC") + "\r\n";
     log += qso(" 20", "CW", "05-Jan-03 12:34", "   42", "") + "\r\n";

@@ -803,7 +803,7 @@ TEST(FaultTable, TheSpilledFindingsAreHadWholeOrTheRunSaysWhy) {
     test::TempDir dir;
     // Each line a finding: twice what memory keeps before the spill.
     std::string junk;
-    for (int i = 0; i < 20000; ++i) junk += "xx\r\n";
+    for (int i = 0; i < 20000; ++i) junk += "xx  05-Jan-03 12:34\r\n";
     test::write_file("junk.DAT", junk);
     test::write_file("plain", "a file, not a directory");
     test::write_file("junk.ADI", "an old output");

@@ -403,6 +403,12 @@ void Program::keep_report(const std::shared_ptr<ConversionReport>& report) {
             const std::string all = " lists all " + std::to_string(total);
             std::string l = "korvel --check" + settings_.check_options + (dash ? " -- " : " ") +
                             name + all;
+            // A pipe cannot be read again; without the options if they are too long.
+            if (input_is_stdin_) {
+                const std::string way = " on the saved log, or --report=FILE," + all;
+                l = "korvel --check" + settings_.check_options + way;
+                if (l.size() > kWidth) l = "korvel --check" + way;
+            }
             // A name too long for one row is left out: a second row would
             // push the banner out of view.
             if (l.size() > kWidth)

@@ -204,14 +204,15 @@ def test_brackets_in_values_the_user_gave(ctx):
 
 def test_code_page_letter_in_the_additional_comment(ctx):
     """The F5 mode's comment is written in the code page: a letter outside
-    ASCII is the strict readers' finding, and --adif3 spells it."""
+    ASCII is the strict readers' finding and PyQSO's (it reads UTF-8), and
+    --adif3 spells it."""
     require_locale("C.UTF-8")  # the option's text is read in the locale's encoding
     with Dir() as d:
         d.write("k.DAT", line())
         env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         r = d.run(ctx, ["--check", "--comment=\u00c4b", "-x", "54-57:name", "k"], env=env)
         out = r.stdout.decode("latin-1")
-        want = 'k.DAT:1: ADIF 3: name "\\x8eb 146" holds bytes outside ASCII (code-page text)'
+        want = 'k.DAT:1: ADIF 3, lenient: name "\\x8eb 146" holds bytes outside ASCII (code-page text)'
         check(want in out, "no %r in\n%s" % (want, out))
         check(r.returncode == 3, "status %d, want 3: strict readers refuse it" % r.returncode)
         r = d.run(ctx, ["--check", "--comment=Ab", "-x", "54-57:name", "k"], env=env)

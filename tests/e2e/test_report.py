@@ -106,7 +106,8 @@ def test_check_is_a_linter(ctx):
         # Only findings, the table after them, then one line of counts.
         check(lines[:len(findings)] == findings, "findings first: %r" % lines[:3])
         check(lines[-1].startswith(b"LOG.DAT: 515 QSOs checked; LoTW would refuse 135, strict "
-                                   b"ADIF readers 132, lenient readers alter 133; 7 lines skipped;"),
+                                   b"ADIF readers 132, lenient readers alter 137; 3 lines skipped, 3 empty, "
+                                   b"1 not a QSO;"),
               "counts last: %r" % lines[-1])
         check(b"QSOs by band and mode:" in lines, "the band and mode table")
         check(all(max(l) < 128 for l in lines if l), "plain ASCII")
@@ -140,6 +141,33 @@ def test_check_is_a_linter(ctx):
         for args, status in ((["--check", "contest"], 0), (["--strict", "-q", "contest"], 3)):
             c = run(ctx, args, d)
             check(c.returncode == status, "%s: status %d" % (" ".join(args), c.returncode))
+        # The example's title and last line are no findings: the short form
+        # shows its first QSO finding, and the note names them once.
+        c = run(ctx, ["-o", "title", "contest"], d)
+        check(b"contest.DAT:1:" not in c.stderr and b"contest.DAT:297:" not in c.stderr and
+              b"\ncontest.DAT:121: guessed: " in c.stderr, "no title finding: %r" % c.stderr)
+        c = run(ctx, ["--check", "contest"], d)
+        check(c.stdout.count(b"Not QSOs, left out: lines 1 (the title), 297 (the end).\n") == 1,
+              "the note on the title and the end: %r" % c.stdout[-600:])
+        # A piped log cannot be read again: the short form says how to list
+        # all, and --report=FILE lists as many.
+        log = open(os.path.join(d, "LOG.DAT"), "rb").read()
+        for args in ([], ["--adif3"]):
+            p = subprocess.run([ctx.korvel] + args + ["-o", "piped", "-"], cwd=d, input=log,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            last = p.stderr.split(b"\n")[-2]
+            said = re.match(rb"korvel --check%s on the saved log, or --report=FILE, lists all "
+                            rb"(\d+)$" % b"".join(b" " + a.encode() for a in args), last)
+            check(p.returncode == 0 and said, "piped %r: %r" % (args, p.stderr[-200:]))
+            check(len(p.stderr.split(b"\n")) - 1 <= 5 and
+                  all(len(l) <= 80 for l in p.stderr.split(b"\n")), "five rows of 80 at most")
+            p = subprocess.run([ctx.korvel] + args + ["-q", "--report=piped.txt", "-o", "piped",
+                                                      "-"], cwd=d, input=log,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            listed = [l for l in open(os.path.join(d, "piped.txt"), "rb").read().split(b"\n")
+                      if re.match(rb"-:\d+: ", l)]
+            check(len(listed) == int(said.group(1)), "--report=FILE lists %d of %s" % (
+                len(listed), said.group(1)))
         # With --adif3 the ADIF 3 form is judged, and the command says so.
         conv = run(ctx, ["--adif3", "LOG"], d)
         said = re.search(rb"korvel --check --adif3 LOG\.DAT lists all (\d+)\n$", conv.stderr)

@@ -44,8 +44,8 @@ def test_build_tree_program_finds_its_help(ctx):
 
 # The report's counts for the example log, the line -q leaves on stderr.
 REPORT_COUNTS = (b"korvel: 290 QSOs converted; LoTW would refuse 0, strict ADIF readers 0, "
-                 b"lenient readers alter 0; 7 lines skipped; 0 dupes; 1 date took the month of "
-                 b"the line before\n")
+                 b"lenient readers alter 0; 3 lines skipped, 2 empty, 2 not QSOs; 0 dupes; 1 date "
+                 b"took the month of the line before\n")
 
 
 def run(ctx, args, cwd, stdin=subprocess.DEVNULL):

@@ -39,7 +39,8 @@ def usage_error(message):
 
 
 COUNTS = (b": 290 QSOs converted; LoTW would refuse 0, strict ADIF readers 0, lenient readers "
-          b"alter 0; 7 lines skipped; 0 dupes; 1 date took the month of the line before\n")
+          b"alter 0; 3 lines skipped, 2 empty, 2 not QSOs; 0 dupes; 1 date took the month of the "
+          b"line before\n")
 
 
 def several_logs_named(ctx, d, r, before):

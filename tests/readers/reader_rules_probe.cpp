@@ -67,6 +67,8 @@ std::string answer(const std::string& kind, const std::vector<std::string>& args
             if (name == "SUBMODE") f.submode = value;
             if (name == "QSO_DATE") f.qso_date = value;
             if (name == "TIME_ON") f.time_on = value;
+            if (name == "PROP_MODE") f.prop_mode = value;
+            if (name == "SAT_NAME") f.sat_name = value;
         }
         const LotwVerdict v = lotw_verdict(f);
         return "{\"refused\":" + flag(v.refused) + ",\"q_block\":" + flag(v.q_block) +

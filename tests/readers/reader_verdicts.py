@@ -121,7 +121,16 @@ def run_tcadif(modules, adi, records, d):
             if have != put:
                 changed[name] = [put, have]
         out.append({"verdict": "alters", "changed": changed} if changed else {"verdict": "takes"})
-    files = {"parse": read["parse"], "streamed": read["streamed"], "version": read["version"]}
+    # The first record the whole text's reading cuts otherwise than written.
+    misread = None
+    raw = read["streamed"].pop("raw")
+    for i, rec in enumerate(records):
+        got = raw[i] if i < len(raw) else None
+        if got != {name: text(value) for name, value in rec["fields"]}:
+            misread = i
+            break
+    files = {"parse": read["parse"], "streamed": read["streamed"], "version": read["version"],
+             "first_misread": misread}
     return out, files
 
 
@@ -133,7 +142,8 @@ def pyqso_expected(fields):
     for name, value in fields:
         if name not in adif.AVAILABLE_FIELD_NAMES_ORDERED:
             continue
-        v = text(value)
+        # Bytes that are no UTF-8 stay apart from the U+FFFD PyQSO reads them as.
+        v = value.decode("utf-8", errors="surrogateescape")
         if name in PYQSO_UPPER:
             v = v.upper()
         if name in PYQSO_LOWER:
@@ -220,8 +230,8 @@ FORMS = {
 }
 
 
-def verdicts(korvel, cache, log, cases=None, signer=None):
-    """The whole JSON document for one log."""
+def verdicts(korvel, cache, log, cases=None, signer=None, extra=()):
+    """The whole JSON document for one log; `extra`: options for both forms."""
     signer = signer or lotw.Signer()
     modules = tcadif_modules(cache)
     lines = record_lines(log)
@@ -232,7 +242,8 @@ def verdicts(korvel, cache, log, cases=None, signer=None):
         with open(os.path.join(d, "LOG.DAT"), "wb") as f:
             f.write(log)
         for form, args in FORMS.items():
-            r = subprocess.run([korvel] + args + ["--report=report.txt", "-o", form, "LOG"], cwd=d,
+            r = subprocess.run([korvel] + args + list(extra) + ["--report=report.txt", "-o", form,
+                                                                 "LOG"], cwd=d,
                                env=dict(os.environ, SOURCE_DATE_EPOCH="1800000000"),
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE, timeout=120)
@@ -247,6 +258,8 @@ def verdicts(korvel, cache, log, cases=None, signer=None):
             tq = run_tqsl(signer, adi, records, d)
             tc, tc_files = run_tcadif(modules, adi, records, d)
             py, py_files = run_pyqso(adi, header, records)
+            first = tc_files.pop("first_misread")
+            tc_files["first_misread_line"] = lines[first] if first is not None else None
             rows = []
             for n, rec, a, b, c in zip(lines, records, tq, tc, py):
                 rows.append({"line": n, "case": case_of.get(n, ""), "lotw": a, "tcadif": b,

@@ -1,7 +1,7 @@
 // tcadif's verdicts on an ADIF file, printed as JSON: what ADIF.parse() does
 // with the whole file (its users get every record or none), and record by
 // record, each record's text read alone, whether tcadif takes it and the
-// fields it reads. The records' byte ranges come from the caller (a JSON
+// fields it reads (and those it was handed, "raw"). The records' byte ranges come from the caller (a JSON
 // file of [start, end] pairs), so that one record's damage cannot move the
 // next one's verdict.
 //   node tcadif_verdicts.js FILE.adi RANGES.json
@@ -33,7 +33,7 @@ function blocks(text) {
             const block = Object.fromEntries(fields);
             fields = [];
             if (field.fieldName === 'EOH') out.header = verdict(() => new Header(block));
-            else out.records.push(verdict(() => new QSO(block)));
+            else out.records.push(Object.assign(verdict(() => new QSO(block)), { raw: block }));
         } else {
             fields.push(field.toEntry());
         }
@@ -56,7 +56,10 @@ try {
     out.parse = { ok: false, reason: `${e.message}${e.field ? ' ' + e.field : ''}` };
 }
 const streamed = blocks(text);
-out.streamed = { header: streamed.header, records: streamed.records.length };
+// The fields of each record as the whole text's reading cut them, before
+// any check: where a length that counts bytes was read as characters.
+out.streamed = { header: streamed.header, records: streamed.records.length,
+                 raw: streamed.records.map(r => r.raw) };
 for (const [start, end] of ranges) {
     const alone = blocks(bytes.subarray(start, end).toString());
     out.records.push(alone.records.length === 1 ? alone.records[0]

@@ -309,6 +309,25 @@ def main():
                   (name, typed_seen))
         print("tcadif reads the ADIF 3 records of %d contests, both example logs: %s" %
               (len(names), ", ".join("%s %d" % kv for kv in sorted(typed_seen.items()))))
+        # A log that opens with a UTF-8 byte-order mark: the mark is no part
+        # of the first line, and both readers get its first QSO, in both forms.
+        with open(os.path.join(d, "bom.DAT"), "wb") as f:
+            f.write(b"\xef\xbb\xbf" + b"".join(
+                b" 20CW  05-Jan-03 12:0%d    %d  K%dABC          599  599 ANNA\r\n" % (n, n, n)
+                for n in (1, 2)))
+        for args in ([], ["--adif3"]):
+            r = run(a.korvel, args + ["-o", "bom", "bom"], d)
+            check(r.returncode == 0 and b"2 QSOs converted" in r.stderr and
+                  b"skipped" in r.stderr and b"0 lines skipped" in r.stderr,
+                  "bom %r: %r" % (args, r.stderr[-300:]))
+            adi = open(os.path.join(d, "bom.ADI"), "rb").read()
+            got = tcadif_read(modules, script, os.path.join(d, "bom.ADI"))
+            check([rec["ok"] and rec["fields"].get("CALL") for rec in got["records"]] ==
+                  ["K1ABC", "K2ABC"], "tcadif, bom %r: %r" % (args, got["records"]))
+            py = adif.ADIF().parse_adi(adi.decode("ascii"))
+            check([rec.get("CALL") for rec in py] == ["K1ABC", "K2ABC"],
+                  "PyQSO, bom %r: %r" % (args, py))
+        print("a byte-order mark: both QSOs read by tcadif and PyQSO, in both forms")
 
         print("tcadif refused (classic): %s" % summary(read, lines))
         print("tcadif refused (--adif3): %s" % summary(read3, lines))
@@ -328,7 +347,8 @@ def same(name, got, put):
     enumerations in one case."""
     if got is None:
         return False
-    put = put.decode("ascii", errors="replace")
+    # Bytes that are no UTF-8 stay apart from the U+FFFD a reader makes of them.
+    put = put.decode("utf-8", errors="surrogateescape")
     if name in ("CALL", "MODE", "SUBMODE", "BAND", "STATION_CALLSIGN", "OPERATOR", "MY_GRIDSQUARE"):
         return got.upper() == put.upper()
     return got == put

@@ -210,6 +210,32 @@ def values(signer, probe):
     return len(dates) + len(times), len(pairs), len(bands)
 
 
+def propagation(signer, probe):
+    """PROP_MODE and SAT_NAME pairs through the signer's record checks: its
+    verdict and its words are the probe's."""
+    modes = [b"AS", b"AUE", b"AUR", b"BS", b"ECH", b"EME", b"ES", b"F2", b"FAI", b"GWAVE",
+             b"INTERNET", b"ION", b"IRL", b"LOS", b"MS", b"RPT", b"RS", b"SAT", b"TEP", b"TR",
+             b"sat", b"Sat", b" SAT", b"SAT\t", b"XX", b"", None]
+    sats = [b"AO-7", b"ao-7", b"ISS", b"QO-100", b"Arsene", b"ARSENE", b" SO-50", b"XX-99", b"",
+            None]
+    pairs = [(m, t) for m in modes for t in sats]
+    base = b"<call:5>K1ABC<band:3>20m<mode:2>CW<qso_date:8>20030105<time_on:4>1234"
+    records = [base + (field(b"prop_mode", m) if m is not None else b"") +
+               (field(b"sat_name", t) if t is not None else b"") + b"<eor>" for m, t in pairs]
+    verdicts = signer_file(signer, records)
+    fixed = [(b"CALL", b"K1ABC"), (b"BAND", b"20m"), (b"MODE", b"CW"), (b"QSO_DATE", b"20030105"),
+             (b"TIME_ON", b"1234")]
+    answers = probe.ask([("lotw", [(n.decode(), v) for n, v in fixed] +
+                          ([("PROP_MODE", m)] if m is not None else []) +
+                          ([("SAT_NAME", t)] if t is not None else [])) for m, t in pairs])
+    for (m, t), (ok, reason), ans in zip(pairs, verdicts, answers):
+        check(ok is not None, "no verdict on %r %r" % (m, t))
+        mine = unhex(ans["reason"]).decode()
+        check(ans["refused"] == (not ok) and (ok or mine == reason),
+              "PROP_MODE %r SAT_NAME %r: signer %r, probe %r" % (m, t, reason or "takes", mine))
+    return len(pairs)
+
+
 def random_texts(signer, probe, seed=20, count=3000):
     """Random values and records from the pieces that trouble readers: the
     signer's date and time parsers and PyQSO's reader against the probe."""
@@ -323,11 +349,52 @@ def report_against_readers(doc):
             first = min(r["line"] for r in f["records"] if refused_by("tcadif", r))
             check("at line %d, the first record they refuse" % first in report,
                   "adif3: tcadif's first refusal is line %d" % first)
+        # Lengths count bytes: the note names the first record that a reader
+        # counting characters (tcadif on the whole text) cuts otherwise.
+        m = re.search(r"^Line (\d+) is the first whose value holds UTF-8 text", report, re.M)
+        misread = f["files"]["tcadif"]["first_misread_line"]
+        check((int(m.group(1)) if m else None) == misread,
+              "%s: tcadif's whole text first cuts line %r otherwise, the report's note: %r" % (
+                  form, misread, m.group(0) if m else None))
         nothing = "PyQSO imports nothing from this file" in report
         check(nothing == (not f["files"]["pyqso"]["import"]["ok"]),
               "%s: PyQSO's import %r, the report says it imports nothing: %s" % (
                   form, f["files"]["pyqso"]["import"], nothing))
     return disagree
+
+
+# Chosen columns the readers type or check, with values each reader takes
+# and refuses, in one log each: its options, then the values.
+COLUMNS = [
+    (["-x", "54-70:dxcc"], [b"0", b"1", b"14", b"014", b"291", b"332", b"523", b"999", b"-1",
+                            b"1 4", b"\x81"]),
+    (["-x", "54-70:rx_pwr"], [b"100", b"1e2", b"\x81", b"KW", b"k", b"-5", b"-0", b".", b"5.",
+                              b"1.5.2", b"abc", b"t", b"\xc3\xa4"]),
+    (["-x", "54-70:arrl_sect"], [b"CT", b"ct", b"XX", b"\x81", b"\t1", b"\xc3\xa4"]),
+    (["-x", "54-70:srx"], [b"0", b"-0", b"-1", b"12", b"1.5"]),
+    (["-x", "54-70:ten_ten"], [b"0", b"00", b"1", b"1234567890", b"-1"]),
+    (["-x", "54-61:prop_mode", "-x", "62-70:sat_name"],
+     [p.ljust(8) + s for p, s in [
+         (b"SAT", b"AO-7"), (b"SAT", b""), (b"RPT", b""), (b"INTERNET", b""), (b"LOS", b""),
+         (b"sat", b"AO-7"), (b"SAT", b"ISS"), (b"SAT", b"ao-7"), (b"", b"AO-7"), (b"EME", b"AO-7"),
+         (b"EME", b""), (b"F2", b""), (b"\tSAT", b"QO-100"), (b"SAT", b" SO-50")]]),
+    # Code-page letters, which PyQSO reads as UTF-8, and UTF-8 ones.
+    (["-x", "54-64:name"], [b"JURGEN", b"J\x81RGEN", b"J\xfcRGEN", b"JOS\xe9", b"J\xc3\x9cRGEN",
+                            b"ANNA"]),
+]
+
+
+def columns_against_readers(korvel, cache, signer):
+    """The report on each column log against every reader, both forms."""
+    disagree, records = [], 0
+    for args, values in COLUMNS:
+        log = b"".join(b" 20CW  05-Jan-03 12:%02d %4d  Q5%sX          599  599 %s\r\n" % (
+            i, i + 1, bytes([65 + i // 26, 65 + i % 26]), v) for i, v in enumerate(values))
+        doc = reader_verdicts.verdicts(korvel, cache, log, [(i + 1, repr(v)) for i, v in
+                                                            enumerate(values)], signer, args)
+        disagree += ["%s: %s" % (" ".join(args), d) for d in report_against_readers(doc)]
+        records += len(values)
+    return disagree, records
 
 
 def main():
@@ -349,6 +416,7 @@ def main():
         n_calls, q_block = call_shapes(a.korvel, signer, probe)
         n_times, n_modes, n_bands = values(signer, probe)
         n_random = random_texts(signer, probe)
+        n_propagation = propagation(signer, probe)
 
         log, cases = damaged_log.make()
         doc = reader_verdicts.verdicts(a.korvel, a.cache, log, cases, signer)
@@ -382,6 +450,9 @@ def main():
         disagree = report_against_readers(doc)
         check(not disagree, "the report and the readers disagree on %d records:\n  " % len(
             disagree) + "\n  ".join(disagree[:40]))
+        disagree, n_columns = columns_against_readers(a.korvel, a.cache, signer)
+        check(not disagree, "on chosen columns the report and the readers disagree:\n  " +
+              "\n  ".join(disagree[:40]))
         # With --adif3, PyQSO imports every record of the damaged log.
         adif3 = doc["forms"]["adif3"]
         check(adif3["files"]["pyqso"]["import"]["ok"] and
@@ -394,6 +465,9 @@ def main():
         print("values: %d dates and times, %d modes, %d bands agree with the signer" % (
             n_times, n_modes, n_bands))
         print("random: %d dates, times and PyQSO records agree with the probe" % n_random)
+        print("propagation: %d PROP_MODE and SAT_NAME pairs agree with the signer" % n_propagation)
+        print("columns: the report names each reader on exactly the records it refuses or "
+              "alters, on %d values of typed and LoTW's columns, both forms" % n_columns)
         for form, f in doc["forms"].items():
             print("%s: %s" % (form, ", ".join("%s %d" % kv for kv in f["counts"].items())))
             print("  whole file: tcadif ADIF.parse %s; PyQSO import %s" % (
@@ -422,7 +496,7 @@ def records_against_probe_bytes(doc, adis, probe):
     disagree = []
     for form, f in doc["forms"].items():
         records, _ = reader_verdicts.written(adis[form])
-        keep = {"CALL", "BAND", "MODE", "SUBMODE", "QSO_DATE", "TIME_ON"}
+        keep = {"CALL", "BAND", "MODE", "SUBMODE", "QSO_DATE", "TIME_ON", "PROP_MODE", "SAT_NAME"}
         answers = probe.ask([("lotw", [(n, v) for n, v in rec["fields"] if n in keep])
                              for rec in records])
         for r, ans in zip(f["records"], answers):

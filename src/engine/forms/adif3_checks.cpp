@@ -26,6 +26,31 @@ constexpr std::array<std::string_view, 49> kModes = {
 
 constexpr auto kAdifBands = band_plan_names();
 
+// The DXCC entity codes tcadif 2.4 takes, sorted: its list of entities, the
+// deleted ones among them; a code outside it is refused.
+constexpr std::array<std::uint16_t, 403> kDxccCodes = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
+    26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49,
+    50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 74,
+    75, 76, 77, 78, 79, 80, 81, 82, 84, 85, 86, 88, 89, 90, 91, 93, 94, 95, 96, 97, 98, 99, 100,
+    101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119,
+    120, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139,
+    140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 157, 158, 159,
+    160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178,
+    179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197,
+    198, 199, 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216,
+    217, 218, 219, 220, 221, 222, 223, 224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235,
+    236, 237, 238, 239, 240, 241, 242, 243, 244, 245, 246, 247, 248, 249, 250, 251, 252, 253, 254,
+    255, 256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273,
+    274, 275, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 291, 292, 293,
+    294, 295, 296, 297, 298, 299, 301, 302, 303, 304, 305, 306, 307, 308, 309, 312, 315, 318, 321,
+    324, 327, 330, 333, 336, 339, 342, 344, 345, 348, 354, 363, 369, 370, 372, 375, 376, 378, 379,
+    381, 382, 384, 386, 387, 390, 391, 400, 401, 402, 404, 406, 408, 409, 410, 411, 412, 414, 416,
+    420, 422, 424, 428, 430, 432, 434, 436, 438, 440, 442, 444, 446, 450, 452, 453, 454, 456, 458,
+    460, 462, 464, 466, 468, 470, 474, 478, 480, 482, 483, 488, 489, 490, 492, 493, 497, 499, 501,
+    502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520,
+    521, 522};
+
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return ascii_equal_ci(a, b);
@@ -129,6 +154,23 @@ bool whole_number_in(std::string_view s, long low, long high) {
     return v >= low && v <= high;
 }
 
+// tcadif's reading of a power: "K" or "KW" for 1000 and the letters of cut
+// numbers for their digits (T 0, A 1, U 2, V 3, E 5, G 7, D 8, N 9, any
+// case), then ADIF's Number.
+bool tcadif_power(std::string_view value, double& v) {
+    if (ascii_equal_ci(value, "k") || ascii_equal_ci(value, "kw")) {
+        v = 1000;
+        return true;
+    }
+    static constexpr std::string_view kCut = "TAUV?E?GDN";
+    std::string digits(value);
+    for (char& c : digits)
+        if (const std::size_t at = kCut.find(ascii_upper(c)); at != std::string_view::npos &&
+                                                             kCut[at] != '?')
+            c = static_cast<char>('0' + at);
+    return is_number(digits, v);
+}
+
 bool letter_in(char c, char first, char last) {
     c = ascii_upper(c);
     return c >= first && c <= last;
@@ -208,13 +250,27 @@ std::string_view typed_field_problem(std::string_view field, std::string_view va
     double v = 0;
     if (field == "age")
         return is_number(value, v) && v >= 0 && v <= 120 ? "" : "not an age from 0 to 120";
-    if (field == "rx_pwr") return is_number(value, v) && v >= 0 ? "" : "not a power in watts";
-    if (field == "srx") return is_whole_number(value) ? "" : "not a whole number";
+    if (field == "rx_pwr") return tcadif_power(value, v) && v >= 0 ? "" : "not a power in watts";
+    // tcadif reads "-0" as 0 (parseInt).
+    if (field == "srx")
+        return is_whole_number(value) || (value.size() > 1 && value[0] == '-' &&
+                                          value.find_first_not_of('0', 1) == std::string_view::npos)
+                   ? ""
+                   : "not a whole number";
     if (field == "ten_ten")
-        return whole_number_in(value, 1, 999999999) ? "" : "not a number from 1 on";
+        return is_whole_number(value) && value.find_first_not_of('0') != std::string_view::npos
+                   ? ""
+                   : "not a number from 1 on";
     if (field == "cqz") return whole_number_in(value, 1, 40) ? "" : "not a CQ zone from 1 to 40";
     if (field == "ituz") return whole_number_in(value, 1, 90) ? "" : "not an ITU zone from 1 to 90";
-    if (field == "dxcc") return is_whole_number(value) ? "" : "not a DXCC entity number";
+    if (field == "dxcc") {
+        // As tcadif's list spells the codes: no leading zero.
+        const bool ok = is_whole_number(value) && value.size() <= 3 &&
+                        (value.size() == 1 || value[0] != '0') &&
+                        std::binary_search(kDxccCodes.begin(), kDxccCodes.end(),
+                                           static_cast<std::uint16_t>(std::stoi(std::string(value))));
+        return ok ? "" : "not a DXCC entity code";
+    }
     if (field == "gridsquare") {
         bool ok = value.size() == 2 ? letter_in(value[0], 'A', 'R') && letter_in(value[1], 'A', 'R')
                                     : is_locator(value);
@@ -245,6 +301,18 @@ std::string_view typed_field_problem(std::string_view field, std::string_view va
         return ok ? "" : "not an IOTA reference (EU-005)";
     }
     return {};
+}
+
+bool strict_takes_any_bytes(std::string_view field, std::string_view value) {
+    if (field != "arrl_sect") return false;
+    // A byte that may lead a UTF-8 sequence, followed by one that may go on
+    // with it, can be one character of two bytes or more.
+    for (std::size_t i = 0; i + 1 < value.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(value[i]);
+        const auto next = static_cast<unsigned char>(value[i + 1]);
+        if (lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF) return false;
+    }
+    return true;
 }
 
 }  // namespace korvel

@@ -50,4 +50,10 @@ bool is_locator(std::string_view locator);
 // empty. The field name is in lower case, as the tag text holds it.
 std::string_view typed_field_problem(std::string_view field, std::string_view value);
 
+// Whether strict readers take this value of a chosen column's field
+// whatever its bytes: tcadif reads ARRL_SECT as an enumeration it holds no
+// list of, so long as the value is as many characters as bytes (it reads
+// UTF-8, and a length counts bytes).
+bool strict_takes_any_bytes(std::string_view field, std::string_view value);
+
 }  // namespace korvel

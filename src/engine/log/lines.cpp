@@ -64,8 +64,25 @@ std::size_t cut_at_end_of_log(const char* p, std::size_t n, bool& ended) {
     return n;
 }
 
+std::size_t read_log_start(ByteSource& source, char* dst, std::size_t cap) {
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    std::size_t n = 0;
+    // Enough bytes to tell, however few each read hands over.
+    while (n < cap && n < 3) {
+        const std::size_t got = source.read(dst + n, cap - n);
+        if (got == 0) return n;
+        if (std::memcmp(dst, kMark, std::min<std::size_t>(n + got, 3)) != 0) return n + got;
+        n += got;
+    }
+    if (n < 3) return n;
+    std::memmove(dst, dst + 3, n - 3);
+    n -= 3;
+    return n > 0 ? n : source.read(dst, cap);
+}
+
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size, std::size_t keep, LineEnds ends)
-    : source_(source), cap_(std::max<std::size_t>(buffer_size, 1)), keep_(keep) {
+    : source_(source), cap_(std::max<std::size_t>(buffer_size, kLeastRead)), keep_(keep),
+      at_start_(ends == LineEnds::undecided) {
     rule_.set(ends);
     // Not value-initialised: only the padding is read before it is written.
     buf_.reset(new char[cap_ + kLinePad]);
@@ -80,7 +97,9 @@ bool LineReader::fill() {
         pos_ = 0;
     }
     if (end_ == cap_) return false;
-    const std::size_t n = source_.read(buf_.get() + end_, cap_ - end_);
+    const std::size_t n = at_start_ ? read_log_start(source_, buf_.get() + end_, cap_ - end_)
+                                    : source_.read(buf_.get() + end_, cap_ - end_);
+    at_start_ = false;
     if (n == 0) {
         done_ = true;
         if (source_.stopped_by() != 0) {

@@ -56,6 +56,13 @@ class LineEndRule {
 // Bytes from the first 0x1A on are not part of the log: the size kept.
 std::size_t cut_at_end_of_log(const char* p, std::size_t n, bool& ended);
 
+// A UTF-8 byte-order mark (EF BB BF) that opens a log is no part of its
+// first line: the first read of a log, up to cap bytes with the mark left
+// out; 0 only at the end.
+std::size_t read_log_start(ByteSource& source, char* dst, std::size_t cap);
+// The least room a reader of logs reads into: the mark fits.
+inline constexpr std::size_t kLeastRead = 4;
+
 // An LF right after a CR belongs to it: past that LF, if the bytes from p
 // (up to end) begin with one after a CR just before p.
 inline const char* past_lf_of_cr(const char* p, const char* end) {
@@ -93,7 +100,8 @@ class LineReader {
   public:
     static constexpr std::size_t kWholeLine = static_cast<std::size_t>(-1);
 
-    // `ends`: undecided lets the first line end decide, as for a log.
+    // `ends`: undecided lets the first line end decide, as for a log, and a
+    // byte-order mark that opens it is left out.
     explicit LineReader(ByteSource& source, std::size_t buffer_size = 1 << 20,
                         std::size_t keep = kWholeLine, LineEnds ends = LineEnds::undecided);
 
@@ -148,6 +156,7 @@ class LineReader {
     bool done_ = false;     // the source is exhausted or a 0x1A was seen
     bool skip_lf_ = false;  // a CR ended the buffer; an LF starting the next belongs to it
     bool stopped_ = false;
+    bool at_start_;         // nothing read yet, of a log
     std::uint64_t line_length_ = 0;
     std::string long_line_;  // what is kept of a long line, then the padding
 };

@@ -12,6 +12,7 @@
 #include "engine/forms/band_plan.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/forms/adif3_checks.hpp"
+#include "engine/verdicts/readers.hpp"
 
 namespace korvel {
 
@@ -91,8 +92,8 @@ std::string reason(const Finding& f) {
             return head + "not a whole number";
         case FindingKind::wrong_type: {
             std::string scratch;
-            const std::string_view problem =
-                typed_field_problem(f.field, adif3_text(f.value, scratch));
+            std::string_view problem = typed_field_problem(f.field, adif3_text(f.value, scratch));
+            if (problem.empty()) problem = lotw_propagation_words(f.field, f.value);
             return head + std::string(problem.empty() ? "not a number" : problem);
         }
         case FindingKind::month_unknown:
@@ -325,10 +326,31 @@ std::uint64_t ConversionReport::records_for(Readers reader) const {
     return 0;
 }
 
+namespace {
+
+// A QSO line holds a date DD-MMM-YY near where the layout puts it, even
+// with its columns shifted; a log's title and its last lines do not.
+bool qso_shaped(std::string_view line) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::size_t end = std::min<std::size_t>(line.size(), layout::hour.first + 8);
+    for (std::size_t i = 0; i + 9 <= end; ++i)
+        if (digit(line[i]) && digit(line[i + 1]) && line[i + 2] == '-' && line[i + 6] == '-' &&
+            digit(line[i + 7]) && digit(line[i + 8]))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void ConversionReport::line_skipped(std::uint64_t line_number, std::string_view line) {
     ++skipped_;
     if (line.find_first_not_of(' ') == std::string_view::npos) {
         ++blank_skipped_;
+        return;
+    }
+    if (!qso_shaped(line)) {
+        if (text_line_numbers_.size() < kTextLinesNamed) text_line_numbers_.push_back(line_number);
+        ++text_lines_;
         return;
     }
     list_.add(line_number, FindingKind::skipped, 0, {}, take(line, layout::band));
@@ -339,6 +361,10 @@ void ConversionReport::add(FindingKind kind, Readers who, std::string_view field
     who_ |= who;
     std::string_view detail;
     switch (kind) {
+        case FindingKind::non_ascii:
+            if (first_utf8_line_ == 0 && options_.form == Form::classic && is_utf8_text(value))
+                first_utf8_line_ = line_;
+            break;
         case FindingKind::written_otherwise:
             changed_here_ = true;
             break;
@@ -360,6 +386,8 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
                                         std::string_view written, const QsoFields& f,
                                         const Exchange& x) {
     ++records_;
+    if (first_record_line_ == 0) first_record_line_ = n;
+    last_record_line_ = n;
     line_ = n;
     fields_ = &f;
     who_ = 0;
@@ -518,6 +546,15 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     robot_ += later->robot_;
     if (first_strict_line_ == 0 && later->first_strict_line_ != 0)
         first_strict_line_ = later->first_strict_line_ + lines_before;
+    if (first_utf8_line_ == 0 && later->first_utf8_line_ != 0)
+        first_utf8_line_ = later->first_utf8_line_ + lines_before;
+    if (later->first_record_line_ != 0) {
+        if (first_record_line_ == 0) first_record_line_ = later->first_record_line_ + lines_before;
+        last_record_line_ = later->last_record_line_ + lines_before;
+    }
+    text_lines_ += later->text_lines_;
+    for (const std::uint64_t n : later->text_line_numbers_)
+        if (text_line_numbers_.size() < kTextLinesNamed) text_line_numbers_.push_back(n + lines_before);
 
     // The chunk's findings in order, with the dupes of earlier chunks that
     // only now are known put in their places: after the judge's findings of
@@ -614,7 +651,9 @@ std::string ConversionReport::counts(bool checked) const {
         s += ", the contest's robot would misread " + number(robot_);
         s += "; " + plural(x_qsos_, "X-QSO line", "X-QSO lines");
     }
-    s += "; " + plural(skipped_, "line", "lines") + " skipped";
+    s += "; " + plural(skipped_lines(), "line", "lines") + " skipped";
+    if (blank_skipped_ > 0) s += ", " + number(blank_skipped_) + " empty";
+    if (text_lines_ > 0) s += ", " + number(text_lines_) + (text_lines_ == 1 ? " not a QSO" : " not QSOs");
     s += "; " + plural(dupes(), "dupe", "dupes");
     if (guessed_ > 0)
         s += "; " + plural(guessed_, "date", "dates") + " took the month of the line before";
@@ -653,6 +692,22 @@ std::string ConversionReport::linter_line(std::string_view log, const Finding& f
 std::vector<std::string> ConversionReport::notes() const {
     std::vector<std::string> out;
     if (ends_ == LineEnds::text) out.push_back("Line ends: " + std::string(line_ends_text(ends_)));
+    if (text_lines_ > 0) {
+        // Before the first QSO the log's title, after the last its end.
+        std::string s = text_lines_ == 1 ? "Not a QSO, left out: line " : "Not QSOs, left out: lines ";
+        for (std::size_t i = 0; i < text_line_numbers_.size(); ++i) {
+            const std::uint64_t n = text_line_numbers_[i];
+            if (i > 0) s += ", ";
+            s += number(n);
+            if (records_ > 0 && n < first_record_line_)
+                s += " (the title)";
+            else if (records_ > 0 && n > last_record_line_)
+                s += " (the end)";
+        }
+        if (text_lines_ > text_line_numbers_.size())
+            s += " and " + number(text_lines_ - text_line_numbers_.size()) + " more";
+        out.push_back(s + ".");
+    }
     if (records_ == 0) return out;
     if (options_.form == Form::classic)
         out.push_back(
@@ -662,6 +717,11 @@ std::vector<std::string> ConversionReport::notes() const {
         out.push_back(
             "Strict ADIF readers that read a whole file at once refuse all of it, at line " +
             number(first_strict_line_) + ", the first record they refuse.");
+    if (first_utf8_line_ != 0)
+        out.push_back("Line " + number(first_utf8_line_) +
+                      " is the first whose value holds UTF-8 text, whose length counts bytes: "
+                      "readers that count characters lose the field after such a value, or the "
+                      "record it ends (--adif3 writes ASCII).");
     if ((options_.form == Form::cabrillo || options_.contest_row) && robot_ * 2 > records_)
         out.push_back("The robot would misread " + number(robot_) + " of " + number(records_) +
                       " QSOs: are these " + options_.contest + "'s exchanges? is -c right?");

@@ -130,8 +130,12 @@ class ConversionReport : public ConversionObserver, private FindingSink {
 
     const ReportOptions& options() const { return options_; }
     std::uint64_t records() const { return records_; }
-    std::uint64_t skipped_lines() const { return skipped_; }  // blank ones included
+    // Lines not converted: QSOs whose band code is not in the table (each a
+    // finding), empty ones, and the lines that are not QSOs at all (the
+    // log's title and last lines), which the notes name.
+    std::uint64_t skipped_lines() const { return skipped_ - blank_skipped_ - text_lines_; }
     std::uint64_t blank_skipped_lines() const { return blank_skipped_; }
+    std::uint64_t text_lines() const { return text_lines_; }
     // Records LoTW (strict readers) would refuse; records lenient readers alter.
     std::uint64_t records_for(Readers reader) const;
     // Whether LoTW, a strict reader or the contest's robot would refuse a record.
@@ -196,6 +200,13 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::vector<std::string> contest_words_;
     std::string contest_text_;
     std::uint64_t first_strict_line_ = 0;  // 0: none
+    std::uint64_t first_utf8_line_ = 0;    // the first record with UTF-8 text (classic form)
+    // The lines that are not QSOs: how many, the first few, and the lines
+    // of the first and the last record, which tell the title from the end.
+    std::uint64_t text_lines_ = 0;
+    std::vector<std::uint64_t> text_line_numbers_;
+    static constexpr std::size_t kTextLinesNamed = 4;
+    std::uint64_t first_record_line_ = 0, last_record_line_ = 0;
     // The record being judged.
     std::uint64_t line_ = 0;
     Readers who_ = 0;

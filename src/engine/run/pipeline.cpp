@@ -104,7 +104,7 @@ struct Chunk {
 class ChunkReader {
   public:
     ChunkReader(ByteSource& in, std::size_t chunk, std::size_t keep)
-        : in_(in), cap_(chunk), keep_(keep), carry_(chunk) {}
+        : in_(in), cap_(std::max(chunk, kLeastRead)), keep_(keep), carry_(cap_) {}
 
     void fill(Chunk& c);
 
@@ -122,6 +122,7 @@ class ChunkReader {
     bool pending_lf_ = false;  // a chunk ended in CR: an LF coming next belongs to it
     bool done_ = false;        // the source is exhausted or a 0x1A was seen
     bool stopped_ = false;     // the source's reading stopped
+    bool at_start_ = true;     // nothing read yet
     LineEndRule rule_;
 };
 
@@ -129,7 +130,8 @@ class ChunkReader {
 // arrive, and an LF that belongs to the CR ending the last chunk is dropped.
 std::size_t ChunkReader::read_some(char* dst, std::size_t cap) {
     while (!done_) {
-        std::size_t n = in_.read(dst, cap);
+        std::size_t n = at_start_ ? read_log_start(in_, dst, cap) : in_.read(dst, cap);
+        at_start_ = false;
         if (n == 0) {
             done_ = true;
             stopped_ = in_.stopped_by() != 0;

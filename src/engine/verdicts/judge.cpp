@@ -149,11 +149,19 @@ Readers mode_readers(std::string_view mode, std::string_view submode) {
     return who;
 }
 
-void bytes_finding(std::string_view field, std::string_view v, Readers also, FindingSink& out) {
+// `who`: the readers the bytes trouble.
+void bytes_finding(std::string_view field, std::string_view v, Readers who, FindingSink& out) {
+    if (who == 0) return;
     if (has_control_byte(v))
-        out.add(FindingKind::control_bytes, kStrict | also, field, v);
+        out.add(FindingKind::control_bytes, who, field, v);
     else if (has_non_ascii_byte(v))
-        out.add(FindingKind::non_ascii, kStrict | also, field, v);
+        out.add(FindingKind::non_ascii, who, field, v);
+}
+
+// PyQSO reads the file as UTF-8: a code-page byte in a field it keeps
+// comes back as U+FFFD.
+Readers lenient_on_bytes(std::string_view name, std::string_view v) {
+    return has_non_ascii_byte(v) && !is_utf8_text(v) && pyqso_on(name, v) >= 0 ? kLenient : 0;
 }
 
 // Whether a place after I writes a field at all.
@@ -234,8 +242,25 @@ RecordJudge::Verdicts RecordJudge::band_verdicts_of(const QsoFields& f) {
     return v;
 }
 
-Readers RecordJudge::column_readers(std::string_view name, std::string_view value) {
-    return lenient_drops(name, value);
+// A chosen column's value: PyQSO's drop for its type, and LoTW's rules on
+// the propagation mode and the satellite, each judged beside the other
+// column of the record (as the ADIF 3 form spells it in that form).
+Readers RecordJudge::column_readers(std::string_view name, std::string_view value,
+                                    const Exchange& x) {
+    Readers who = lenient_drops(name, value);
+    if (name != "prop_mode" && name != "sat_name") return who;
+    std::optional<std::string_view> prop_mode, sat_name;
+    std::string spelt_prop_mode, spelt_sat_name;
+    const bool adif3 = form_ == Form::adif3;
+    for (const auto& [tag, v] : {std::pair{x.tag1, x.value1}, std::pair{x.tag2, x.value2}}) {
+        if (tag == "<prop_mode:" && !prop_mode)
+            prop_mode = adif3 ? adif3_text(v, spelt_prop_mode) : v;
+        else if (tag == "<sat_name:" && !sat_name)
+            sat_name = adif3 ? adif3_text(v, spelt_sat_name) : v;
+    }
+    (name == "prop_mode" ? prop_mode : sat_name) = value;
+    if (lotw_propagation_problem(prop_mode, sat_name).field == name) who |= kLotw;
+    return who;
 }
 
 // Most calls come again and again: the note that stays with the call says
@@ -270,7 +295,13 @@ template <RecordOrder O, std::size_t I>
         if constexpr (check == FieldCheck::call)
             if (lotw_call(v) == LotwCall::bad) also |= kLotw;
         also |= lenient_drops(name(), v);  // a kept text with a line feed is dropped
-        bytes_finding(name(), v, also, out);
+        also |= lenient_on_bytes(name(), v);
+        Readers strict = kStrict;
+        if constexpr (check == FieldCheck::typed) {
+            also |= column_readers(name(), v, x) & kLotw;
+            if (strict_takes_any_bytes(name(), v)) strict = 0;
+        }
+        bytes_finding(name(), v, strict | also, out);
         return;
     }
     if constexpr (check == FieldCheck::mode) {
@@ -285,7 +316,7 @@ template <RecordOrder O, std::size_t I>
         if (call_refused(v)) out.add(FindingKind::not_call_sign, kLotw, name(), v);
     } else if constexpr (check == FieldCheck::typed) {
         Readers who = typed_field_problem(name(), v).empty() ? 0 : kStrict;
-        who |= column_readers(name(), v);
+        who |= column_readers(name(), v, x);
         if (who) out.add(FindingKind::wrong_type, who, name(), v);
     }
 }
@@ -539,7 +570,7 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
                 if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
                 if (field_row(field).check == FieldCheck::typed) {
                     Readers who = typed_field_problem(name, t).empty() ? 0 : kStrict;
-                    who |= column_readers(name, t);
+                    who |= column_readers(name, t, x);
                     if (who) out.add(FindingKind::wrong_type, who, name, v);
                 }
                 break;

@@ -126,7 +126,7 @@ class RecordJudge {
     Readers date_readers_slow(std::string_view date);
     Verdicts mode_verdicts_of(std::string_view mode);
     Verdicts band_verdicts_of(const QsoFields& f);
-    Readers column_readers(std::string_view tag, std::string_view value);
+    Readers column_readers(std::string_view name, std::string_view value, const Exchange& x);
     bool call_refused(std::string_view call);  // by LoTW's check, the Q block apart
     // PyQSO's reading of a record that holds "<" or ">", and of one that
     // holds an empty field.

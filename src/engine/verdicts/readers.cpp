@@ -399,6 +399,25 @@ constexpr std::array<std::string_view, 30> kLotwBands = {
     "9CM",   "6CM",  "3CM",  "1.25CM", "6MM",   "4MM", "2.5MM", "2MM",  "1MM",  "SUBMM",
 };
 
+// The signer's propagation modes and satellites, as its configuration
+// spells them (sorted).
+constexpr std::array<std::string_view, 16> kLotwPropagation = {
+    "AS", "AUE", "AUR", "BS", "ECH", "EME", "ES", "F2",
+    "FAI", "ION", "IRL", "MS", "RS", "SAT", "TEP", "TR",
+};
+constexpr std::array<std::string_view, 84> kLotwSatellites = {
+    "AISAT1", "AO-10",  "AO-109", "AO-13",  "AO-16",  "AO-21",  "AO-27",  "AO-3",   "AO-4",
+    "AO-40",  "AO-51",  "AO-6",   "AO-7",   "AO-73",  "AO-8",   "AO-85",  "AO-91",  "AO-92",
+    "ARISS",  "Arsene", "BO-102", "BY70-1", "CAS-2T", "CAS-3H", "CAS-4A", "CAS-4B", "DO-64",
+    "EO-79",  "EO-88",  "FO-12",  "FO-20",  "FO-29",  "FO-99",  "FS-3",   "HO-107", "HO-113",
+    "HO-68",  "IO-86",  "JO-97",  "KEDR",   "LO-19",  "LO-78",  "LO-87",  "LO-90",  "MAYA-3",
+    "MAYA-4", "MIREX",  "MO-112", "NO-103", "NO-104", "NO-44",  "NO-83",  "NO-84",  "PO-101",
+    "QO-100", "RS-1",   "RS-10",  "RS-11",  "RS-12",  "RS-13",  "RS-15",  "RS-2",   "RS-44",
+    "RS-5",   "RS-6",   "RS-7",   "RS-8",   "SAREX",  "SO-35",  "SO-41",  "SO-50",  "SO-67",
+    "TAURUS", "TO-108", "UKUBE1", "UO-14",  "UVSQ",   "VO-52",  "XW-2A",  "XW-2B",  "XW-2C",
+    "XW-2D",  "XW-2E",  "XW-2F",
+};
+
 bool c_space(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -511,6 +530,29 @@ LotwCall lotw_call(std::string_view call) {
     return call[0] == 'Q' || call[0] == 'q' ? LotwCall::q_block : LotwCall::good;
 }
 
+LotwPropagation lotw_propagation_problem(std::optional<std::string_view> prop_mode,
+                                         std::optional<std::string_view> sat_name) {
+    const std::string_view p = lotw_trimmed(prop_mode.value_or(""));
+    const std::string_view s = lotw_trimmed(sat_name.value_or(""));
+    if (!p.empty() && !has(kLotwPropagation, p))
+        return {"prop_mode", "Invalid PROP_MODE (" + std::string(p) + ")"};
+    if (!s.empty() && !has(kLotwSatellites, s))
+        return {"sat_name", "Invalid SAT_NAME (" + std::string(s) + ")"};
+    if (p == "SAT" && s.empty()) return {"prop_mode", "PROP_MODE = 'SAT' but no SAT_NAME"};
+    if (!s.empty() && p != "SAT") return {"sat_name", "SAT_NAME set but PROP_MODE is not 'SAT'"};
+    return {};
+}
+
+std::string_view lotw_propagation_words(std::string_view name, std::string_view value) {
+    const std::string_view v = lotw_trimmed(value);
+    if (name == "prop_mode")
+        return has(kLotwPropagation, v) ? "but no sat_name" : "not a propagation mode LoTW takes";
+    if (name == "sat_name")
+        return has(kLotwSatellites, v) ? "but prop_mode is not \"SAT\""
+                                       : "not a satellite LoTW knows";
+    return {};
+}
+
 LotwVerdict lotw_verdict(const LotwFields& r) {
     LotwVerdict v;
     auto refuse = [&v](std::string reason) {
@@ -553,6 +595,8 @@ LotwVerdict lotw_verdict(const LotwFields& r) {
         return refuse("Invalid MODE (" + upper(lotw_trimmed(*r.mode)) + ")");
     if (!lotw_takes_band(*r.band))
         return refuse("Invalid BAND (" + upper(lotw_trimmed(*r.band)) + ")");
+    if (LotwPropagation p = lotw_propagation_problem(r.prop_mode, r.sat_name); !p.field.empty())
+        return refuse(std::move(p.reason));
     return v;
 }
 

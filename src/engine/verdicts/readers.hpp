@@ -55,10 +55,28 @@ bool lotw_takes_band(std::string_view band);
 enum class LotwCall { good, q_block, bad };
 LotwCall lotw_call(std::string_view call);
 
+// PROP_MODE and SAT_NAME (trimmed, case kept; empty as if not written): the
+// propagation mode in the signer's list (no "RPT", "INTERNET", "LOS",
+// "GWAVE", no "sat"), the satellite in its list ("AO-7", "QO-100"; no
+// "ISS"), "SAT" only with a satellite and a satellite only with "SAT". The
+// field at fault ("prop_mode", "sat_name"; empty when the signer takes the
+// pair) and the signer's words for the refusal.
+struct LotwPropagation {
+    std::string_view field;
+    std::string reason;
+};
+LotwPropagation lotw_propagation_problem(std::optional<std::string_view> prop_mode,
+                                         std::optional<std::string_view> sat_name);
+
+// The report's words for a PROP_MODE or SAT_NAME value the signer refuses
+// (lower-case name): "not a propagation mode LoTW takes", "but no sat_name".
+std::string_view lotw_propagation_words(std::string_view name, std::string_view value);
+
 // The fields of one record the signer checks, as written (before trimming);
 // nullopt for a field not written at all.
 struct LotwFields {
     std::optional<std::string_view> call, band, mode, submode, qso_date, time_on;
+    std::optional<std::string_view> prop_mode = {}, sat_name = {};
 };
 
 struct LotwVerdict {
@@ -73,7 +91,7 @@ struct LotwVerdict {
 // time ("Invalid date format", "Invalid time format"), a field missing
 // ("Invalid contact - QSO does not specify a Callsign" ...), the call
 // ("Invalid amateur CALL (Q1ABC/)"), the mode ("Invalid MODE (FSK)"), the
-// band ("Invalid BAND (70C)"). The Q block is flagged and the checks go on
+// band ("Invalid BAND (70C)"), the propagation mode and satellite. The Q block is flagged and the checks go on
 // as if the call were granted, so that a Q call's other faults are named.
 LotwVerdict lotw_verdict(const LotwFields& record);
 
