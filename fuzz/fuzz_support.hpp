@@ -93,6 +93,9 @@ class StringSink : public ByteSink {
 // `lf_may_end`: a first bare LF makes LF end lines (a log); false for the
 // classic rule alone (the help file).
 inline std::vector<std::string_view> log_lines(std::string_view data, bool lf_may_end = true) {
+    // A UTF-8 byte-order mark that opens a log is no part of its first line
+    // (a help file, read with CR line ends only, keeps it).
+    if (lf_may_end && data.starts_with("\xef\xbb\xbf")) data.remove_prefix(3);
     std::vector<std::string_view> lines;
     lines.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\r')) + 1);
     // A first line end of an LF alone makes LF end lines too.

@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     settings.column1 = {54 + b(3) % 30, 1 + b(4) % 30, "<age:"};
     settings.column2 = {60, 10, "<state:"};
     settings.second_column = (b(4) & 0x80) != 0;
+    const std::size_t stop_seed = std::size_t{b(3)} << 8 | b(4);
     data.remove_prefix(5);
     const std::string_view log = data;
 
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     // Both stopped by a signal at the same byte: the same records, count,
     // observations and end.
-    const std::size_t stop_at = (std::size_t{b(3)} << 8 | b(4)) % (log.size() + 2);
+    const std::size_t stop_at = stop_seed % (log.size() + 2);
     fuzz::PieceSource stop_loop_in(log, {}, stop_at);
     fuzz::StringSink stop_loop_out;
     RecordingObserver stop_loop_seen;
