@@ -291,7 +291,8 @@ ExitStatus Program::run() {
         // count, report and final screen are those of the loop.
         if (!con_.draws_while_running() &&
             (settings_.input_size >= kPipelineThreshold || !input_->size_known())) {
-            const PipelineShape shape = pipeline_shape_for(form);
+            PipelineShape shape = pipeline_shape_for(form);
+            shape.records_dropped = &out == &nowhere;
             convert_in_pipeline(*input_, out, mode, exchange_settings(), qso_counter_, &progress,
                                 observer, shape, form);
         } else {

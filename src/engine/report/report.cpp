@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -46,7 +47,7 @@ std::string written_text(std::string_view field, std::string_view value) {
     return s;
 }
 
-// "LoTW, ADIF 3, lenient"
+// "LoTW, ADIF 3, lenient", for each set of readers.
 std::string who_text(Readers who) {
     std::string s;
     auto part = [&](Readers r, std::string_view name) {
@@ -61,75 +62,204 @@ std::string who_text(Readers who) {
     return s;
 }
 
-std::string reason(const Finding& f) {
-    const std::string q = quoted_for_report(f.value);
-    const std::string head = f.field + " " + q + " ";
+const std::array<std::string, 256> kWhoTexts = [] {
+    std::array<std::string, 256> t;
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = who_text(static_cast<Readers>(i));
+    return t;
+}();
+
+void put_number(std::string& s, std::uint64_t n) {
+    char t[20];
+    const auto r = std::to_chars(t, t + sizeof t, n);
+    s.append(t, static_cast<std::size_t>(r.ptr - t));
+}
+
+// A value as quoted_for_report() spells it, appended.
+void put_quoted(std::string& out, std::string_view value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0;  // bytes that stand as they are, not yet appended
+    const char* p = value.data();
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b >= 32 && b <= 126 && b != '"' && b != '\\') [[likely]] {
+            ++plain;
+            continue;
+        }
+        out.append(p + i - plain, plain);
+        plain = 0;
+        switch (b) {
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+        }
+    }
+    out.append(p + value.size() - plain, plain);
+    out += '"';
+}
+
+// What the finding says after its line and who: field, quoted value and
+// reason, appended.
+void put_reason(std::string& s, const Finding& f) {
+    auto head = [&] {
+        s += f.field;
+        s += ' ';
+        put_quoted(s, f.value);
+        s += ' ';
+    };
     switch (f.kind) {
         case FindingKind::empty_required:
-            return f.field + " empty: a record needs one";
+            s += f.field;
+            s += " empty: a record needs one";
+            return;
         case FindingKind::mode_not_listed: {
-            std::string s = head + "not in their mode lists";
+            head();
+            s += "not in their mode lists";
             const std::string_view likely = likely_mode(f.value);
-            if (!likely.empty() && mode_entry(likely) != mode_entry(f.value))
-                s += " (likely " + std::string(likely) + ")";
-            return s;
+            if (!likely.empty() && mode_entry(likely) != mode_entry(f.value)) {
+                s += " (likely ";
+                s += likely;
+                s += ')';
+            }
+            return;
         }
         case FindingKind::band_not_listed:
-            return head + "not in their band lists";
+            head();
+            s += "not in their band lists";
+            return;
         case FindingKind::bad_date:
-            return head + "not a calendar date YYYYMMDD";
+            head();
+            s += "not a calendar date YYYYMMDD";
+            return;
         case FindingKind::bad_time:
-            return head + "not a time HHMM from 0000 to 2359";
+            head();
+            s += "not a time HHMM from 0000 to 2359";
+            return;
         case FindingKind::not_call_sign:
-            return head + "is not a call sign";
+            head();
+            s += "is not a call sign";
+            return;
         case FindingKind::control_bytes:
-            return head + "holds a tab or control byte";
+            head();
+            s += "holds a tab or control byte";
+            return;
         case FindingKind::non_ascii:
-            return head + (is_utf8_text(f.value) ? "holds bytes outside ASCII (UTF-8 text)"
-                                                 : "holds bytes outside ASCII (code-page text)");
+            head();
+            s += is_utf8_text(f.value) ? "holds bytes outside ASCII (UTF-8 text)"
+                                       : "holds bytes outside ASCII (code-page text)";
+            return;
         case FindingKind::not_whole_number:
-            return head + "not a whole number";
+            head();
+            s += "not a whole number";
+            return;
         case FindingKind::wrong_type: {
             std::string scratch;
             const std::string_view problem =
                 typed_field_problem(f.field, adif3_text(f.value, scratch));
-            return head + std::string(problem.empty() ? "not a number" : problem);
+            head();
+            s += problem.empty() ? std::string_view("not a number") : problem;
+            return;
         }
         case FindingKind::month_unknown:
-            return head + "not a month name in any case: the date is left out";
+            head();
+            s += "not a month name in any case: the date is left out";
+            return;
         case FindingKind::empty_before_field:
-            return f.field + " empty: the field after it is lost";
+            s += f.field;
+            s += " empty: the field after it is lost";
+            return;
         case FindingKind::holds_eoh:
-            return head + "holds \"<eoh>\": PyQSO imports nothing from this file";
+            head();
+            s += "holds \"<eoh>\": PyQSO imports nothing from this file";
+            return;
         case FindingKind::holds_eor:
-            return head + "holds \"<eor>\": the record is read as two";
+            head();
+            s += "holds \"<eor>\": the record is read as two";
+            return;
         case FindingKind::holds_tag_fault:
-            return head + "holds \"<\": PyQSO imports nothing from this file";
+            head();
+            s += "holds \"<\": PyQSO imports nothing from this file";
+            return;
         case FindingKind::holds_bracket:
-            return head + (f.value.find('<') != std::string::npos ? "holds \"<\"" : "holds \">\"") +
-                   ": the value ends there and what follows is misread";
+            head();
+            s += f.value.find('<') != std::string::npos ? "holds \"<\"" : "holds \">\"";
+            s += ": the value ends there and what follows is misread";
+            return;
         case FindingKind::month_carried:
-            return head + "not a month name: the date took " + f.detail + " from the line before";
+            head();
+            s += "not a month name: the date took ";
+            s += f.detail;
+            s += " from the line before";
+            return;
         case FindingKind::band_beyond_table:
-            return "band code " + q + " converted beyond the classic band table, as \"" + f.detail +
-                   "\"";
+            s += "band code ";
+            put_quoted(s, f.value);
+            s += " converted beyond the classic band table, as \"";
+            s += f.detail;
+            s += '"';
+            return;
         case FindingKind::written_otherwise:
-            return head + written_text(f.field, f.value);
+            head();
+            s += written_text(f.field, f.value);
+            return;
         case FindingKind::skipped:
-            return "band code " + q + " not in the table";
+            s += "band code ";
+            put_quoted(s, f.value);
+            s += " not in the table";
+            return;
         case FindingKind::dupe:
-            return "dupe of line " + number(f.extra) + " (" + f.field + " " + f.value + " " +
-                   f.detail + ")";
+            s += "dupe of line ";
+            put_number(s, f.extra);
+            s += " (";
+            s += f.field;
+            s += ' ';
+            s += f.value;
+            s += ' ';
+            s += f.detail;
+            s += ')';
+            return;
         case FindingKind::robot:
-            return f.field + " " + q + " " + f.detail;
+            s += f.field;
+            s += ' ';
+            put_quoted(s, f.value);
+            s += ' ';
+            s += f.detail;
+            return;
         case FindingKind::x_qso: {
-            std::string s(x_qso_reason_text(static_cast<XQsoReason>(f.extra)));
-            if (!f.detail.empty()) s = "a band " + f.detail + " does not use";
-            if (!f.value.empty()) s += " (" + f.field + " " + q + ")";
-            return s;
+            if (!f.detail.empty()) {
+                s += "a band ";
+                s += f.detail;
+                s += " does not use";
+            } else {
+                s += x_qso_reason_text(static_cast<XQsoReason>(f.extra));
+            }
+            if (!f.value.empty()) {
+                s += " (";
+                s += f.field;
+                s += ' ';
+                put_quoted(s, f.value);
+                s += ')';
+            }
+            return;
         }
     }
-    return head;
+    head();
 }
 
 // YYYYMMDDHHMM as "YYYY-MM-DD HH:MM".
@@ -173,37 +303,8 @@ class StringOut : public ByteSink {
 }  // namespace
 
 std::string quoted_for_report(std::string_view value) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char c : value) {
-        auto b = static_cast<unsigned char>(c);
-        switch (b) {
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default:
-                if (b < 32 || b > 126) {
-                    out += "\\x";
-                    out += kHex[b >> 4];
-                    out += kHex[b & 15];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
+    std::string out;
+    put_quoted(out, value);
     return out;
 }
 
@@ -621,9 +722,16 @@ std::string ConversionReport::counts(bool checked) const {
 }
 
 std::string ConversionReport::linter_line(std::string_view log, const Finding& f) {
-    std::string s(log);
+    std::string s;
+    append_linter_line(s, log, f);
+    return s;
+}
+
+void ConversionReport::append_linter_line(std::string& s, std::string_view log,
+                                          const Finding& f) {
+    s += log;
     s += ':';
-    s += number(f.line);
+    put_number(s, f.line);
     s += ": ";
     switch (f.kind) {
         case FindingKind::skipped:
@@ -642,11 +750,10 @@ std::string ConversionReport::linter_line(std::string_view log, const Finding& f
             s += "guessed: ";
             break;
         default:
-            s += who_text(f.who);
+            s += kWhoTexts[f.who];
             s += ": ";
     }
-    s += reason(f);
-    return s;
+    put_reason(s, f);
 }
 
 std::vector<std::string> ConversionReport::notes() const {
@@ -747,6 +854,7 @@ std::string ConversionReport::table_text() const {
 void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
                              bool checked) const {
     std::string buf;
+    buf.reserve((64 << 10) + 1024);
     auto put = [&](std::string_view s) {
         buf += s;
         buf += '\n';
@@ -755,7 +863,16 @@ void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
             buf.clear();
         }
     };
-    auto findings = [&] { list_.each([&](const Finding& f) { put(linter_line(log, f)); }); };
+    auto findings = [&] {
+        list_.each([&](const Finding& f) {
+            append_linter_line(buf, log, f);
+            buf += '\n';
+            if (buf.size() >= (64 << 10)) {
+                out.write(buf.data(), buf.size());
+                buf.clear();
+            }
+        });
+    };
     auto table = [&] {
         const std::string t = table_text();
         if (!t.empty()) put(std::string_view(t).substr(0, t.size() - 1));

@@ -154,6 +154,7 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::string counts(bool checked = false) const;
     // One finding as a linter line, without its line end.
     static std::string linter_line(std::string_view log, const Finding& f);
+    static void append_linter_line(std::string& out, std::string_view log, const Finding& f);
     // The notes on the whole file that stand beside the findings.
     std::vector<std::string> notes() const;
     // The table of QSOs per band and mode, with the earliest and the latest
