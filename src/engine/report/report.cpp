@@ -322,6 +322,14 @@ void FindingList::add(std::uint64_t line, FindingKind kind, Readers who, std::st
     field = field.substr(0, 255);
     detail = detail.substr(0, 255);
     const auto value_size = static_cast<std::uint32_t>(value.size());
+    // The records stay within kMemory, which is had at once once they near
+    // it (not grown past it by doubling).
+    const std::size_t need = kFindingHead + field.size() + value.size() + detail.size();
+    if (memory_.size() + need > kMemory && !memory_.empty() && !file_failed_) [[unlikely]]
+        spill();
+    if (memory_.size() + need > memory_.capacity() && memory_.size() + need > kMemory / 4 &&
+        !file_failed_)
+        memory_.reserve(std::max(kMemory, memory_.size() + need));
     char head[kFindingHead];
     std::memcpy(head, &line, 8);
     std::memcpy(head + 8, &extra, 8);
@@ -334,8 +342,6 @@ void FindingList::add(std::uint64_t line, FindingKind kind, Readers who, std::st
     memory_.append(field);
     memory_.append(value);
     memory_.append(detail);
-    if (memory_.size() >= kMemory) [[unlikely]]
-        spill();
 }
 
 // To a file that no other process sees and that goes when it is closed.
@@ -376,28 +382,6 @@ void FindingList::spill() {
 void FindingList::read_failed(int err) const {
     if (err != 0) throw IoError(error_code_from_errno(err), path_, err);
     throw IoError(kDeviceIoError, path_, std::string("the temporary file ended early"));
-}
-
-bool FindingList::read_one(std::FILE* f, Finding& out, std::string& buf,
-                           std::uint64_t& left) const {
-    char head[kFindingHead];
-    if (left < kFindingHead || std::fread(head, 1, kFindingHead, f) != kFindingHead) return false;
-    std::uint32_t value_size;
-    std::memcpy(&out.line, head, 8);
-    std::memcpy(&out.extra, head + 8, 8);
-    out.kind = static_cast<FindingKind>(head[16]);
-    out.who = static_cast<Readers>(head[17]);
-    const auto field_size = static_cast<unsigned char>(head[18]);
-    const auto detail_size = static_cast<unsigned char>(head[19]);
-    std::memcpy(&value_size, head + 20, 4);
-    buf.resize(std::size_t{field_size} + value_size + detail_size);
-    if (left < kFindingHead + buf.size() || std::fread(buf.data(), 1, buf.size(), f) != buf.size())
-        return false;
-    left -= kFindingHead + buf.size();
-    out.field.assign(buf, 0, field_size);
-    out.value.assign(buf, field_size, value_size);
-    out.detail.assign(buf, field_size + value_size, detail_size);
-    return true;
 }
 
 // ---- ConversionReport ----

@@ -87,7 +87,9 @@ class FindingList {
     }
     void spill();
     [[noreturn]] void read_failed(int err) const;
-    bool read_one(std::FILE* f, Finding& out, std::string& buf, std::uint64_t& left) const;
+    static std::size_t record_size(const char* p);
+    static void parse(const char* p, Finding& out);
+    static constexpr std::size_t kReadBlock = 64 << 10;
 
     std::uint64_t limit_;
     std::uint64_t kept_ = 0, count_ = 0;
@@ -234,36 +236,68 @@ class ConversionReport : public ConversionObserver, private FindingSink {
 // size (4), then the field, the value and the detail.
 inline constexpr std::size_t kFindingHead = 24;
 
+inline std::size_t FindingList::record_size(const char* p) {
+    std::uint32_t value_size;
+    std::memcpy(&value_size, p + 20, 4);
+    return kFindingHead + static_cast<unsigned char>(p[18]) + value_size +
+           static_cast<unsigned char>(p[19]);
+}
+
+inline void FindingList::parse(const char* p, Finding& finding) {
+    std::uint32_t value_size;
+    std::memcpy(&finding.line, p, 8);
+    std::memcpy(&finding.extra, p + 8, 8);
+    finding.kind = static_cast<FindingKind>(p[16]);
+    finding.who = static_cast<Readers>(p[17]);
+    const auto field_size = static_cast<unsigned char>(p[18]);
+    const auto detail_size = static_cast<unsigned char>(p[19]);
+    std::memcpy(&value_size, p + 20, 4);
+    p += kFindingHead;
+    finding.field.assign(p, field_size);
+    finding.value.assign(p + field_size, value_size);
+    finding.detail.assign(p + field_size + value_size, detail_size);
+}
+
 template <class F>
 void FindingList::each(F&& f) const {
     Finding finding;
-    std::string buf;
     if (file_) {
         std::fflush(file_);
         std::rewind(file_);
         std::uint64_t left = file_size_;
+        // The file is read back in blocks; a record may cross a block's end.
+        std::string block;
+        std::size_t at = 0;
+        auto have = [&](std::size_t want) {
+            if (block.size() - at >= want) return true;
+            block.erase(0, at);
+            at = 0;
+            const std::size_t more = static_cast<std::size_t>(
+                std::min<std::uint64_t>(left, std::max(want - block.size(), kReadBlock)));
+            const std::size_t old = block.size();
+            block.resize(old + more);
+            const std::size_t got = std::fread(block.data() + old, 1, more, file_);
+            block.resize(old + got);
+            left -= got;
+            return block.size() >= want;
+        };
         bool go_on = true;
-        while (go_on && read_one(file_, finding, buf, left)) go_on = call(f, finding);
+        while (go_on && have(kFindingHead)) {
+            const std::size_t size = record_size(block.data() + at);
+            if (!have(size)) break;
+            parse(block.data() + at, finding);
+            at += size;
+            go_on = call(f, finding);
+        }
         const int err = std::ferror(file_) ? errno : 0;
         std::fseek(file_, 0, SEEK_END);
         if (!go_on) return;
-        if (left > 0) read_failed(err);
+        if (left > 0 || at < block.size()) read_failed(err);
     }
     for (std::size_t at = 0; at < memory_.size();) {
         const char* p = memory_.data() + at;
-        std::uint32_t value_size;
-        std::memcpy(&finding.line, p, 8);
-        std::memcpy(&finding.extra, p + 8, 8);
-        finding.kind = static_cast<FindingKind>(p[16]);
-        finding.who = static_cast<Readers>(p[17]);
-        const auto field_size = static_cast<unsigned char>(p[18]);
-        const auto detail_size = static_cast<unsigned char>(p[19]);
-        std::memcpy(&value_size, p + 20, 4);
-        p += kFindingHead;
-        finding.field.assign(p, field_size);
-        finding.value.assign(p + field_size, value_size);
-        finding.detail.assign(p + field_size + value_size, detail_size);
-        at += kFindingHead + field_size + value_size + detail_size;
+        parse(p, finding);
+        at += record_size(p);
         if (!call(f, finding)) return;
     }
 }

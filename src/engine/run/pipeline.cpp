@@ -375,7 +375,8 @@ class Pipeline {
           keep_(keep),
           room_(3 * std::max<std::size_t>(shape.chunk, 1)),
           dropped_(shape.records_dropped),
-          slots_(std::max(shape.workers, 1u) + 3 + kHeldChunks) {
+          // Records that go nowhere hold no chunk for a gathered write.
+          slots_(std::max(shape.workers, 1u) + 3 + (shape.records_dropped ? 0 : kHeldChunks)) {
         // Every buffer and thread is had before the first byte is read, so
         // that a run which cannot have them still has its whole log.
         const std::size_t out = dropped_ ? kDroppedRoom : room_ + 4096;
