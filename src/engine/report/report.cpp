@@ -389,13 +389,12 @@ void FindingList::read_failed(int err) const {
 ConversionReport::ConversionReport(ReportOptions options)
     : options_(std::move(options)),
       judge_(options_.form, options_.mode, options_.settings_text),
-      dupes_(0),
       list_(options_.whole ? FindingList::kAll : ReportOptions::kShort) {}
 
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     auto later = std::make_unique<ConversionReport>(options_);
     // Once the short form is full, a chunk's dupes are only counted.
-    later->dupes_ = dupes_.fresh(0, !list_.full());
+    later->dupes_ = dupes_.fresh(!list_.full());
     if (list_.limit() != FindingList::kAll)
         later->list_.set_limit(list_.limit() - std::min(list_.limit(), list_.kept()));
     return later;
@@ -467,8 +466,7 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
         if (list_.full()) {
             list_.count_more(1);
         } else {
-            const Dupe d = dupes_.last_dupe();
-            list_.add(n, FindingKind::dupe, 0, d.call, d.band, d.mode, d.first_line);
+            list_.add(n, FindingKind::dupe, 0, {}, dupes_.key_bytes(), {}, dupes_.first_line());
         }
     }
     // Once the short form holds what it shows, no dupe is listed again.
@@ -607,14 +605,15 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     // only now are known put in their places: after the judge's findings of
     // the same line, before its X-QSO:.
     const std::uint64_t dupes_before = dupes_.count() + later->dupes_.count();
-    const std::vector<Dupe> firsts = dupes_.absorb(later->dupes_, lines_before, !list_.full());
+    const std::vector<DupeFinder::Repeat> firsts =
+        dupes_.absorb(later->dupes_, lines_before, !list_.full());
     // Those only counted (the short form is full) are findings all the same.
     list_.count_more(dupes_.count() - dupes_before - firsts.size());
     // The chunk is spent: its tables go now, not when its observer does.
-    later->dupes_ = DupeFinder(0);
+    later->dupes_ = DupeFinder();
     std::size_t a = 0;
-    auto put_first = [&](const Dupe& d) {
-        list_.add(d.line, FindingKind::dupe, 0, d.call, d.band, d.mode, d.first_line);
+    auto put_first = [&](const DupeFinder::Repeat& r) {
+        list_.add(r.line, FindingKind::dupe, 0, {}, r.key_bytes, {}, r.first_line);
     };
     later->list_.each([&](Finding& f) {
         f.line += lines_before;
@@ -622,14 +621,8 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
                                      (firsts[a].line == f.line && (f.kind == FindingKind::x_qso ||
                                                                    f.kind == FindingKind::robot))))
             put_first(firsts[a++]);
-        if (f.kind == FindingKind::dupe && !list_.full()) {
-            Dupe d;
-            d.call = f.field;
-            d.band = f.value;
-            d.mode = f.detail;
-            d.first_line = f.extra;
-            f.extra = dupes_.first_line_of(d);
-        }
+        if (f.kind == FindingKind::dupe && !list_.full())
+            f.extra = dupes_.first_line_of(f.value, f.extra);
         list_.add(f);
     });
     while (a < firsts.size()) put_first(firsts[a++]);
@@ -667,7 +660,7 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
 std::vector<Finding> ConversionReport::findings(std::size_t most) const {
     std::vector<Finding> all;
     if (most == 0) return all;
-    list_.each([&](const Finding& f) {
+    each_listed([&](const Finding& f) {
         all.push_back(f);
         return all.size() < most;
     });
@@ -848,7 +841,7 @@ void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
         }
     };
     auto findings = [&] {
-        list_.each([&](const Finding& f) {
+        each_listed([&](const Finding& f) {
             append_linter_line(buf, log, f);
             buf += '\n';
             if (buf.size() >= (64 << 10)) {

@@ -175,7 +175,28 @@ class ConversionReport : public ConversionObserver, private FindingSink {
   private:
     void add(FindingKind kind, Readers who, std::string_view field,
              std::string_view value) override;
-    void keep(Finding&& f);
+    // Each kept finding as listed: a dupe, kept as its key, spelled out.
+    template <class F>
+    void each_listed(F&& f) const {
+        list_.each([&](Finding& finding) {
+            if (finding.kind == FindingKind::dupe) {
+                Dupe d = DupeFinder::spelled(finding.value);
+                finding.field = std::move(d.call);
+                finding.value = std::move(d.band);
+                finding.detail = std::move(d.mode);
+            }
+            return call_listed(f, finding);
+        });
+    }
+    template <class F>
+    static bool call_listed(F& f, Finding& finding) {
+        if constexpr (std::is_same_v<decltype(f(finding)), bool>) {
+            return f(finding);
+        } else {
+            f(finding);
+            return true;
+        }
+    }
     std::size_t band_index(std::string_view band);
     std::size_t mode_index(std::string_view mode);
     std::size_t mode_column(std::string_view mode);
