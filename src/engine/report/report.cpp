@@ -68,14 +68,43 @@ const std::array<std::string, 256> kWhoTexts = [] {
     return t;
 }();
 
-void put_number(std::string& s, std::uint64_t n) {
+// Text put in place in a buffer whose room the caller made sure of: the
+// listing's fixed pieces are plain copies.
+struct PlacedText {
+    char* p;
+    PlacedText& operator+=(char c) {
+        *p++ = c;
+        return *this;
+    }
+    PlacedText& operator+=(std::string_view t) {
+        std::memcpy(p, t.data(), t.size());
+        p += t.size();
+        return *this;
+    }
+    void append(const char* data, std::size_t n) {
+        std::memcpy(p, data, n);
+        p += n;
+    }
+};
+
+// The room a finding's line may take: each byte of its texts twice over
+// (a value and what the ADIF 3 form wrote of it, a byte spelled as two and
+// each quoted as up to four), its line number, its readers and the longest
+// reason.
+std::size_t room_for(std::string_view log, const Finding& f) {
+    return log.size() + 8 * (f.field.size() + f.value.size() + f.detail.size()) + 512;
+}
+
+template <class Out>
+void put_number(Out& s, std::uint64_t n) {
     char t[20];
     const auto r = std::to_chars(t, t + sizeof t, n);
     s.append(t, static_cast<std::size_t>(r.ptr - t));
 }
 
 // A value as quoted_for_report() spells it, appended.
-void put_quoted(std::string& out, std::string_view value) {
+template <class Out>
+void put_quoted(Out& out, std::string_view value) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     std::size_t plain = 0;  // bytes that stand as they are, not yet appended
@@ -116,7 +145,8 @@ void put_quoted(std::string& out, std::string_view value) {
 
 // What the finding says after its line and who: field, quoted value and
 // reason, appended.
-void put_reason(std::string& s, const Finding& f) {
+template <class Out>
+void put_reason(Out& s, const Finding& f) {
     auto head = [&] {
         s += f.field;
         s += ' ';
@@ -704,8 +734,10 @@ std::string ConversionReport::linter_line(std::string_view log, const Finding& f
     return s;
 }
 
-void ConversionReport::append_linter_line(std::string& s, std::string_view log,
-                                          const Finding& f) {
+namespace {
+
+template <class Out>
+void put_linter_line(Out& s, std::string_view log, const Finding& f) {
     s += log;
     s += ':';
     put_number(s, f.line);
@@ -731,6 +763,13 @@ void ConversionReport::append_linter_line(std::string& s, std::string_view log,
             s += ": ";
     }
     put_reason(s, f);
+}
+
+}  // namespace
+
+void ConversionReport::append_linter_line(std::string& s, std::string_view log,
+                                          const Finding& f) {
+    put_linter_line(s, log, f);
 }
 
 std::vector<std::string> ConversionReport::notes() const {
@@ -830,24 +869,41 @@ std::string ConversionReport::table_text() const {
 
 void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
                              bool checked) const {
-    std::string buf;
-    buf.reserve((64 << 10) + 1024);
-    auto put = [&](std::string_view s) {
-        buf += s;
-        buf += '\n';
-        if (buf.size() >= (64 << 10)) {
-            out.write(buf.data(), buf.size());
-            buf.clear();
+    // Lines are put in place in one buffer, handed over in blocks.
+    constexpr std::size_t kBlock = 64 << 10;
+    std::size_t size = 2 * kBlock;
+    std::unique_ptr<char[]> buf(new char[size]);
+    std::size_t used = 0;
+    auto make_room = [&](std::size_t n) {
+        if (used + n <= size) return;
+        out.write(buf.get(), used);
+        used = 0;
+        if (n > size) {
+            buf.reset(new char[n]);
+            size = n;
         }
+    };
+    auto handed_over = [&] {
+        if (used >= kBlock) {
+            out.write(buf.get(), used);
+            used = 0;
+        }
+    };
+    auto put = [&](std::string_view s) {
+        make_room(s.size() + 1);
+        std::memcpy(buf.get() + used, s.data(), s.size());
+        used += s.size();
+        buf[used++] = '\n';
+        handed_over();
     };
     auto findings = [&] {
         each_listed([&](const Finding& f) {
-            append_linter_line(buf, log, f);
-            buf += '\n';
-            if (buf.size() >= (64 << 10)) {
-                out.write(buf.data(), buf.size());
-                buf.clear();
-            }
+            make_room(room_for(log, f));
+            PlacedText t{buf.get() + used};
+            put_linter_line(t, log, f);
+            *t.p++ = '\n';
+            used = static_cast<std::size_t>(t.p - buf.get());
+            handed_over();
         });
     };
     auto table = [&] {
@@ -865,7 +921,7 @@ void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
         for (const std::string& n : notes()) put(n);
         put(std::string(log) + ": " + counts(true));
     }
-    if (!buf.empty()) out.write(buf.data(), buf.size());
+    if (used > 0) out.write(buf.get(), used);
 }
 
 std::string ConversionReport::text(std::string_view log, Layout layout) const {
