@@ -39,7 +39,11 @@ QsoFields fields_of(const Qso& q) {
 
 // The finder's dupe of the record just given to repeats(), as listed.
 Dupe last_dupe(const DupeFinder& finder, std::uint64_t line) {
-    return DupeFinder::spelled(finder.key_bytes(), line, finder.first_line());
+    Dupe d;
+    DupeFinder::spell(finder.key_bytes(), d);
+    d.line = line;
+    d.first_line = finder.first_line();
+    return d;
 }
 
 // The log of the tests, as log lines: line n holds qsos[n - 1] (the band

@@ -87,12 +87,13 @@ struct PlacedText {
     }
 };
 
-// The room a finding's line may take: each byte of its texts twice over
-// (a value and what the ADIF 3 form wrote of it, a byte spelled as two and
-// each quoted as up to four), its line number, its readers and the longest
-// reason.
-std::size_t room_for(std::string_view log, const Finding& f) {
-    return log.size() + 8 * (f.field.size() + f.value.size() + f.detail.size()) + 512;
+// The room a finding's line may take: each byte of its texts quoted (four
+// bytes at most) and what the ADIF 3 form wrote of it (a byte spelled as up
+// to three letters, each quoted as two), its line number, its readers and
+// the longest reason.
+template <class F>
+std::size_t room_for(std::string_view log, const F& f) {
+    return log.size() + 12 * (f.field.size() + f.value.size() + f.detail.size()) + 512;
 }
 
 template <class Out>
@@ -145,8 +146,8 @@ void put_quoted(Out& out, std::string_view value) {
 
 // What the finding says after its line and who: field, quoted value and
 // reason, appended.
-template <class Out>
-void put_reason(Out& s, const Finding& f) {
+template <class Out, class F>
+void put_reason(Out& s, const F& f) {
     auto head = [&] {
         s += f.field;
         s += ' ';
@@ -645,7 +646,7 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     auto put_first = [&](const DupeFinder::Repeat& r) {
         list_.add(r.line, FindingKind::dupe, 0, {}, r.key_bytes, {}, r.first_line);
     };
-    later->list_.each([&](Finding& f) {
+    later->list_.each_view([&](FindingView& f) {
         f.line += lines_before;
         while (a < firsts.size() && (firsts[a].line < f.line ||
                                      (firsts[a].line == f.line && (f.kind == FindingKind::x_qso ||
@@ -653,7 +654,7 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
             put_first(firsts[a++]);
         if (f.kind == FindingKind::dupe && !list_.full())
             f.extra = dupes_.first_line_of(f.value, f.extra);
-        list_.add(f);
+        list_.add(f.line, f.kind, f.who, f.field, f.value, f.detail, f.extra);
     });
     while (a < firsts.size()) put_first(firsts[a++]);
     list_.count_more(later->list_.count() - later->list_.kept());
@@ -736,8 +737,8 @@ std::string ConversionReport::linter_line(std::string_view log, const Finding& f
 
 namespace {
 
-template <class Out>
-void put_linter_line(Out& s, std::string_view log, const Finding& f) {
+template <class Out, class F>
+void put_linter_line(Out& s, std::string_view log, const F& f) {
     s += log;
     s += ':';
     put_number(s, f.line);
@@ -897,7 +898,14 @@ void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
         handed_over();
     };
     auto findings = [&] {
-        each_listed([&](const Finding& f) {
+        Dupe d;
+        list_.each_view([&](FindingView& f) {
+            if (f.kind == FindingKind::dupe) {
+                DupeFinder::spell(f.value, d);
+                f.field = d.call;
+                f.value = d.band;
+                f.detail = d.mode;
+            }
             make_room(room_for(log, f));
             PlacedText t{buf.get() + used};
             put_linter_line(t, log, f);

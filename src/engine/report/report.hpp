@@ -42,6 +42,15 @@ struct Finding {
     std::uint64_t extra = 0;  // a dupe's first line, an X-QSO:'s reason
 };
 
+// A finding read in place from its list, valid during the call it is given to.
+struct FindingView {
+    std::uint64_t line = 0;
+    FindingKind kind = FindingKind::empty_required;
+    Readers who = 0;
+    std::string_view field, value, detail;
+    std::uint64_t extra = 0;
+};
+
 // A value as plain ASCII between double quotes: tab, CR and LF as \t \r \n,
 // other control bytes and bytes above 126 as \xHH, and \" and \\.
 std::string quoted_for_report(std::string_view value);
@@ -66,6 +75,9 @@ class FindingList {
     // it is given) returns nothing or true.
     template <class F>
     void each(F&& f) const;
+    // The same as views, without a copy (`f` may change the view).
+    template <class F>
+    void each_view(F&& f) const;
     std::uint64_t kept() const { return kept_; }
     std::uint64_t count() const { return count_; }
     void count_more(std::uint64_t n) { count_ += n; }
@@ -76,8 +88,8 @@ class FindingList {
     static constexpr std::size_t kMemory = 256 << 10;
 
   private:
-    template <class F>
-    static bool call(F& f, Finding& finding) {
+    template <class F, class T>
+    static bool call(F& f, T& finding) {
         if constexpr (std::is_same_v<decltype(f(finding)), bool>) {
             return f(finding);
         } else {
@@ -88,7 +100,7 @@ class FindingList {
     void spill();
     [[noreturn]] void read_failed(int err) const;
     static std::size_t record_size(const char* p);
-    static void parse(const char* p, Finding& out);
+    static void parse(const char* p, FindingView& out);
     static constexpr std::size_t kReadBlock = 64 << 10;
 
     std::uint64_t limit_;
@@ -180,7 +192,8 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     void each_listed(F&& f) const {
         list_.each([&](Finding& finding) {
             if (finding.kind == FindingKind::dupe) {
-                Dupe d = DupeFinder::spelled(finding.value);
+                Dupe d;
+                DupeFinder::spell(finding.value, d);
                 finding.field = std::move(d.call);
                 finding.value = std::move(d.band);
                 finding.detail = std::move(d.mode);
@@ -264,7 +277,7 @@ inline std::size_t FindingList::record_size(const char* p) {
            static_cast<unsigned char>(p[19]);
 }
 
-inline void FindingList::parse(const char* p, Finding& finding) {
+inline void FindingList::parse(const char* p, FindingView& finding) {
     std::uint32_t value_size;
     std::memcpy(&finding.line, p, 8);
     std::memcpy(&finding.extra, p + 8, 8);
@@ -274,14 +287,29 @@ inline void FindingList::parse(const char* p, Finding& finding) {
     const auto detail_size = static_cast<unsigned char>(p[19]);
     std::memcpy(&value_size, p + 20, 4);
     p += kFindingHead;
-    finding.field.assign(p, field_size);
-    finding.value.assign(p + field_size, value_size);
-    finding.detail.assign(p + field_size + value_size, detail_size);
+    finding.field = {p, field_size};
+    finding.value = {p + field_size, value_size};
+    finding.detail = {p + field_size + value_size, detail_size};
 }
 
 template <class F>
 void FindingList::each(F&& f) const {
     Finding finding;
+    each_view([&](const FindingView& v) {
+        finding.line = v.line;
+        finding.kind = v.kind;
+        finding.who = v.who;
+        finding.field.assign(v.field);
+        finding.value.assign(v.value);
+        finding.detail.assign(v.detail);
+        finding.extra = v.extra;
+        return call(f, finding);
+    });
+}
+
+template <class F>
+void FindingList::each_view(F&& f) const {
+    FindingView finding;
     if (file_) {
         std::fflush(file_);
         std::rewind(file_);

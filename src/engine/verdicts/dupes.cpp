@@ -104,13 +104,6 @@ std::uint64_t pack(std::string_view call, const std::array<std::uint8_t, 256>& c
     return k;
 }
 
-std::string unpack(std::uint64_t k) {
-    std::string s;
-    for (; k != 0; k /= 40) s += kLetters[k % 40];
-    std::reverse(s.begin(), s.end());
-    return s;
-}
-
 std::string text_key(char mode, std::string_view band, std::string_view call) {
     std::string k(1, mode);
     k += band;
@@ -498,23 +491,25 @@ std::string_view DupeFinder::key_bytes() const {
     return key_bytes_;
 }
 
-Dupe DupeFinder::spelled(std::string_view bytes, std::uint64_t line, std::uint64_t first) {
-    Key key;
-    key_from_bytes(bytes, key);
-    Dupe d;
-    d.line = line;
-    d.first_line = first;
-    if (key.call != 0) {
-        d.call = unpack(key.call);
-        d.band = kCompact.name[key.combo / kFamilies];
-        d.mode = kFamilyNames[key.combo % kFamilies];
-    } else if (!key.text.empty()) {
-        const std::size_t nul = key.text.find('\0');
-        d.mode = kFamilyNames[static_cast<std::size_t>(key.text[0] - 1)];
-        d.band = key.text.substr(1, nul - 1);
-        d.call = key.text.substr(nul + 1);
+void DupeFinder::spell(std::string_view bytes, Dupe& d) {
+    std::uint64_t call = 0;
+    if (bytes.size() >= 8) std::memcpy(&call, bytes.data(), 8);
+    bytes.remove_prefix(std::min<std::size_t>(bytes.size(), 8));
+    if (call != 0) {
+        // Base 40 from the last character back.
+        char text[kPacked];
+        std::size_t n = kPacked;
+        for (; call != 0; call /= 40) text[--n] = kLetters[call % 40];
+        d.call.assign(text + n, kPacked - n);
+        const auto combo = static_cast<std::uint8_t>(bytes.empty() ? 0 : bytes[0]);
+        d.band.assign(kCompact.name[combo / kFamilies]);
+        d.mode.assign(kFamilyNames[combo % kFamilies]);
+    } else if (!bytes.empty()) {
+        const std::size_t nul = bytes.find('\0');
+        d.mode.assign(kFamilyNames[static_cast<std::size_t>(bytes[0] - 1)]);
+        d.band.assign(bytes.substr(1, nul - 1));
+        d.call.assign(bytes.substr(nul + 1));
     }
-    return d;
 }
 
 std::uint64_t DupeFinder::first_line_of(std::string_view bytes, std::uint64_t otherwise) const {

@@ -59,7 +59,7 @@ struct Dupe {
 // and the ones absorb() returns, the same as when one finder sees every
 // record.
 //
-// A dupe stays its key (key_bytes()) until it is listed: spelled() makes
+// A dupe stays its key (key_bytes()) until it is listed: spell() makes
 // the call, band and mode of it.
 class DupeFinder {
   public:
@@ -82,9 +82,8 @@ class DupeFinder {
     // with it (0 once no first lines are kept).
     std::string_view key_bytes() const;
     std::uint64_t first_line() const { return lookup_line(key_); }
-    // The call, band and mode of a key's bytes.
-    static Dupe spelled(std::string_view key_bytes, std::uint64_t line = 0,
-                        std::uint64_t first_line = 0);
+    // The call, band and mode of a key's bytes, into `d`.
+    static void spell(std::string_view key_bytes, Dupe& d);
 
     // How many records were dupes.
     std::uint64_t count() const { return count_; }
