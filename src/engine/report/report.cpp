@@ -353,26 +353,35 @@ void FindingList::add(std::uint64_t line, FindingKind kind, Readers who, std::st
     field = field.substr(0, 255);
     detail = detail.substr(0, 255);
     const auto value_size = static_cast<std::uint32_t>(value.size());
-    // The records stay within kMemory, which is had at once once they near
-    // it (not grown past it by doubling).
+    // The records stay within kMemory (a record longer than that alone, or
+    // all of them once the file took no more).
     const std::size_t need = kFindingHead + field.size() + value.size() + detail.size();
-    if (memory_.size() + need > kMemory && !memory_.empty() && !file_failed_) [[unlikely]]
+    if (memory_size_ + need > kMemory && memory_size_ > 0 && !file_failed_) [[unlikely]]
         spill();
-    if (memory_.size() + need > memory_.capacity() && memory_.size() + need > kMemory / 4 &&
-        !file_failed_)
-        memory_.reserve(std::max(kMemory, memory_.size() + need));
-    char head[kFindingHead];
-    std::memcpy(head, &line, 8);
-    std::memcpy(head + 8, &extra, 8);
-    head[16] = static_cast<char>(kind);
-    head[17] = static_cast<char>(who);
-    head[18] = static_cast<char>(field.size());
-    head[19] = static_cast<char>(detail.size());
-    std::memcpy(head + 20, &value_size, 4);
-    memory_.append(head, kFindingHead);
-    memory_.append(field);
-    memory_.append(value);
-    memory_.append(detail);
+    if (memory_size_ + need > memory_room_) [[unlikely]] {
+        std::size_t room = std::max<std::size_t>(memory_room_ * 2, 4096);
+        if (room > kMemory && memory_room_ < kMemory) room = kMemory;
+        room = std::max(room, memory_size_ + need);
+        std::unique_ptr<char[]> more(new char[room]);
+        if (memory_size_ > 0) std::memcpy(more.get(), memory_.get(), memory_size_);
+        memory_ = std::move(more);
+        memory_room_ = room;
+    }
+    char* p = memory_.get() + memory_size_;
+    std::memcpy(p, &line, 8);
+    std::memcpy(p + 8, &extra, 8);
+    p[16] = static_cast<char>(kind);
+    p[17] = static_cast<char>(who);
+    p[18] = static_cast<char>(field.size());
+    p[19] = static_cast<char>(detail.size());
+    std::memcpy(p + 20, &value_size, 4);
+    p += kFindingHead;
+    for (std::string_view piece : {field, value, detail}) {
+        if (piece.empty()) continue;  // an empty view may hold no pointer
+        std::memcpy(p, piece.data(), piece.size());
+        p += piece.size();
+    }
+    memory_size_ += need;
 }
 
 // To a file that no other process sees and that goes when it is closed.
@@ -399,15 +408,15 @@ void FindingList::spill() {
         }
         path_ = std::move(path);
     }
-    if (std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size() ||
+    if (std::fwrite(memory_.get(), 1, memory_size_, file_) != memory_size_ ||
         std::fflush(file_) != 0) {
         // The file is read up to what it held whole; the rest stays in memory.
         std::clearerr(file_);
         file_failed_ = true;
         return;
     }
-    file_size_ += memory_.size();
-    memory_.clear();
+    file_size_ += memory_size_;
+    memory_size_ = 0;
 }
 
 void FindingList::read_failed(int err) const {

@@ -105,7 +105,8 @@ class FindingList {
 
     std::uint64_t limit_;
     std::uint64_t kept_ = 0, count_ = 0;
-    std::string memory_;
+    std::unique_ptr<char[]> memory_;  // the records after the file's
+    std::size_t memory_size_ = 0, memory_room_ = 0;
     std::FILE* file_ = nullptr;    // the spilled part, oldest first
     std::string path_;             // its name before it was unlinked
     std::uint64_t file_size_ = 0;  // what the file holds whole
@@ -343,8 +344,8 @@ void FindingList::each_view(F&& f) const {
         if (!go_on) return;
         if (left > 0 || at < block.size()) read_failed(err);
     }
-    for (std::size_t at = 0; at < memory_.size();) {
-        const char* p = memory_.data() + at;
+    for (std::size_t at = 0; at < memory_size_;) {
+        const char* p = memory_.get() + at;
         parse(p, finding);
         at += record_size(p);
         if (!call(f, finding)) return;
