@@ -345,6 +345,32 @@ FindingList::~FindingList() {
     if (file_) std::fclose(file_);
 }
 
+void FindingList::add_record(const FindingView& f, std::uint64_t line, std::uint64_t extra) {
+    ++count_;
+    if (kept_ >= limit_) return;
+    ++kept_;
+    const std::size_t need = f.record.size();
+    if (memory_size_ + need > kMemory && memory_size_ > 0 && !file_failed_) [[unlikely]]
+        spill();
+    if (memory_size_ + need > memory_room_) [[unlikely]]
+        grow(need);
+    char* p = memory_.get() + memory_size_;
+    std::memcpy(p, f.record.data(), need);
+    std::memcpy(p, &line, 8);
+    std::memcpy(p + 8, &extra, 8);
+    memory_size_ += need;
+}
+
+void FindingList::grow(std::size_t need) {
+    std::size_t room = std::max<std::size_t>(memory_room_ * 2, 4096);
+    if (room > kMemory && memory_room_ < kMemory) room = kMemory;
+    room = std::max(room, memory_size_ + need);
+    std::unique_ptr<char[]> more(new char[room]);
+    if (memory_size_ > 0) std::memcpy(more.get(), memory_.get(), memory_size_);
+    memory_ = std::move(more);
+    memory_room_ = room;
+}
+
 void FindingList::add(std::uint64_t line, FindingKind kind, Readers who, std::string_view field,
                       std::string_view value, std::string_view detail, std::uint64_t extra) {
     ++count_;
@@ -358,15 +384,8 @@ void FindingList::add(std::uint64_t line, FindingKind kind, Readers who, std::st
     const std::size_t need = kFindingHead + field.size() + value.size() + detail.size();
     if (memory_size_ + need > kMemory && memory_size_ > 0 && !file_failed_) [[unlikely]]
         spill();
-    if (memory_size_ + need > memory_room_) [[unlikely]] {
-        std::size_t room = std::max<std::size_t>(memory_room_ * 2, 4096);
-        if (room > kMemory && memory_room_ < kMemory) room = kMemory;
-        room = std::max(room, memory_size_ + need);
-        std::unique_ptr<char[]> more(new char[room]);
-        if (memory_size_ > 0) std::memcpy(more.get(), memory_.get(), memory_size_);
-        memory_ = std::move(more);
-        memory_room_ = room;
-    }
+    if (memory_size_ + need > memory_room_) [[unlikely]]
+        grow(need);
     char* p = memory_.get() + memory_size_;
     std::memcpy(p, &line, 8);
     std::memcpy(p + 8, &extra, 8);
@@ -663,7 +682,7 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
             put_first(firsts[a++]);
         if (f.kind == FindingKind::dupe && !list_.full())
             f.extra = dupes_.first_line_of(f.value, f.extra);
-        list_.add(f.line, f.kind, f.who, f.field, f.value, f.detail, f.extra);
+        list_.add_record(f, f.line, f.extra);
     });
     while (a < firsts.size()) put_first(firsts[a++]);
     list_.count_more(later->list_.count() - later->list_.kept());

@@ -49,6 +49,7 @@ struct FindingView {
     Readers who = 0;
     std::string_view field, value, detail;
     std::uint64_t extra = 0;
+    std::string_view record;  // its bytes in the list, for another list to take in
 };
 
 // A value as plain ASCII between double quotes: tab, CR and LF as \t \r \n,
@@ -70,6 +71,9 @@ class FindingList {
     void add(const Finding& f) { add(f.line, f.kind, f.who, f.field, f.value, f.detail, f.extra); }
     void add(std::uint64_t line, FindingKind kind, Readers who, std::string_view field,
              std::string_view value, std::string_view detail = {}, std::uint64_t extra = 0);
+    // A finding of another list, its record taken whole with its line and
+    // extra set.
+    void add_record(const FindingView& f, std::uint64_t line, std::uint64_t extra);
     void set_limit(std::uint64_t limit) { limit_ = limit; }
     // Each kept finding in order, while `f` (which may change the finding
     // it is given) returns nothing or true.
@@ -98,6 +102,7 @@ class FindingList {
         }
     }
     void spill();
+    void grow(std::size_t need);  // room for `need` more bytes in memory
     [[noreturn]] void read_failed(int err) const;
     static std::size_t record_size(const char* p);
     static void parse(const char* p, FindingView& out);
@@ -336,6 +341,7 @@ void FindingList::each_view(F&& f) const {
             const std::size_t size = record_size(block.data() + at);
             if (!have(size)) break;
             parse(block.data() + at, finding);
+            finding.record = {block.data() + at, size};
             at += size;
             go_on = call(f, finding);
         }
@@ -347,7 +353,8 @@ void FindingList::each_view(F&& f) const {
     for (std::size_t at = 0; at < memory_size_;) {
         const char* p = memory_.get() + at;
         parse(p, finding);
-        at += record_size(p);
+        finding.record = {p, record_size(p)};
+        at += finding.record.size();
         if (!call(f, finding)) return;
     }
 }
