@@ -98,10 +98,43 @@ std::size_t room_for(std::string_view log, const F& f) {
 
 template <class Out>
 void put_number(Out& s, std::uint64_t n) {
+    // Two digits at a time from the end.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char t[20];
-    const auto r = std::to_chars(t, t + sizeof t, n);
-    s.append(t, static_cast<std::size_t>(r.ptr - t));
+    char* p = t + sizeof t;
+    while (n >= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * n, 2);
+    } else {
+        *--p = static_cast<char>('0' + n);
+    }
+    s.append(p, static_cast<std::size_t>(t + sizeof t - p));
 }
+
+// What likely_mode() says of a mode and whether it is another entry than
+// the mode's own: most findings of a log name the same few modes.
+struct LikelyModes {
+    std::string value;
+    std::string_view likely;
+    bool known = false;
+    std::string_view of(std::string_view mode) {
+        if (!known || mode != value) {
+            value.assign(mode);
+            likely = likely_mode(mode);
+            if (!likely.empty() && mode_entry(likely) == mode_entry(mode)) likely = {};
+            known = true;
+        }
+        return likely;
+    }
+};
 
 // A value as quoted_for_report() spells it, appended.
 template <class Out>
@@ -147,7 +180,7 @@ void put_quoted(Out& out, std::string_view value) {
 // What the finding says after its line and who: field, quoted value and
 // reason, appended.
 template <class Out, class F>
-void put_reason(Out& s, const F& f) {
+void put_reason(Out& s, const F& f, LikelyModes& modes) {
     auto head = [&] {
         s += f.field;
         s += ' ';
@@ -162,8 +195,8 @@ void put_reason(Out& s, const F& f) {
         case FindingKind::mode_not_listed: {
             head();
             s += "not in their mode lists";
-            const std::string_view likely = likely_mode(f.value);
-            if (!likely.empty() && mode_entry(likely) != mode_entry(f.value)) {
+            const std::string_view likely = modes.of(f.value);
+            if (!likely.empty()) {
                 s += " (likely ";
                 s += likely;
                 s += ')';
@@ -766,7 +799,7 @@ std::string ConversionReport::linter_line(std::string_view log, const Finding& f
 namespace {
 
 template <class Out, class F>
-void put_linter_line(Out& s, std::string_view log, const F& f) {
+void put_linter_line(Out& s, std::string_view log, const F& f, LikelyModes& modes) {
     s += log;
     s += ':';
     put_number(s, f.line);
@@ -791,14 +824,15 @@ void put_linter_line(Out& s, std::string_view log, const F& f) {
             s += kWhoTexts[f.who];
             s += ": ";
     }
-    put_reason(s, f);
+    put_reason(s, f, modes);
 }
 
 }  // namespace
 
 void ConversionReport::append_linter_line(std::string& s, std::string_view log,
                                           const Finding& f) {
-    put_linter_line(s, log, f);
+    LikelyModes modes;
+    put_linter_line(s, log, f, modes);
 }
 
 std::vector<std::string> ConversionReport::notes() const {
@@ -927,6 +961,7 @@ void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
     };
     auto findings = [&] {
         Dupe d;
+        LikelyModes modes;
         list_.each_view([&](FindingView& f) {
             if (f.kind == FindingKind::dupe) {
                 DupeFinder::spell(f.value, d);
@@ -936,7 +971,7 @@ void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
             }
             make_room(room_for(log, f));
             PlacedText t{buf.get() + used};
-            put_linter_line(t, log, f);
+            put_linter_line(t, log, f, modes);
             *t.p++ = '\n';
             used = static_cast<std::size_t>(t.p - buf.get());
             handed_over();
