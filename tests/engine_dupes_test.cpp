@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/report/report.hpp"
+#include "engine/run/pipeline.hpp"
 #include "engine/verdicts/dupes.hpp"
+#include "engine_test_support.hpp"
 
 namespace korvel {
 namespace {
@@ -21,9 +24,12 @@ struct Qso {
     const char* call;
 };
 
+// A band code of the log stands for its band's name, as the cut makes it.
 QsoFields fields_of(const Qso& q) {
     QsoFields f;
     f.band_value = q.band;
+    for (const Band& b : kBands)
+        if (b.code == q.band) f.band_value = b.value;
     f.mode = q.mode;
     f.call = q.call;
     f.date = "20030105";
@@ -31,131 +37,141 @@ QsoFields fields_of(const Qso& q) {
     return f;
 }
 
-std::vector<std::string> texts(const std::vector<Dupe>& dupes) {
-    std::vector<std::string> t;
-    for (const Dupe& d : dupes) t.push_back(d.text());
-    return t;
+// The finder's dupe of the record just given to repeats(), as listed.
+Dupe last_dupe(const DupeFinder& finder, std::uint64_t line) {
+    Dupe d;
+    DupeFinder::spell(finder.key_bytes(), d);
+    d.line = line;
+    d.first_line = finder.first_line();
+    return d;
 }
 
-// The log of the tests: line n holds qsos[n - 1].
+// The log of the tests, as log lines: line n holds qsos[n - 1] (the band
+// code, the mode's three columns, the call's twelve).
 const std::vector<Qso> kLog = {
-    {"20m", "CW", "Q1ABC"},     // 1
-    {"20m", "CW", "Q2XYZ"},     // 2
-    {"40m", "CW", "Q1ABC"},     // 3: another band
-    {"20m", "SSB", "Q1ABC"},    // 4: another mode
-    {"20m", "CW", "q1abc"},     // 5: dupe of 1, calls know no case
-    {"20m", "USB", "Q1ABC"},    // 6: dupe of 4, USB and SSB are phone
-    {"20m", "CW", "Q1ABC/P"},   // 7: another call
-    {"20m", "LSB", "Q1ABC"},    // 8: dupe of 4
-    {"20m", "RTT", "Q3QQ"},     // 9
-    {"20m", "RTTY", "Q3QQ"},    // 10: dupe of 9
-    {"20m", "PSK", "Q3QQ"},     // 11: digital, not RTTY
-    {"20m", "FT8", "Q3QQ"},     // 12: dupe of 11
-    {"20m", "FM", "Q3QQ"},      // 13: FM is its own category
-    {"20m", "CW", ""},          // 14: no call, nobody's dupe
-    {"20m", "CW", ""},          // 15
-    {"20m", "", "Q2XYZ"},       // 16: no mode, nobody's dupe
-    {"70Cm", "CW", "Q2XYZ"},    // 17
-    {"70Cm", "cw", " Q2XYZ "},  // 18: dupe of 17
-    {"20m", "CW", "Q\x8e"},     // 19: code page, spelled "QA"
-    {"20m", "CW", "QA"},        // 20: dupe of 19
-    {"20m", "CW", "Q1ABC"},     // 21: dupe of 1 again
+    {" 20", "CW", "Q1ABC"},     // 1
+    {" 20", "CW", "Q2XYZ"},     // 2
+    {" 40", "CW", "Q1ABC"},     // 3: another band
+    {" 20", "SSB", "Q1ABC"},    // 4: another mode
+    {" 20", "CW", "q1abc"},     // 5: dupe of 1, calls know no case
+    {" 20", "USB", "Q1ABC"},    // 6: dupe of 4, USB and SSB are phone
+    {" 20", "CW", "Q1ABC/P"},   // 7: another call
+    {" 20", "LSB", "Q1ABC"},    // 8: dupe of 4
+    {" 20", "RTT", "Q3QQ"},     // 9
+    {" 20", "rtt", "Q3QQ"},     // 10: dupe of 9
+    {" 20", "PSK", "Q3QQ"},     // 11: digital, not RTTY
+    {" 20", "FT8", "Q3QQ"},     // 12: dupe of 11
+    {" 20", "FM", "Q3QQ"},      // 13: FM is its own category
+    {" 20", "CW", ""},          // 14: no call, nobody's dupe
+    {" 20", "CW", ""},          // 15
+    {" 20", "", "Q2XYZ"},       // 16: no mode, nobody's dupe
+    {"70C", "CW", "Q2XYZ"},     // 17
+    {"70C", "cw", " Q2XYZ"},    // 18: dupe of 17
+    {" 20", "CW", "Q\x8e"},     // 19: code page, spelled "QA"
+    {" 20", "CW", "QA"},        // 20: dupe of 19
+    {" 20", "CW", "Q1ABC"},     // 21: dupe of 1 again
+    {" 20", "CW", "Q1AB.C"},    // 22: a dot does not pack: the call is kept as text
+    {" 20", "CW", "q1ab.c"},    // 23: dupe of 22
 };
 
 const std::vector<std::string> kExpected = {
-    "line 5: dupe of line 1 (Q1ABC 20m CW)",  "line 6: dupe of line 4 (Q1ABC 20m PH)",
-    "line 8: dupe of line 4 (Q1ABC 20m PH)",  "line 10: dupe of line 9 (Q3QQ 20m RY)",
-    "line 12: dupe of line 11 (Q3QQ 20m DG)", "line 18: dupe of line 17 (Q2XYZ 70cm CW)",
-    "line 20: dupe of line 19 (QA 20m CW)",   "line 21: dupe of line 1 (Q1ABC 20m CW)",
+    "LOG.DAT:5: dupe of line 1 (Q1ABC 20m CW)",
+    "LOG.DAT:6: dupe of line 4 (Q1ABC 20m PH)",
+    "LOG.DAT:8: dupe of line 4 (Q1ABC 20m PH)",
+    "LOG.DAT:10: dupe of line 9 (Q3QQ 20m RY)",
+    "LOG.DAT:12: dupe of line 11 (Q3QQ 20m DG)",
+    "LOG.DAT:18: dupe of line 17 (Q2XYZ 70cm CW)",
+    "LOG.DAT:20: dupe of line 19 (QA 20m CW)",
+    "LOG.DAT:21: dupe of line 1 (Q1ABC 20m CW)",
+    "LOG.DAT:23: dupe of line 22 (Q1AB.C 20m CW)",
 };
 
+std::string log_of(const std::vector<Qso>& qsos) {
+    std::string log;
+    for (const Qso& q : qsos)
+        log += testing::line_with({{1, q.band},
+                                   {4, q.mode},
+                                   {8, "05-Jan-03 12:34"},
+                                   {23, "   42"},
+                                   {30, q.call},
+                                   {45, "599"},
+                                   {50, "599"},
+                                   {54, "ANNA"}}) +
+               "\r\n";
+    return log;
+}
+
+// The dupes of a report as it lists them.
+std::vector<std::string> listed_dupes(const ConversionReport& report) {
+    std::vector<std::string> t;
+    for (const Finding& f : report.findings())
+        if (f.kind == FindingKind::dupe) t.push_back(ConversionReport::linter_line("LOG.DAT", f));
+    return t;
+}
+
+ReportOptions listing_all(bool whole = true) {
+    ReportOptions o;
+    o.whole = whole;
+    return o;
+}
+
 TEST(Dupes, SameCallBandAndModeCategory) {
-    DupeFinder finder;
-    std::vector<std::string> said;
-    for (std::size_t i = 0; i < kLog.size(); ++i)
-        if (auto d = finder.add(i + 1, fields_of(kLog[i]))) said.push_back(d->text());
-    EXPECT_EQ(said, kExpected);
-    EXPECT_EQ(texts(finder.dupes()), kExpected);
-    EXPECT_EQ(finder.count(), kExpected.size());
-    const Dupe d = finder.dupes()[1];
-    EXPECT_EQ(d.line, 6u);
-    EXPECT_EQ(d.first_line, 4u);
-    EXPECT_EQ(d.call, "Q1ABC");
-    EXPECT_EQ(d.band, "20m");
-    EXPECT_EQ(d.mode, "PH");
+    ConversionReport report(listing_all());
+    testing::MemorySource in(log_of(kLog));
+    testing::StringSink out;
+    std::int64_t counter = 1;
+    convert(in, out, Mode::automatic, {}, counter, nullptr, &report);
+    EXPECT_EQ(listed_dupes(report), kExpected);
+    EXPECT_EQ(report.dupes(), kExpected.size());
 }
 
 // Chunks of every size, absorbed in input order, find what one pass finds:
 // a chunk's first QSO with a key can be the dupe of one in an earlier chunk,
-// and a chunk's dupes point to the log's first QSO, not the chunk's.
+// and a chunk's dupes point to the log's first QSO, not the chunk's. A
+// report of the short form counts them all the same, once its few are
+// full only counting a call at a time.
 TEST(Dupes, ChunksAbsorbedInOrderFindTheSame) {
-    for (std::size_t size = 1; size <= kLog.size(); ++size) {
-        DupeFinder whole;
-        std::vector<DupeFinder> chunks;
-        for (std::size_t start = 0; start < kLog.size(); start += size) {
-            chunks.push_back(whole.fresh());
-            for (std::size_t i = start; i < std::min(start + size, kLog.size()); ++i)
-                chunks.back().add(i - start + 1, fields_of(kLog[i]));
+    const std::string log = log_of(kLog);
+    const std::size_t line = log.find('\n') + 1;
+    for (std::size_t lines = 1; lines <= kLog.size(); ++lines) {
+        for (bool whole : {true, false}) {
+            for (bool dropped : {false, true}) {
+                ConversionReport report(listing_all(whole));
+                testing::MemorySource in(log);
+                testing::StringSink out;
+                std::int64_t counter = 1;
+                PipelineShape shape;
+                shape.chunk = lines * line;
+                shape.workers = 3;
+                shape.records_dropped = dropped;
+                convert_in_pipeline(in, out, Mode::automatic, {}, counter, nullptr, &report,
+                                    shape);
+                const std::string where = "chunks of " + std::to_string(lines) + " lines";
+                EXPECT_EQ(report.dupes(), kExpected.size()) << where;
+                if (whole) {
+                    EXPECT_EQ(listed_dupes(report), kExpected) << where;
+                }
+            }
         }
-        for (std::size_t c = 0; c < chunks.size(); ++c) whole.absorb(chunks[c], c * size);
-        EXPECT_EQ(texts(whole.dupes()), kExpected) << "chunks of " << size;
-        EXPECT_EQ(whole.count(), kExpected.size()) << "chunks of " << size;
+    }
+}
 
-        // Counted only, a call at a time, as a report does once it lists
-        // no more: the same number, and the same for the lines after.
-        DupeFinder counting(0);
+// A finder that only counts, as a report's chunks do once it lists no more.
+TEST(Dupes, CountedOnlyInChunks) {
+    for (std::size_t size = 1; size <= kLog.size(); ++size) {
+        DupeFinder counting;
         counting.stop_first_lines();
         std::vector<DupeFinder> quiet;
         for (std::size_t start = 0; start < kLog.size(); start += size) {
-            quiet.push_back(counting.fresh(0, false));
+            quiet.push_back(counting.fresh(false));
             for (std::size_t i = start; i < std::min(start + size, kLog.size()); ++i)
-                quiet.back().repeats(i - start + 1, fields_of(kLog[i]));
+                EXPECT_FALSE(quiet.back().repeats(i - start + 1, fields_of(kLog[i])));
         }
         for (std::size_t c = 0; c < quiet.size(); ++c)
             EXPECT_TRUE(counting.absorb(quiet[c], c * size, false).empty());
         EXPECT_EQ(counting.count(), kExpected.size()) << "chunks of " << size;
         EXPECT_TRUE(counting.repeats(99, fields_of(kLog[0])));
-        EXPECT_FALSE(counting.repeats(100, fields_of({"20m", "CW", "Q9NEW"})));
-    }
-}
-
-// Details are kept for the first kKeep dupes; the count goes on. A chunk
-// keeps no more than the whole log's finder has room for, and the merge
-// still lists the first ones in input order.
-TEST(Dupes, KeepsTheFirstDetailsAndCountsAll) {
-    // Pairs: an even line opens a key, the odd one after repeats it; and
-    // every tenth line repeats the log's first QSO.
-    const std::size_t n = 2 * DupeFinder::kKeep + 1000;
-    std::vector<std::string> calls = {"Q0AA"};
-    for (std::size_t i = 1; i < n; ++i)
-        calls.push_back(i % 10 == 9 ? std::string("Q0AA")
-                                    : std::string("Q").append(std::to_string(i / 2)).append("X"));
-    std::vector<QsoFields> log;
-    for (const std::string& call : calls) {
-        QsoFields f;
-        f.band_value = "20m";
-        f.mode = "CW";
-        f.call = call;
-        log.push_back(f);
-    }
-
-    DupeFinder one;
-    for (std::size_t i = 0; i < log.size(); ++i) one.add(i + 1, log[i]);
-    ASSERT_EQ(one.dupes().size(), DupeFinder::kKeep);
-    EXPECT_GT(one.count(), DupeFinder::kKeep);
-
-    for (std::size_t size : {std::size_t{7}, std::size_t{1000}, std::size_t{3000}}) {
-        DupeFinder whole;
-        std::vector<DupeFinder> chunks;
-        for (std::size_t start = 0; start < log.size(); start += size) {
-            // Made before any chunk is absorbed, as a pipeline's workers do.
-            chunks.push_back(whole.fresh());
-            for (std::size_t i = start; i < std::min(start + size, log.size()); ++i)
-                chunks.back().add(i - start + 1, log[i]);
-        }
-        for (std::size_t c = 0; c < chunks.size(); ++c) whole.absorb(chunks[c], c * size);
-        EXPECT_EQ(whole.count(), one.count()) << size;
-        EXPECT_EQ(texts(whole.dupes()), texts(one.dupes())) << size;
+        EXPECT_FALSE(counting.repeats(100, fields_of({" 20", "CW", "Q9NEW"})));
     }
 }
 
@@ -204,14 +220,14 @@ TEST(Dupes, CallsCraftedForOneKeyDoNotCrowdTheRunsKey) {
     const auto run = [&](DupeFinder& finder) {
         std::uint64_t line = 0;
         for (const std::string& c : calls)
-            EXPECT_FALSE(finder.add(++line, fields_of({"20m", "CW", c.c_str()})));
+            EXPECT_FALSE(finder.repeats(++line, fields_of({"20m", "CW", c.c_str()})));
         for (std::size_t i = 0; i < 50; ++i)
-            EXPECT_TRUE(finder.add(++line, fields_of({"20m", "CW", calls[i].c_str()})));
+            EXPECT_TRUE(finder.repeats(++line, fields_of({"20m", "CW", calls[i].c_str()})));
         EXPECT_EQ(finder.count(), 50u);
     };
     // Under the key they were made for the calls stand in one run: each new
     // call walks past all before it.
-    DupeFinder known(DupeFinder::kKeep, crafted_for);
+    DupeFinder known(crafted_for);
     run(known);
     EXPECT_EQ(known.longest_call_run(), calls.size());
     // Under the run's own key they spread as any calls do (a table of 8192
@@ -221,10 +237,10 @@ TEST(Dupes, CallsCraftedForOneKeyDoNotCrowdTheRunsKey) {
     run(own);
     EXPECT_LT(own.longest_call_run(), 200u);
     // The chunks of a pipeline hash as the finder that made them.
-    DupeFinder whole(DupeFinder::kKeep, crafted_for);
+    DupeFinder whole(crafted_for);
     DupeFinder chunk = whole.fresh();
     std::uint64_t line = 0;
-    for (const std::string& c : calls) chunk.add(++line, fields_of({"20m", "CW", c.c_str()}));
+    for (const std::string& c : calls) chunk.repeats(++line, fields_of({"20m", "CW", c.c_str()}));
     EXPECT_EQ(chunk.longest_call_run(), calls.size());
 }
 
@@ -261,9 +277,10 @@ TEST(Dupes, FirstLinesOfCallsOnManyBandsAndModes) {
         f.mode = mode;
         const std::string key = joined({call, band, category});
         const auto [it, fresh] = first.try_emplace(key, line);
-        const std::optional<Dupe> d = finder.add(line, f);
-        ASSERT_EQ(d.has_value(), !fresh) << line << " " << key;
-        if (!d) continue;
+        const bool repeats = finder.repeats(line, f);
+        ASSERT_EQ(repeats, !fresh) << line << " " << key;
+        if (!repeats) continue;
+        const std::optional<Dupe> d = last_dupe(finder, line);
         ++dupes;
         EXPECT_EQ(d->first_line, it->second) << key;
         EXPECT_EQ(joined({d->call, d->band, d->mode}), key);

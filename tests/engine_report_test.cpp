@@ -694,6 +694,16 @@ TEST(ConversionReport, PipelineGivesTheReportAndOutputOfTheLoop) {
             EXPECT_EQ(out.text, loop_out.text) << chunk;
             EXPECT_EQ(counter, loop_counter) << chunk;
             EXPECT_EQ(report.text(), loop_report.text()) << chunk;
+            // Records that go nowhere, as a check's: the same report.
+            ConversionReport checked(options(adif3 ? Form::adif3 : Form::classic));
+            MemorySource checked_in(log);
+            StringSink nowhere;
+            counter = 1;
+            shape.records_dropped = true;
+            convert_in_pipeline(checked_in, nowhere, Mode::automatic, {}, counter, nullptr,
+                                &checked, shape, form);
+            EXPECT_EQ(counter, loop_counter) << chunk;
+            EXPECT_EQ(checked.text(), loop_report.text()) << chunk;
         }
     }
 }

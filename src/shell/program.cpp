@@ -305,7 +305,8 @@ ExitStatus Program::run() {
     ConversionEnd end;
     if (!con_.draws_while_running() &&
         (settings_.input_size >= kPipelineThreshold || !input_->size_known())) {
-        const PipelineShape shape = pipeline_shape_for(form);
+        PipelineShape shape = pipeline_shape_for(form);
+        shape.records_dropped = &out == &nowhere;
         end = convert_in_pipeline(*input_, out, mode, exchange_settings(), qso_counter_, &progress,
                                   observer, shape, form);
     } else {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -47,7 +48,7 @@ std::string written_text(std::string_view field, std::string_view value) {
     return s;
 }
 
-// "LoTW, ADIF 3, lenient"
+// "LoTW, ADIF 3, lenient", for each set of readers.
 std::string who_text(Readers who) {
     std::string s;
     auto part = [&](Readers r, std::string_view name) {
@@ -62,75 +63,268 @@ std::string who_text(Readers who) {
     return s;
 }
 
-std::string reason(const Finding& f) {
-    const std::string q = quoted_for_report(f.value);
-    const std::string head = f.field + " " + q + " ";
+const std::array<std::string, 256> kWhoTexts = [] {
+    std::array<std::string, 256> t;
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = who_text(static_cast<Readers>(i));
+    return t;
+}();
+
+// Text put in place in a buffer whose room the caller made sure of: the
+// listing's fixed pieces are plain copies.
+struct PlacedText {
+    char* p;
+    PlacedText& operator+=(char c) {
+        *p++ = c;
+        return *this;
+    }
+    PlacedText& operator+=(std::string_view t) {
+        std::memcpy(p, t.data(), t.size());
+        p += t.size();
+        return *this;
+    }
+    void append(const char* data, std::size_t n) {
+        std::memcpy(p, data, n);
+        p += n;
+    }
+};
+
+// The room a finding's line may take: each byte of its texts quoted (four
+// bytes at most) and what the ADIF 3 form wrote of it (a byte spelled as up
+// to three letters, each quoted as two), its line number, its readers and
+// the longest reason.
+template <class F>
+std::size_t room_for(std::string_view log, const F& f) {
+    return log.size() + 12 * (f.field.size() + f.value.size() + f.detail.size()) + 512;
+}
+
+template <class Out>
+void put_number(Out& s, std::uint64_t n) {
+    // Two digits at a time from the end.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char t[20];
+    char* p = t + sizeof t;
+    while (n >= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * n, 2);
+    } else {
+        *--p = static_cast<char>('0' + n);
+    }
+    s.append(p, static_cast<std::size_t>(t + sizeof t - p));
+}
+
+// What likely_mode() says of a mode and whether it is another entry than
+// the mode's own: most findings of a log name the same few modes.
+struct LikelyModes {
+    std::string value;
+    std::string_view likely;
+    bool known = false;
+    std::string_view of(std::string_view mode) {
+        if (!known || mode != value) {
+            value.assign(mode);
+            likely = likely_mode(mode);
+            if (!likely.empty() && mode_entry(likely) == mode_entry(mode)) likely = {};
+            known = true;
+        }
+        return likely;
+    }
+};
+
+// A value as quoted_for_report() spells it, appended.
+template <class Out>
+void put_quoted(Out& out, std::string_view value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0;  // bytes that stand as they are, not yet appended
+    const char* p = value.data();
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b >= 32 && b <= 126 && b != '"' && b != '\\') [[likely]] {
+            ++plain;
+            continue;
+        }
+        out.append(p + i - plain, plain);
+        plain = 0;
+        switch (b) {
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+        }
+    }
+    out.append(p + value.size() - plain, plain);
+    out += '"';
+}
+
+// What the finding says after its line and who: field, quoted value and
+// reason, appended.
+template <class Out, class F>
+void put_reason(Out& s, const F& f, LikelyModes& modes) {
+    auto head = [&] {
+        s += f.field;
+        s += ' ';
+        put_quoted(s, f.value);
+        s += ' ';
+    };
     switch (f.kind) {
         case FindingKind::empty_required:
-            return f.field + " empty: a record needs one";
+            s += f.field;
+            s += " empty: a record needs one";
+            return;
         case FindingKind::mode_not_listed: {
-            std::string s = head + "not in their mode lists";
-            const std::string_view likely = likely_mode(f.value);
-            if (!likely.empty() && mode_entry(likely) != mode_entry(f.value))
-                s += " (likely " + std::string(likely) + ")";
-            return s;
+            head();
+            s += "not in their mode lists";
+            const std::string_view likely = modes.of(f.value);
+            if (!likely.empty()) {
+                s += " (likely ";
+                s += likely;
+                s += ')';
+            }
+            return;
         }
         case FindingKind::band_not_listed:
-            return head + "not in their band lists";
+            head();
+            s += "not in their band lists";
+            return;
         case FindingKind::bad_date:
-            return head + "not a calendar date YYYYMMDD";
+            head();
+            s += "not a calendar date YYYYMMDD";
+            return;
         case FindingKind::bad_time:
-            return head + "not a time HHMM from 0000 to 2359";
+            head();
+            s += "not a time HHMM from 0000 to 2359";
+            return;
         case FindingKind::not_call_sign:
-            return head + "is not a call sign";
+            head();
+            s += "is not a call sign";
+            return;
         case FindingKind::control_bytes:
-            return head + "holds a tab or control byte";
+            head();
+            s += "holds a tab or control byte";
+            return;
         case FindingKind::non_ascii:
-            return head + (is_utf8_text(f.value) ? "holds bytes outside ASCII (UTF-8 text)"
-                                                 : "holds bytes outside ASCII (code-page text)");
+            head();
+            s += is_utf8_text(f.value) ? "holds bytes outside ASCII (UTF-8 text)"
+                                       : "holds bytes outside ASCII (code-page text)";
+            return;
         case FindingKind::not_whole_number:
-            return head + "not a whole number";
+            head();
+            s += "not a whole number";
+            return;
         case FindingKind::wrong_type: {
             std::string scratch;
             std::string_view problem = typed_field_problem(f.field, adif3_text(f.value, scratch));
             if (problem.empty()) problem = lotw_propagation_words(f.field, f.value);
-            return head + std::string(problem.empty() ? "not a number" : problem);
+            head();
+            s += problem.empty() ? std::string_view("not a number") : problem;
+            return;
         }
         case FindingKind::month_unknown:
-            return head + "not a month name in any case: the date is left out";
+            head();
+            s += "not a month name in any case: the date is left out";
+            return;
         case FindingKind::empty_before_field:
-            return f.field + " empty: the field after it is lost";
+            s += f.field;
+            s += " empty: the field after it is lost";
+            return;
         case FindingKind::holds_eoh:
-            return head + "holds \"<eoh>\": PyQSO imports nothing from this file";
+            head();
+            s += "holds \"<eoh>\": PyQSO imports nothing from this file";
+            return;
         case FindingKind::holds_eor:
-            return head + "holds \"<eor>\": the record is read as two";
+            head();
+            s += "holds \"<eor>\": the record is read as two";
+            return;
         case FindingKind::holds_tag_fault:
-            return head + "holds \"<\": PyQSO imports nothing from this file";
+            head();
+            s += "holds \"<\": PyQSO imports nothing from this file";
+            return;
         case FindingKind::holds_bracket:
-            return head + (f.value.find('<') != std::string::npos ? "holds \"<\"" : "holds \">\"") +
-                   ": the value ends there and what follows is misread";
+            head();
+            s += f.value.find('<') != std::string::npos ? "holds \"<\"" : "holds \">\"";
+            s += ": the value ends there and what follows is misread";
+            return;
         case FindingKind::month_carried:
-            return head + "not a month name: the date took " + f.detail + " from the line before";
+            head();
+            s += "not a month name: the date took ";
+            s += f.detail;
+            s += " from the line before";
+            return;
         case FindingKind::band_beyond_table:
-            return "band code " + q + " converted beyond the classic band table, as \"" + f.detail +
-                   "\"";
+            s += "band code ";
+            put_quoted(s, f.value);
+            s += " converted beyond the classic band table, as \"";
+            s += f.detail;
+            s += '"';
+            return;
         case FindingKind::written_otherwise:
-            return head + written_text(f.field, f.value);
+            head();
+            s += written_text(f.field, f.value);
+            return;
         case FindingKind::skipped:
-            return "band code " + q + " not in the table";
+            s += "band code ";
+            put_quoted(s, f.value);
+            s += " not in the table";
+            return;
         case FindingKind::dupe:
-            return "dupe of line " + number(f.extra) + " (" + f.field + " " + f.value + " " +
-                   f.detail + ")";
+            s += "dupe of line ";
+            put_number(s, f.extra);
+            s += " (";
+            s += f.field;
+            s += ' ';
+            s += f.value;
+            s += ' ';
+            s += f.detail;
+            s += ')';
+            return;
         case FindingKind::robot:
-            return f.field + " " + q + " " + f.detail;
+            s += f.field;
+            s += ' ';
+            put_quoted(s, f.value);
+            s += ' ';
+            s += f.detail;
+            return;
         case FindingKind::x_qso: {
-            std::string s(x_qso_reason_text(static_cast<XQsoReason>(f.extra)));
-            if (!f.detail.empty()) s = "a band " + f.detail + " does not use";
-            if (!f.value.empty()) s += " (" + f.field + " " + q + ")";
-            return s;
+            if (!f.detail.empty()) {
+                s += "a band ";
+                s += f.detail;
+                s += " does not use";
+            } else {
+                s += x_qso_reason_text(static_cast<XQsoReason>(f.extra));
+            }
+            if (!f.value.empty()) {
+                s += " (";
+                s += f.field;
+                s += ' ';
+                put_quoted(s, f.value);
+                s += ')';
+            }
+            return;
         }
     }
-    return head;
+    head();
 }
 
 // YYYYMMDDHHMM as "YYYY-MM-DD HH:MM".
@@ -174,37 +368,8 @@ class StringOut : public ByteSink {
 }  // namespace
 
 std::string quoted_for_report(std::string_view value) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char c : value) {
-        auto b = static_cast<unsigned char>(c);
-        switch (b) {
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default:
-                if (b < 32 || b > 126) {
-                    out += "\\x";
-                    out += kHex[b >> 4];
-                    out += kHex[b & 15];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
+    std::string out;
+    put_quoted(out, value);
     return out;
 }
 
@@ -212,6 +377,32 @@ std::string quoted_for_report(std::string_view value) {
 
 FindingList::~FindingList() {
     if (file_) std::fclose(file_);
+}
+
+void FindingList::add_record(const FindingView& f, std::uint64_t line, std::uint64_t extra) {
+    ++count_;
+    if (kept_ >= limit_) return;
+    ++kept_;
+    const std::size_t need = f.record.size();
+    if (memory_size_ + need > kMemory && memory_size_ > 0 && !file_failed_) [[unlikely]]
+        spill();
+    if (memory_size_ + need > memory_room_) [[unlikely]]
+        grow(need);
+    char* p = memory_.get() + memory_size_;
+    std::memcpy(p, f.record.data(), need);
+    std::memcpy(p, &line, 8);
+    std::memcpy(p + 8, &extra, 8);
+    memory_size_ += need;
+}
+
+void FindingList::grow(std::size_t need) {
+    std::size_t room = std::max<std::size_t>(memory_room_ * 2, 4096);
+    if (room > kMemory && memory_room_ < kMemory) room = kMemory;
+    room = std::max(room, memory_size_ + need);
+    std::unique_ptr<char[]> more(new char[room]);
+    if (memory_size_ > 0) std::memcpy(more.get(), memory_.get(), memory_size_);
+    memory_ = std::move(more);
+    memory_room_ = room;
 }
 
 void FindingList::add(std::uint64_t line, FindingKind kind, Readers who, std::string_view field,
@@ -222,20 +413,28 @@ void FindingList::add(std::uint64_t line, FindingKind kind, Readers who, std::st
     field = field.substr(0, 255);
     detail = detail.substr(0, 255);
     const auto value_size = static_cast<std::uint32_t>(value.size());
-    char head[kFindingHead];
-    std::memcpy(head, &line, 8);
-    std::memcpy(head + 8, &extra, 8);
-    head[16] = static_cast<char>(kind);
-    head[17] = static_cast<char>(who);
-    head[18] = static_cast<char>(field.size());
-    head[19] = static_cast<char>(detail.size());
-    std::memcpy(head + 20, &value_size, 4);
-    memory_.append(head, kFindingHead);
-    memory_.append(field);
-    memory_.append(value);
-    memory_.append(detail);
-    if (memory_.size() >= kMemory) [[unlikely]]
+    // The records stay within kMemory (a record longer than that alone, or
+    // all of them once the file took no more).
+    const std::size_t need = kFindingHead + field.size() + value.size() + detail.size();
+    if (memory_size_ + need > kMemory && memory_size_ > 0 && !file_failed_) [[unlikely]]
         spill();
+    if (memory_size_ + need > memory_room_) [[unlikely]]
+        grow(need);
+    char* p = memory_.get() + memory_size_;
+    std::memcpy(p, &line, 8);
+    std::memcpy(p + 8, &extra, 8);
+    p[16] = static_cast<char>(kind);
+    p[17] = static_cast<char>(who);
+    p[18] = static_cast<char>(field.size());
+    p[19] = static_cast<char>(detail.size());
+    std::memcpy(p + 20, &value_size, 4);
+    p += kFindingHead;
+    for (std::string_view piece : {field, value, detail}) {
+        if (piece.empty()) continue;  // an empty view may hold no pointer
+        std::memcpy(p, piece.data(), piece.size());
+        p += piece.size();
+    }
+    memory_size_ += need;
 }
 
 // To a file that no other process sees and that goes when it is closed.
@@ -262,42 +461,20 @@ void FindingList::spill() {
         }
         path_ = std::move(path);
     }
-    if (std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size() ||
+    if (std::fwrite(memory_.get(), 1, memory_size_, file_) != memory_size_ ||
         std::fflush(file_) != 0) {
         // The file is read up to what it held whole; the rest stays in memory.
         std::clearerr(file_);
         file_failed_ = true;
         return;
     }
-    file_size_ += memory_.size();
-    memory_.clear();
+    file_size_ += memory_size_;
+    memory_size_ = 0;
 }
 
 void FindingList::read_failed(int err) const {
     if (err != 0) throw IoError(error_code_from_errno(err), path_, err);
     throw IoError(kDeviceIoError, path_, std::string("the temporary file ended early"));
-}
-
-bool FindingList::read_one(std::FILE* f, Finding& out, std::string& buf,
-                           std::uint64_t& left) const {
-    char head[kFindingHead];
-    if (left < kFindingHead || std::fread(head, 1, kFindingHead, f) != kFindingHead) return false;
-    std::uint32_t value_size;
-    std::memcpy(&out.line, head, 8);
-    std::memcpy(&out.extra, head + 8, 8);
-    out.kind = static_cast<FindingKind>(head[16]);
-    out.who = static_cast<Readers>(head[17]);
-    const auto field_size = static_cast<unsigned char>(head[18]);
-    const auto detail_size = static_cast<unsigned char>(head[19]);
-    std::memcpy(&value_size, head + 20, 4);
-    buf.resize(std::size_t{field_size} + value_size + detail_size);
-    if (left < kFindingHead + buf.size() || std::fread(buf.data(), 1, buf.size(), f) != buf.size())
-        return false;
-    left -= kFindingHead + buf.size();
-    out.field.assign(buf, 0, field_size);
-    out.value.assign(buf, field_size, value_size);
-    out.detail.assign(buf, field_size + value_size, detail_size);
-    return true;
 }
 
 // ---- ConversionReport ----
@@ -306,13 +483,12 @@ ConversionReport::ConversionReport(ReportOptions options)
     : options_(std::move(options)),
       judge_(options_.form, options_.mode, options_.settings_text,
              options_.form == Form::cabrillo ? find_contest(options_.contest) : nullptr),
-      dupes_(0),
       list_(options_.whole ? FindingList::kAll : ReportOptions::kShort) {}
 
 std::unique_ptr<ConversionObserver> ConversionReport::fresh() const {
     auto later = std::make_unique<ConversionReport>(options_);
     // Once the short form is full, a chunk's dupes are only counted.
-    later->dupes_ = dupes_.fresh(0, !list_.full());
+    later->dupes_ = dupes_.fresh(!list_.full());
     if (list_.limit() != FindingList::kAll)
         later->list_.set_limit(list_.limit() - std::min(list_.limit(), list_.kept()));
     return later;
@@ -411,8 +587,7 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
         if (list_.full()) {
             list_.count_more(1);
         } else {
-            const Dupe d = dupes_.last_dupe();
-            list_.add(n, FindingKind::dupe, 0, d.call, d.band, d.mode, d.first_line);
+            list_.add(n, FindingKind::dupe, 0, {}, dupes_.key_bytes(), {}, dupes_.first_line());
         }
     }
     // Once the short form holds what it shows, no dupe is listed again.
@@ -560,30 +735,25 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
     // only now are known put in their places: after the judge's findings of
     // the same line, before its X-QSO:.
     const std::uint64_t dupes_before = dupes_.count() + later->dupes_.count();
-    const std::vector<Dupe> firsts = dupes_.absorb(later->dupes_, lines_before, !list_.full());
+    const std::vector<DupeFinder::Repeat> firsts =
+        dupes_.absorb(later->dupes_, lines_before, !list_.full());
     // Those only counted (the short form is full) are findings all the same.
     list_.count_more(dupes_.count() - dupes_before - firsts.size());
     // The chunk is spent: its tables go now, not when its observer does.
-    later->dupes_ = DupeFinder(0);
+    later->dupes_ = DupeFinder();
     std::size_t a = 0;
-    auto put_first = [&](const Dupe& d) {
-        list_.add(d.line, FindingKind::dupe, 0, d.call, d.band, d.mode, d.first_line);
+    auto put_first = [&](const DupeFinder::Repeat& r) {
+        list_.add(r.line, FindingKind::dupe, 0, {}, r.key_bytes, {}, r.first_line);
     };
-    later->list_.each([&](Finding& f) {
+    later->list_.each_view([&](FindingView& f) {
         f.line += lines_before;
         while (a < firsts.size() && (firsts[a].line < f.line ||
                                      (firsts[a].line == f.line && (f.kind == FindingKind::x_qso ||
                                                                    f.kind == FindingKind::robot))))
             put_first(firsts[a++]);
-        if (f.kind == FindingKind::dupe && !list_.full()) {
-            Dupe d;
-            d.call = f.field;
-            d.band = f.value;
-            d.mode = f.detail;
-            d.first_line = f.extra;
-            f.extra = dupes_.first_line_of(d);
-        }
-        list_.add(f);
+        if (f.kind == FindingKind::dupe && !list_.full())
+            f.extra = dupes_.first_line_of(f.value, f.extra);
+        list_.add_record(f, f.line, f.extra);
     });
     while (a < firsts.size()) put_first(firsts[a++]);
     list_.count_more(later->list_.count() - later->list_.kept());
@@ -620,7 +790,7 @@ void ConversionReport::absorb(ConversionObserver& later_observer, std::uint64_t 
 std::vector<Finding> ConversionReport::findings(std::size_t most) const {
     std::vector<Finding> all;
     if (most == 0) return all;
-    list_.each([&](const Finding& f) {
+    each_listed([&](const Finding& f) {
         all.push_back(f);
         return all.size() < most;
     });
@@ -661,9 +831,18 @@ std::string ConversionReport::counts(bool checked) const {
 }
 
 std::string ConversionReport::linter_line(std::string_view log, const Finding& f) {
-    std::string s(log);
+    std::string s;
+    append_linter_line(s, log, f);
+    return s;
+}
+
+namespace {
+
+template <class Out, class F>
+void put_linter_line(Out& s, std::string_view log, const F& f, LikelyModes& modes) {
+    s += log;
     s += ':';
-    s += number(f.line);
+    put_number(s, f.line);
     s += ": ";
     switch (f.kind) {
         case FindingKind::skipped:
@@ -682,11 +861,18 @@ std::string ConversionReport::linter_line(std::string_view log, const Finding& f
             s += "guessed: ";
             break;
         default:
-            s += who_text(f.who);
+            s += kWhoTexts[f.who];
             s += ": ";
     }
-    s += reason(f);
-    return s;
+    put_reason(s, f, modes);
+}
+
+}  // namespace
+
+void ConversionReport::append_linter_line(std::string& s, std::string_view log,
+                                          const Finding& f) {
+    LikelyModes modes;
+    put_linter_line(s, log, f, modes);
 }
 
 std::vector<std::string> ConversionReport::notes() const {
@@ -807,19 +993,50 @@ std::string ConversionReport::table_text() const {
 
 void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
                              bool checked) const {
-    std::string buf;
-    auto put = [&](std::string_view s) {
-        buf += s;
-        buf += '\n';
-        if (buf.size() >= (64 << 10)) {
-            out.write(buf.data(), buf.size());
-            buf.clear();
+    // Lines are put in place in one buffer, handed over in blocks.
+    constexpr std::size_t kBlock = 64 << 10;
+    std::size_t size = 2 * kBlock;
+    std::unique_ptr<char[]> buf(new char[size]);
+    std::size_t used = 0;
+    auto make_room = [&](std::size_t n) {
+        if (used + n <= size) return;
+        out.write(buf.get(), used);
+        used = 0;
+        if (n > size) {
+            buf.reset(new char[n]);
+            size = n;
         }
     };
-    // An output that a signal stopped takes nothing more: the list ends there.
+    auto handed_over = [&] {
+        if (used >= kBlock) {
+            out.write(buf.get(), used);
+            used = 0;
+        }
+    };
+    auto put = [&](std::string_view s) {
+        make_room(s.size() + 1);
+        std::memcpy(buf.get() + used, s.data(), s.size());
+        used += s.size();
+        buf[used++] = '\n';
+        handed_over();
+    };
     auto findings = [&] {
-        list_.each([&](const Finding& f) {
-            put(linter_line(log, f));
+        Dupe d;
+        LikelyModes modes;
+        list_.each_view([&](FindingView& f) {
+            if (f.kind == FindingKind::dupe) {
+                DupeFinder::spell(f.value, d);
+                f.field = d.call;
+                f.value = d.band;
+                f.detail = d.mode;
+            }
+            make_room(room_for(log, f));
+            PlacedText t{buf.get() + used};
+            put_linter_line(t, log, f, modes);
+            *t.p++ = '\n';
+            used = static_cast<std::size_t>(t.p - buf.get());
+            handed_over();
+            // An output that a signal stopped takes nothing more: the list ends there.
             return out.stopped_by() == 0;
         });
     };
@@ -838,7 +1055,7 @@ void ConversionReport::write(ByteSink& out, std::string_view log, Layout layout,
         for (const std::string& n : notes()) put(n);
         put(std::string(log) + ": " + counts(true));
     }
-    if (!buf.empty()) out.write(buf.data(), buf.size());
+    if (used > 0) out.write(buf.get(), used);
 }
 
 std::string ConversionReport::text(std::string_view log, Layout layout) const {

@@ -42,6 +42,16 @@ struct Finding {
     std::uint64_t extra = 0;  // a dupe's first line, an X-QSO:'s reason
 };
 
+// A finding read in place from its list, valid during the call it is given to.
+struct FindingView {
+    std::uint64_t line = 0;
+    FindingKind kind = FindingKind::empty_required;
+    Readers who = 0;
+    std::string_view field, value, detail;
+    std::uint64_t extra = 0;
+    std::string_view record;  // its bytes in the list, for another list to take in
+};
+
 // A value as plain ASCII between double quotes: tab, CR and LF as \t \r \n,
 // other control bytes and bytes above 126 as \xHH, and \" and \\.
 std::string quoted_for_report(std::string_view value);
@@ -61,11 +71,17 @@ class FindingList {
     void add(const Finding& f) { add(f.line, f.kind, f.who, f.field, f.value, f.detail, f.extra); }
     void add(std::uint64_t line, FindingKind kind, Readers who, std::string_view field,
              std::string_view value, std::string_view detail = {}, std::uint64_t extra = 0);
+    // A finding of another list, its record taken whole with its line and
+    // extra set.
+    void add_record(const FindingView& f, std::uint64_t line, std::uint64_t extra);
     void set_limit(std::uint64_t limit) { limit_ = limit; }
     // Each kept finding in order, while `f` (which may change the finding
     // it is given) returns nothing or true.
     template <class F>
     void each(F&& f) const;
+    // The same as views, without a copy (`f` may change the view).
+    template <class F>
+    void each_view(F&& f) const;
     std::uint64_t kept() const { return kept_; }
     std::uint64_t count() const { return count_; }
     void count_more(std::uint64_t n) { count_ += n; }
@@ -76,8 +92,8 @@ class FindingList {
     static constexpr std::size_t kMemory = 256 << 10;
 
   private:
-    template <class F>
-    static bool call(F& f, Finding& finding) {
+    template <class F, class T>
+    static bool call(F& f, T& finding) {
         if constexpr (std::is_same_v<decltype(f(finding)), bool>) {
             return f(finding);
         } else {
@@ -86,12 +102,16 @@ class FindingList {
         }
     }
     void spill();
+    void grow(std::size_t need);  // room for `need` more bytes in memory
     [[noreturn]] void read_failed(int err) const;
-    bool read_one(std::FILE* f, Finding& out, std::string& buf, std::uint64_t& left) const;
+    static std::size_t record_size(const char* p);
+    static void parse(const char* p, FindingView& out);
+    static constexpr std::size_t kReadBlock = 64 << 10;
 
     std::uint64_t limit_;
     std::uint64_t kept_ = 0, count_ = 0;
-    std::string memory_;
+    std::unique_ptr<char[]> memory_;  // the records after the file's
+    std::size_t memory_size_ = 0, memory_room_ = 0;
     std::FILE* file_ = nullptr;    // the spilled part, oldest first
     std::string path_;             // its name before it was unlinked
     std::uint64_t file_size_ = 0;  // what the file holds whole
@@ -158,6 +178,7 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     std::string counts(bool checked = false) const;
     // One finding as a linter line, without its line end.
     static std::string linter_line(std::string_view log, const Finding& f);
+    static void append_linter_line(std::string& out, std::string_view log, const Finding& f);
     // The notes on the whole file that stand beside the findings.
     std::vector<std::string> notes() const;
     // The table of QSOs per band and mode, with the earliest and the latest
@@ -176,7 +197,29 @@ class ConversionReport : public ConversionObserver, private FindingSink {
   private:
     void add(FindingKind kind, Readers who, std::string_view field,
              std::string_view value) override;
-    void keep(Finding&& f);
+    // Each kept finding as listed: a dupe, kept as its key, spelled out.
+    template <class F>
+    void each_listed(F&& f) const {
+        list_.each([&](Finding& finding) {
+            if (finding.kind == FindingKind::dupe) {
+                Dupe d;
+                DupeFinder::spell(finding.value, d);
+                finding.field = std::move(d.call);
+                finding.value = std::move(d.band);
+                finding.detail = std::move(d.mode);
+            }
+            return call_listed(f, finding);
+        });
+    }
+    template <class F>
+    static bool call_listed(F& f, Finding& finding) {
+        if constexpr (std::is_same_v<decltype(f(finding)), bool>) {
+            return f(finding);
+        } else {
+            f(finding);
+            return true;
+        }
+    }
     std::size_t band_index(std::string_view band);
     std::size_t mode_index(std::string_view mode);
     std::size_t mode_column(std::string_view mode);
@@ -244,36 +287,85 @@ class ConversionReport : public ConversionObserver, private FindingSink {
 // size (4), then the field, the value and the detail.
 inline constexpr std::size_t kFindingHead = 24;
 
+inline std::size_t FindingList::record_size(const char* p) {
+    std::uint32_t value_size;
+    std::memcpy(&value_size, p + 20, 4);
+    return kFindingHead + static_cast<unsigned char>(p[18]) + value_size +
+           static_cast<unsigned char>(p[19]);
+}
+
+inline void FindingList::parse(const char* p, FindingView& finding) {
+    std::uint32_t value_size;
+    std::memcpy(&finding.line, p, 8);
+    std::memcpy(&finding.extra, p + 8, 8);
+    finding.kind = static_cast<FindingKind>(p[16]);
+    finding.who = static_cast<Readers>(p[17]);
+    const auto field_size = static_cast<unsigned char>(p[18]);
+    const auto detail_size = static_cast<unsigned char>(p[19]);
+    std::memcpy(&value_size, p + 20, 4);
+    p += kFindingHead;
+    finding.field = {p, field_size};
+    finding.value = {p + field_size, value_size};
+    finding.detail = {p + field_size + value_size, detail_size};
+}
+
 template <class F>
 void FindingList::each(F&& f) const {
     Finding finding;
-    std::string buf;
+    each_view([&](const FindingView& v) {
+        finding.line = v.line;
+        finding.kind = v.kind;
+        finding.who = v.who;
+        finding.field.assign(v.field);
+        finding.value.assign(v.value);
+        finding.detail.assign(v.detail);
+        finding.extra = v.extra;
+        return call(f, finding);
+    });
+}
+
+template <class F>
+void FindingList::each_view(F&& f) const {
+    FindingView finding;
     if (file_) {
         std::fflush(file_);
         std::rewind(file_);
         std::uint64_t left = file_size_;
+        // The file is read back in blocks; a record may cross a block's end.
+        std::string block;
+        std::size_t at = 0;
+        auto have = [&](std::size_t want) {
+            if (block.size() - at >= want) return true;
+            block.erase(0, at);
+            at = 0;
+            const std::size_t more = static_cast<std::size_t>(
+                std::min<std::uint64_t>(left, std::max(want - block.size(), kReadBlock)));
+            const std::size_t old = block.size();
+            block.resize(old + more);
+            const std::size_t got = std::fread(block.data() + old, 1, more, file_);
+            block.resize(old + got);
+            left -= got;
+            return block.size() >= want;
+        };
         bool go_on = true;
-        while (go_on && read_one(file_, finding, buf, left)) go_on = call(f, finding);
+        while (go_on && have(kFindingHead)) {
+            const std::size_t size = record_size(block.data() + at);
+            if (!have(size)) break;
+            parse(block.data() + at, finding);
+            finding.record = {block.data() + at, size};
+            at += size;
+            go_on = call(f, finding);
+        }
         const int err = std::ferror(file_) ? errno : 0;
         std::fseek(file_, 0, SEEK_END);
         if (!go_on) return;
-        if (left > 0) read_failed(err);
+        if (left > 0 || at < block.size()) read_failed(err);
     }
-    for (std::size_t at = 0; at < memory_.size();) {
-        const char* p = memory_.data() + at;
-        std::uint32_t value_size;
-        std::memcpy(&finding.line, p, 8);
-        std::memcpy(&finding.extra, p + 8, 8);
-        finding.kind = static_cast<FindingKind>(p[16]);
-        finding.who = static_cast<Readers>(p[17]);
-        const auto field_size = static_cast<unsigned char>(p[18]);
-        const auto detail_size = static_cast<unsigned char>(p[19]);
-        std::memcpy(&value_size, p + 20, 4);
-        p += kFindingHead;
-        finding.field.assign(p, field_size);
-        finding.value.assign(p + field_size, value_size);
-        finding.detail.assign(p + field_size + value_size, detail_size);
-        at += kFindingHead + field_size + value_size + detail_size;
+    for (std::size_t at = 0; at < memory_size_;) {
+        const char* p = memory_.get() + at;
+        parse(p, finding);
+        finding.record = {p, record_size(p)};
+        at += finding.record.size();
         if (!call(f, finding)) return;
     }
 }

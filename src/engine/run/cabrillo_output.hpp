@@ -64,7 +64,7 @@ class CabrilloOutput : public ConversionObserver {
     void append_line(std::string& out, std::size_t offset, std::size_t size);
     void write_log(bool with_end);
     bool log_written_ = false;
-    static constexpr std::size_t kMemory = 4 << 20;
+    static constexpr std::size_t kMemory = 1 << 20;
     // A line of the file: where its text stands in the buffer, its time
     // (YYYYMMDDHHMM; a line without one stays behind the line before).
     struct Entry {

@@ -233,7 +233,8 @@ void ChunkReader::fill(Chunk& c) {
 
 // Converts a chunk from its first accepted line with a known month name on,
 // until its records reach `room` bytes.
-void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep, std::size_t room) {
+void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep, std::size_t room,
+                   bool dropped) {
     c.overflow.bytes.clear();
     c.writer->drop_buffered();
     c.lines = c.records = c.prefix_lines = c.prefix_records = 0;
@@ -270,6 +271,7 @@ void convert_chunk(Chunk& c, LineConverter& converter, std::size_t keep, std::si
             c.prefix_lines = c.lines - 1;
             c.prefix_records = c.records;
         }
+        if (dropped) c.writer->drop_buffered();
         const bool converted = converter.convert_line(line, c.lines, *c.writer, c.observer.get());
         c.records += converted;
         c.last_line_converted = converted;
@@ -387,10 +389,12 @@ class Pipeline {
           rules_(cut_rules_for(form)),
           keep_(keep),
           room_(3 * std::max<std::size_t>(shape.chunk, 1)),
-          slots_(std::max(shape.workers, 1u) + 3 + kHeldChunks) {
+          dropped_(shape.records_dropped),
+          // Records that go nowhere hold no chunk for a gathered write.
+          slots_(std::max(shape.workers, 1u) + 3 + (shape.records_dropped ? 0 : kHeldChunks)) {
         // Every buffer and thread is had before the first byte is read, so
         // that a run which cannot have them still has its whole log.
-        const std::size_t out = room_ + 4096;
+        const std::size_t out = dropped_ ? kDroppedRoom : room_ + 4096;
         for (Chunk& c : slots_) {
             c.writer = std::make_unique<AdifWriter>(c.overflow, form, out);
             c.bytes.resize(std::max<std::size_t>(shape.chunk, 1) + kLinePad);
@@ -484,7 +488,7 @@ class Pipeline {
             if (took_last) filled_cv_.notify_all();
             c->convert_error = nullptr;
             try {
-                convert_chunk(*c, converter, keep_, room_);
+                convert_chunk(*c, converter, keep_, room_, dropped_);
             } catch (...) {
                 c->convert_error = std::current_exception();
             }
@@ -502,6 +506,9 @@ class Pipeline {
     CutRules rules_;
     std::size_t keep_;
     std::size_t room_;  // the records one chunk may hold: 3 bytes per byte of log
+    bool dropped_;      // the records go nowhere: the writers hold one each
+    // A record and more; a longer one gets a buffer of its size.
+    static constexpr std::size_t kDroppedRoom = 8 << 10;
     std::vector<Chunk> slots_;
     std::mutex m_;
     // One for each kind of waiter, so that a change wakes only who needs it.
@@ -605,8 +612,10 @@ ConversionEnd convert_in_pipeline(ByteSource& in, ByteSink& out, Mode mode,
                     write_all();
                     convert_here(c, 0, c.prefix_bytes, 1);
                 }
-                gathered.add({c.overflow.bytes.data(), c.overflow.bytes.size()});
-                gathered.add(c.writer->buffered());
+                if (!shape.records_dropped) {
+                    gathered.add({c.overflow.bytes.data(), c.overflow.bytes.size()});
+                    gathered.add(c.writer->buffered());
+                }
                 held.emplace_back(&c, gathered.end());
                 if (observer && c.observer) observer->absorb(*c.observer, lines_before);
                 if (c.month_seen) month = c.month;

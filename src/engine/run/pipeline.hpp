@@ -13,6 +13,10 @@ namespace korvel {
 struct PipelineShape {
     std::size_t chunk = 128 << 10;  // bytes of log per chunk (a longer line is cut to what is kept)
     unsigned workers = 2;
+    // The records go nowhere (a check, or the Cabrillo log written from
+    // what the observer sees): a chunk's writer holds one record at a time,
+    // for the observer to read, instead of the chunk's.
+    bool records_dropped = false;
 };
 
 // The number of workers worth starting on this machine for the form (1 to

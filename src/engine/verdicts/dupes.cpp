@@ -105,13 +105,6 @@ std::uint64_t pack(std::string_view call, const std::array<std::uint8_t, 256>& c
     return k;
 }
 
-std::string unpack(std::uint64_t k) {
-    std::string s;
-    for (; k != 0; k /= 40) s += kLetters[k % 40];
-    std::reverse(s.begin(), s.end());
-    return s;
-}
-
 std::string text_key(char mode, std::string_view band, std::string_view call) {
     std::string k(1, mode);
     k += band;
@@ -121,15 +114,6 @@ std::string text_key(char mode, std::string_view band, std::string_view call) {
 }
 
 }  // namespace
-
-std::string Dupe::what() const {
-    return "dupe of line " + std::to_string(first_line) + " (" + call + " " + band + " " + mode +
-           ")";
-}
-
-std::string Dupe::text() const {
-    return "line " + std::to_string(line) + ": " + what();
-}
 
 std::uint64_t DupeFinder::run_hash_key() {
     static const std::uint64_t key = [] {
@@ -162,12 +146,15 @@ std::size_t DupeFinder::KeyedHash::operator()(const std::string& text) const {
     return static_cast<std::size_t>(mix(h ^ w));
 }
 
-DupeFinder::DupeFinder(std::size_t keep, std::uint64_t hash_key)
+DupeFinder::DupeFinder(std::uint64_t hash_key)
     : hash_key_(hash_key),
       calls_(512),
       high_(0, KeyedHash{hash_key}),
-      texts_(0, KeyedHash{hash_key}),
-      keep_(keep) {}
+      texts_(0, KeyedHash{hash_key}) {}
+
+std::uint8_t DupeFinder::combo_of(int band, int mode_code) {
+    return static_cast<std::uint8_t>(band * kFamilies + (mode_code - 1));
+}
 
 std::size_t DupeFinder::longest_call_run() const {
     std::size_t longest = 0, run = 0;
@@ -223,7 +210,7 @@ bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
         if (plain.empty()) return false;
         if (const std::uint64_t k = pack(plain, kCodesAnyCase)) {
             key_.call = k;
-            key_.combo = static_cast<std::uint8_t>(band * kFamilies + (mode - 1));
+            key_.combo = combo_of(band, mode);
             key_.text.clear();
             return true;
         }
@@ -234,7 +221,7 @@ bool DupeFinder::make_key(const QsoFields& f, int mode_slot) {
     for (char& c : call_) c = ascii_upper(c);
     key_.call = band >= 0 ? pack(call_) : 0;
     if (key_.call != 0) {
-        key_.combo = static_cast<std::uint8_t>(band * kFamilies + (mode - 1));
+        key_.combo = combo_of(band, mode);
     } else {
         key_.combo = 0;
         key_.text = text_key(mode, adif3_band(f.band_value), call_);
@@ -452,8 +439,8 @@ bool DupeFinder::repeats(std::uint64_t line, const QsoFields& f, int mode_slot) 
     if (mode_slot >= 0 && mode_slot < kModeSlots && slot_codes_[mode_slot] > 0 && f.band) {
         const int band = kCompact.of[band_number(*f.band)];
         const std::string_view c = f.call;
-        const unsigned combo = static_cast<unsigned>(band * kFamilies + slot_codes_[mode_slot] - 1);
-        if (band >= 0 && combo < kLow && !c.empty() && c.front() != ' ' && c.back() != ' ') {
+        const unsigned combo = band >= 0 ? combo_of(band, slot_codes_[mode_slot]) : kLow;
+        if (combo < kLow && !c.empty() && c.front() != ' ' && c.back() != ' ') {
             const std::uint64_t k = pack(c, kCodesAnyCase);
             const std::size_t mask = calls_.size() - 1;
             std::size_t i = k != 0 ? slot_of(k, hash_key_, calls_shift_) : 0;
@@ -479,70 +466,75 @@ bool DupeFinder::repeats(std::uint64_t line, const QsoFields& f, int mode_slot) 
     return true;
 }
 
-Dupe DupeFinder::dupe_of(const Key& key, std::uint64_t line, std::uint64_t first) const {
-    Dupe d;
-    d.line = line;
-    d.first_line = first;
-    if (key.call != 0) {
-        d.call = unpack(key.call);
-        d.band = kCompact.name[key.combo / 5];
-        d.mode = kFamilyNames[key.combo % kFamilies];
-    } else {
-        const std::size_t nul = key.text.find('\0');
-        d.mode = kFamilyNames[static_cast<std::size_t>(key.text[0] - 1)];
-        d.band = key.text.substr(1, nul - 1);
-        d.call = key.text.substr(nul + 1);
+// The packed call's eight bytes, then its combo; or eight zero bytes, then
+// the text of a call that does not pack.
+void DupeFinder::put_key_bytes(const Key& key, std::string& out) {
+    out.assign(reinterpret_cast<const char*>(&key.call), 8);
+    if (key.call != 0)
+        out += static_cast<char>(key.combo);
+    else
+        out += key.text;
+}
+
+void DupeFinder::key_from_bytes(std::string_view bytes, Key& key) {
+    key.call = 0;
+    if (bytes.size() >= 8) std::memcpy(&key.call, bytes.data(), 8);
+    bytes.remove_prefix(std::min<std::size_t>(bytes.size(), 8));
+    key.combo = key.call != 0 && !bytes.empty() ? static_cast<std::uint8_t>(bytes[0]) : 0;
+    if (key.call == 0)
+        key.text.assign(bytes);
+    else
+        key.text.clear();
+}
+
+std::string_view DupeFinder::key_bytes() const {
+    put_key_bytes(key_, key_bytes_);
+    return key_bytes_;
+}
+
+void DupeFinder::spell(std::string_view bytes, Dupe& d) {
+    std::uint64_t call = 0;
+    if (bytes.size() >= 8) std::memcpy(&call, bytes.data(), 8);
+    bytes.remove_prefix(std::min<std::size_t>(bytes.size(), 8));
+    if (call != 0) {
+        // Base 40 from the last character back.
+        char text[kPacked];
+        std::size_t n = kPacked;
+        for (; call != 0; call /= 40) text[--n] = kLetters[call % 40];
+        d.call.assign(text + n, kPacked - n);
+        const auto combo = static_cast<std::uint8_t>(bytes.empty() ? 0 : bytes[0]);
+        d.band.assign(kCompact.name[combo / kFamilies]);
+        d.mode.assign(kFamilyNames[combo % kFamilies]);
+    } else if (!bytes.empty()) {
+        const std::size_t nul = bytes.find('\0');
+        d.mode.assign(kFamilyNames[static_cast<std::size_t>(bytes[0] - 1)]);
+        d.band.assign(bytes.substr(1, nul - 1));
+        d.call.assign(bytes.substr(nul + 1));
     }
-    return d;
 }
 
-Dupe DupeFinder::last_dupe() const {
-    return dupe_of(key_, line_, lookup_line(key_));
-}
-
-std::optional<Dupe> DupeFinder::add(std::uint64_t line, const QsoFields& f) {
-    if (!repeats(line, f)) return std::nullopt;
-    Dupe d = last_dupe();
-    if (kept_.size() < keep_) kept_.push_back(d);
-    return d;
-}
-
-bool DupeFinder::key_of(const Dupe& d, Key& key) const {
-    const char mode = mode_code(d.mode);
-    const int band = band_entry_of(d.band);
-    key.call = band >= 0 ? pack(d.call) : 0;
-    if (key.call != 0) {
-        key.combo = static_cast<std::uint8_t>(band * kFamilies + (mode - 1));
-    } else {
-        key.combo = 0;
-        key.text = text_key(mode, d.band, d.call);
-    }
-    return mode != 0;
-}
-
-std::uint64_t DupeFinder::first_line_of(const Dupe& d) const {
+std::uint64_t DupeFinder::first_line_of(std::string_view bytes, std::uint64_t otherwise) const {
     Key key;
-    if (!key_of(d, key)) return d.first_line;
+    key_from_bytes(bytes, key);
     const std::uint64_t first = lookup_line(key);
-    return first != 0 ? first : d.first_line;
+    return first != 0 ? first : otherwise;
 }
 
-DupeFinder DupeFinder::fresh(std::size_t keep, bool firsts) const {
+DupeFinder DupeFinder::fresh(bool firsts) const {
     // A chunk's dupes learn their first lines when the chunk is absorbed.
-    DupeFinder chunk(kKeep, hash_key_);
-    chunk.deferred_ = !firsts && keep == 0;
+    DupeFinder chunk(hash_key_);
+    chunk.deferred_ = !firsts;
     chunk.calls_.assign(chunk.deferred_ ? 1 : chunk_calls_, {});
     chunk.calls_shift_ = 64 - static_cast<unsigned>(std::countr_zero(chunk.calls_.size()));
     chunk.chunk_ = firsts;
     chunk.lines_wanted_ = false;
-    chunk.keep_ = std::min(keep, keep_ - std::min(keep_, kept_.size()));
     return chunk;
 }
 
-std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t lines_before,
-                                     bool want_firsts) {
+std::vector<DupeFinder::Repeat> DupeFinder::absorb(const DupeFinder& chunk,
+                                                   std::uint64_t lines_before, bool want_firsts) {
     chunk_calls_ = std::max(chunk_calls_, chunk.calls_.size());
-    std::vector<Dupe> firsts;
+    std::vector<Repeat> firsts;
     if (chunk.deferred_) {
         Key key;
         std::size_t text = 0;
@@ -554,7 +546,7 @@ std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t line
         }
         return firsts;
     }
-    if (!want_firsts && !lines_wanted_ && kept_.size() >= keep_) {
+    if (!want_firsts && !lines_wanted_) {
         // Only counted: a call's bands and modes met in the chunk that had
         // been met before are as many dupes.
         count_ += chunk.count_;
@@ -574,8 +566,8 @@ std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t line
             if (!texts_.try_emplace(text, line + lines_before).second) ++count_;
         return firsts;
     }
-    // The chunk's keys: a key met before the chunk makes the chunk's first
-    // QSO with it a dupe too.
+    // The chunk's keys, in input order: a key met before the chunk makes
+    // the chunk's first QSO with it a dupe too.
     Key key;
     std::size_t text = 0;
     for (const Met& m : chunk.met_) {
@@ -583,27 +575,14 @@ std::vector<Dupe> DupeFinder::absorb(const DupeFinder& chunk, std::uint64_t line
         key.call = m.call;
         key.combo = m.call != 0 ? static_cast<std::uint8_t>(m.line_combo) : 0;
         if (m.call == 0) key.text = chunk.met_texts_[text++];
-        if (met_before(key, line))
-            firsts.push_back(dupe_of(key, line, lines_wanted_ ? lookup_line(key) : 0));
-    }
-    std::sort(firsts.begin(), firsts.end(),
-              [](const Dupe& a, const Dupe& b) { return a.line < b.line; });
-    count_ += chunk.count_ + firsts.size();
-    // Both lists are in input order; merged, they are the chunk's findings.
-    std::size_t a = 0, b = 0;
-    while (kept_.size() < keep_ && (a < firsts.size() || b < chunk.kept_.size())) {
-        const bool take_first =
-            b == chunk.kept_.size() ||
-            (a < firsts.size() && firsts[a].line < chunk.kept_[b].line + lines_before);
-        if (take_first) {
-            kept_.push_back(firsts[a++]);
-        } else {
-            Dupe d = chunk.kept_[b++];
-            d.line += lines_before;
-            d.first_line = first_line_of(d);
-            kept_.push_back(std::move(d));
+        if (met_before(key, line)) {
+            Repeat& r = firsts.emplace_back();
+            r.line = line;
+            r.first_line = lines_wanted_ ? lookup_line(key) : 0;
+            put_key_bytes(key, r.key_bytes);
         }
     }
+    count_ += chunk.count_ + firsts.size();
     return firsts;
 }
 

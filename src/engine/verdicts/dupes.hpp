@@ -29,7 +29,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,16 +39,13 @@
 
 namespace korvel {
 
+// A dupe as the report lists it.
 struct Dupe {
     std::uint64_t line = 0;        // the repeat
     std::uint64_t first_line = 0;  // the first QSO of the log with the same call, band and mode
     std::string call;              // as compared: ASCII, capitals
     std::string band;              // "20m", "70cm"
     std::string mode;              // "CW", "PH", "FM", "RY", "DG"
-    // "line 212: dupe of line 87 (Q1ABC 20m CW)"
-    std::string text() const;
-    // "dupe of line 87 (Q1ABC 20m CW)"
-    std::string what() const;
 };
 
 // Finds the dupes of a log from its records in input order.
@@ -58,14 +54,17 @@ struct Dupe {
 // fresh(), which sees the chunk's records with chunk-relative line numbers;
 // the finder of the whole log then absorbs the chunks' finders in input
 // order, which is when a chunk's first QSOs are compared with the chunks
-// before. What a chunk's finder says from add() is what it has seen of the
-// chunk alone; the findings of the whole log are those of its finder after
-// the last absorb, the same as when one finder sees every record.
+// before. What a chunk's finder says from repeats() is what it has seen of
+// the chunk alone; the dupes of the whole log are those its finder said
+// and the ones absorb() returns, the same as when one finder sees every
+// record.
+//
+// A dupe stays its key (key_bytes()) until it is listed: spell() makes
+// the call, band and mode of it.
 class DupeFinder {
   public:
-    // `keep`: how many dupes dupes() keeps; `hash_key`: what the tables are
-    // hashed under (a test gives its own).
-    explicit DupeFinder(std::size_t keep = kKeep, std::uint64_t hash_key = run_hash_key());
+    // `hash_key`: what the tables are hashed under (a test gives its own).
+    explicit DupeFinder(std::uint64_t hash_key = run_hash_key());
 
     // The key drawn for this run (from the kernel's random source).
     static std::uint64_t run_hash_key();
@@ -73,40 +72,44 @@ class DupeFinder {
     // may have to walk.
     std::size_t longest_call_run() const;
 
-    // The record of input line `line`. The dupe it is, if it is one of the
-    // records seen so far (none for the first QSO with a call, band and mode).
-    std::optional<Dupe> add(std::uint64_t line, const QsoFields& f);
-    // The same without making the dupe: whether the record repeats one seen
-    // so far. last_dupe() then makes it.
-    // `mode_slot`, when not negative: below kModeSlots, the same for every
-    // record of the same mode and no other.
+    // Whether the record of input line `line` repeats one seen so far (no
+    // for the first QSO with a call, band and mode). `mode_slot`, when not
+    // negative: below kModeSlots, the same for every record of the same mode
+    // and no other.
     bool repeats(std::uint64_t line, const QsoFields& f, int mode_slot = -1);
     static constexpr int kModeSlots = 16;
-    Dupe last_dupe() const;
+    // The key of the record repeats() last said yes to, and the first line
+    // with it (0 once no first lines are kept).
+    std::string_view key_bytes() const;
+    std::uint64_t first_line() const { return lookup_line(key_); }
+    // The call, band and mode of a key's bytes, into `d`.
+    static void spell(std::string_view key_bytes, Dupe& d);
 
     // How many records were dupes.
     std::uint64_t count() const { return count_; }
-    // The first kKeep of them, in input order.
-    const std::vector<Dupe>& dupes() const { return kept_; }
-    static constexpr std::size_t kKeep = 2000;
 
-    // An empty finder for a chunk that keeps no more dupes than this one
-    // still has room for (`keep`: no more than that either). `firsts`: the
-    // chunk's absorb is to name the dupes it finds. Without, the chunk's
-    // finder only notes each record's key, and absorb() counts the dupes
-    // among them: repeats() says no to all, and no call has a note.
-    DupeFinder fresh(std::size_t keep = kKeep, bool firsts = true) const;
+    // An empty finder for a chunk. `firsts`: the chunk's absorb is to name
+    // the dupes it finds. Without, the chunk's finder only notes each
+    // record's key, and absorb() counts the dupes among them: repeats()
+    // says no to all, and no call has a note.
+    DupeFinder fresh(bool firsts = true) const;
+    // A chunk's QSO that is the dupe of a QSO of an earlier chunk.
+    struct Repeat {
+        std::uint64_t line = 0;  // of the log
+        std::uint64_t first_line = 0;
+        std::string key_bytes;
+    };
     // Takes in a chunk's finder, the next chunk in input order, which
     // followed `lines_before` input lines. Returns the chunk's QSOs that
     // are dupes of a QSO of an earlier chunk, which the chunk could not
     // know: for each key the chunk's first QSO with it, in input order.
-    // Without `firsts`, once no first lines are wanted and dupes() is full,
-    // they are only counted, a call at a time.
-    std::vector<Dupe> absorb(const DupeFinder& chunk, std::uint64_t lines_before,
-                             bool firsts = true);
-    // The first line of the log with the call, band and mode of `d` (after
-    // the chunk that holds it was absorbed, the log's, not the chunk's).
-    std::uint64_t first_line_of(const Dupe& d) const;
+    // Without `firsts`, once no first lines are wanted, they are only
+    // counted, a call at a time.
+    std::vector<Repeat> absorb(const DupeFinder& chunk, std::uint64_t lines_before,
+                               bool firsts = true);
+    // The first line of the log with a key (after the chunk that holds it
+    // was absorbed, the log's, not the chunk's); `otherwise` if none is kept.
+    std::uint64_t first_line_of(std::string_view key_bytes, std::uint64_t otherwise) const;
 
     // A byte kept with the call of the record last given to repeats(), for
     // what else is known of the call as it stands (its judging): 0 until
@@ -147,13 +150,15 @@ class DupeFinder {
     };
     // The key of the record in key_; false for a record that has no key.
     bool make_key(const QsoFields& f, int mode_slot);
+    // A call's band and mode category in the byte of its key.
+    static std::uint8_t combo_of(int band, int mode_code);
+    static void put_key_bytes(const Key& key, std::string& out);
+    static void key_from_bytes(std::string_view bytes, Key& key);
     // Whether the key was met before; if not it is now, at `line`.
     bool met_before(const Key& key, std::uint64_t line);
     CallSlot& call_slot(std::uint64_t call);  // a new one for a new call
     std::uint64_t lookup_line(const Key& key) const;
     void put_line(std::uint64_t call, std::uint8_t combo, std::uint64_t line);
-    Dupe dupe_of(const Key& key, std::uint64_t line, std::uint64_t first) const;
-    bool key_of(const Dupe& d, Key& key) const;
 
     struct KeyedHash {
         std::uint64_t key = 0;
@@ -194,14 +199,13 @@ class DupeFinder {
     bool deferred_ = false;  // a chunk's that only counts: its keys wait for absorb()
     std::vector<Met> met_;   // a chunk's keys as first met
     std::vector<std::string> met_texts_;
-    std::vector<Dupe> kept_;
-    std::size_t keep_ = kKeep;
     std::uint64_t count_ = 0;
     // The record last given to repeats().
     Key key_;
     std::uint64_t line_ = 0;
     std::uint8_t* note_ = nullptr;
     std::string scratch_, call_;
+    mutable std::string key_bytes_;
     // Mode categories of the modes seen (at most three bytes each).
     std::uint32_t mode_keys_[8] = {};
     char mode_codes_[8] = {};
