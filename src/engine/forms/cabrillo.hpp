@@ -18,6 +18,7 @@
 // score.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,6 +75,8 @@ std::string_view cabrillo_mode(std::string_view mode);
 // ("14000"), the band's name in MHz above ("50", "144", "432", "1.2G").
 // Empty for a band without one.
 std::string_view cabrillo_frequency(std::string_view band_value);
+// The same of a band of the log's table, found by its place in it.
+std::string_view cabrillo_frequency(const Band& band);
 
 enum class CabrilloLine { qso, x_qso };
 // Why a record became an X-QSO: line.
@@ -136,6 +139,7 @@ class CabrilloForm {
 
   private:
     void append_received(std::string& out, std::string_view line, const Exchange& x);
+    bool band_used(const QsoFields& f);
     void append_column(std::string& out, std::string_view value, bool with_comment);
 
     std::string header_;
@@ -154,6 +158,13 @@ class CabrilloForm {
     std::size_t comment_prefix_ = 0;  // the additional comment and its space
     int comment_column_ = 0;          // the column the comment stands in front of
     XQsoReason reason_ = XQsoReason::none;
+    // Whether the contest uses each band of the log's table (-1 not yet asked).
+    std::array<signed char, kBands.size()> band_used_ = unasked();
+    static constexpr std::array<signed char, kBands.size()> unasked() {
+        std::array<signed char, kBands.size()> a{};
+        for (signed char& c : a) c = -1;
+        return a;
+    }
     // Reused from record to record.
     std::string scratch_, word_, call_word_, date_, time_, serial_, sent_;
 };

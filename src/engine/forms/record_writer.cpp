@@ -199,8 +199,39 @@ char* AdifWriter::write_classic(const QsoFields& f, const Exchange& x) {
     return buf_.get() + used_;
 }
 
+// The mode as the ADIF 3 form spells it, worked out once per mode of the
+// run: a mode is at most three bytes, its bytes and length the key.
+Adif3Mode AdifWriter::adif3_mode_of(std::string_view text) {
+    if (text.size() > 3) return adif3_mode(text);
+    std::uint32_t key = static_cast<std::uint32_t>(text.size()) << 24;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        key |= std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    for (std::size_t i = 0; i < modes_seen_; ++i)
+        if (mode_keys_[i] == key)
+            return mode_same_[i] ? Adif3Mode{text, {}} : mode_forms_[i];
+    const Adif3Mode m = adif3_mode(text);
+    if (modes_seen_ < mode_keys_.size()) {
+        // A mode written as logged is the record's own bytes, not the table's.
+        mode_keys_[modes_seen_] = key;
+        mode_same_[modes_seen_] = m.mode.data() == text.data();
+        mode_forms_[modes_seen_++] = m;
+    }
+    return m;
+}
+
+// The band's spelling, once per band of the run (the band table's and the
+// enumeration's texts both outlive the run).
+std::string_view AdifWriter::adif3_band_of(const QsoFields& f, std::string_view text) {
+    if (!f.band || text.data() != f.band_value.data()) return adif3_band(text);
+    std::string_view& b = band_forms_[band_number(*f.band)];
+    if (b.empty()) b = adif3_band(text);
+    return b;
+}
+
 // Every value as ADIF 3 text, the mode and band as their enumerations spell
 // them, empty fields left out. The room is counted from what is written.
+// The fields cut from a line of plain bytes are ADIF 3 text but for their
+// spaces at the ends.
 char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
     struct Out {
         std::string_view tag, value;
@@ -212,24 +243,28 @@ char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
         out[n++] = {tag, value};
         room += tag.size() + value.size() + kSpecifierOverhead;
     };
+    const bool plain = f.bytes.plain_text();
     // Without a month name known in any case the record has no date.
-    const std::string_view date =
-        f.month_from != MonthFrom::name ? std::string_view() : adif3_text(f.date, scratch_[0]);
-    const std::string_view time = adif3_text(f.time, scratch_[1]);
+    const std::string_view date = f.month_from != MonthFrom::name
+                                      ? std::string_view()
+                                      : adif3_text(f.date, plain, scratch_[0]);
+    const std::string_view time = adif3_text(f.time, plain, scratch_[1]);
     add("<time_on:", time);
     add("<time_off:", time);
     std::size_t s = 2;
     const RecordOrder& order = record_order(x.shape);
     for (std::size_t i = 0; i < order.size; ++i) {
         const RecordField field = order.places[i].field;
+        const FieldRow& row = field_row(field);
         const std::string_view tag = tag_of(field, x);
-        const std::string_view text = adif3_text(value_of(field, f, x), scratch_[s++]);
+        const std::string_view text =
+            adif3_text(value_of(row, f, x), plain && row.of_fields, scratch_[s++]);
         if (field == RecordField::mode) {
-            const Adif3Mode m = adif3_mode(text);
+            const Adif3Mode m = adif3_mode_of(text);
             add(tag, m.mode);
             add("<submode:", m.submode);
         } else if (field == RecordField::band) {
-            add(tag, adif3_band(text));
+            add(tag, adif3_band_of(f, text));
         } else if (field == RecordField::contest_id && contest_) {
             add(tag, contest_->adif);
         } else {

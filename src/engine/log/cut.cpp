@@ -1,6 +1,11 @@
 #include "engine/log/cut.hpp"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__) && !defined(KORVEL_PORTABLE_SCANS)
+#include <emmintrin.h>
+#endif
 
 namespace korvel {
 
@@ -73,6 +78,56 @@ template <bool whole>
 
 }  // namespace
 
+LineBytes line_bytes(std::string_view s) {
+#if defined(__SSE2__) && !defined(KORVEL_PORTABLE_SCANS)
+    static_assert(kLinePad >= 16, "the last block reads into the padding");
+    const __m128i below = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+    unsigned outside = 0, brackets = 0;
+    const char* p = s.data();
+    for (std::size_t left = s.size(); left > 0;) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: the bytes above 127 are below 32 too.
+        unsigned o = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi8(below, w), _mm_cmpeq_epi8(w, del))));
+        unsigned b = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lt), _mm_cmpeq_epi8(w, gt))));
+        if (left < 16) {
+            const unsigned mask = (1u << left) - 1;
+            o &= mask;
+            b &= mask;
+            left = 0;
+        } else {
+            left -= 16;
+            p += 16;
+        }
+        outside |= o;
+        brackets |= b;
+    }
+    return {outside == 0, brackets != 0};
+#else
+    // Eight at a time: a byte below 32 borrows in the subtraction, one above
+    // 126 sets its top bit in the sum (a carry between bytes comes only from
+    // a byte that is outside already).
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+    const char* p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t outside = 0;
+    bool brackets = false;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        outside |= ((w - 32 * kOnes) & ~w) | w | (w + kOnes);
+    }
+    for (; n > 0; ++p, --n) {
+        const auto b = static_cast<unsigned char>(*p);
+        outside |= (b < 32 || b > 126) ? kTops : 0;
+    }
+    for (char c : s) brackets |= c == '<' || c == '>';
+    return {(outside & kTops) == 0, brackets};
+#endif
+}
+
 bool FieldCutter::cut(std::string_view line, QsoFields& out) {
     const Band* band = band_of(line, rules_.bands);
     if (!band) return false;
@@ -90,6 +145,7 @@ bool FieldCutter::cut(std::string_view line, QsoFields& out) {
     anchor(out.rst_sent);
     anchor(out.rst_rcvd);
     anchor(out.month_name);
+    out.bytes = line_bytes(line);
     return true;
 }
 

@@ -40,6 +40,17 @@ struct CutRules {
     MonthCase months = MonthCase::exact;
 };
 
+// What the judge and the ADIF 3 spelling ask of a line's bytes, found in
+// one pass: whether every byte is printable ASCII, and whether a "<" or a
+// ">" is among them. A value of the line's own bytes is then known plain.
+struct LineBytes {
+    bool plain = false;
+    bool brackets = false;
+    bool plain_text() const { return plain && !brackets; }  // as ADIF 3 text already
+};
+// The line is followed by kLinePad readable bytes.
+LineBytes line_bytes(std::string_view line);
+
 // The QSO fields of one accepted line. The views point into the line or
 // the cutter; valid until the line or the next cut changes. Each is
 // followed by kValuePad readable bytes.
@@ -55,6 +66,7 @@ struct QsoFields {
     std::string_view month_name;  // positions 11-13 as they stand
     MonthFrom month_from = MonthFrom::none;
     const Band* band = nullptr;  // the table's entry of the line's band code
+    LineBytes bytes;             // of the whole line the fields were cut from
 };
 
 class FieldCutter {

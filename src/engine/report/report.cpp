@@ -394,7 +394,7 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
     if (options_.contest_row && options_.form == Form::adif3 && x.shape == Shape::contest_id)
         judge_contest(n, f, x);
     if (options_.form == Form::cabrillo) {
-        if (const XQsoReason r = x_qso_reason(f, scratch_); r != XQsoReason::none) {
+        if (const XQsoReason r = judge_.x_qso(); r != XQsoReason::none) {
             ++x_qsos_;
             const auto [field, value] = x_qso_field(r, f);
             list_.add(n, FindingKind::x_qso, 0, field, value, {}, static_cast<std::uint64_t>(r));

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__) && !defined(KORVEL_PORTABLE_SCANS)
-#include <emmintrin.h>
-#endif
-
 #include "engine/forms/adif3_text.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/verdicts/adif3_checks.hpp"
@@ -42,45 +38,6 @@ bool plain(std::string_view s) {
 // A "<" or a ">" anywhere in s.
 bool has_bracket(std::string_view s) {
     return s.find_first_of("<>") != std::string_view::npos;
-}
-
-// What the judge asks of every line, in one pass: whether every byte is
-// printable ASCII, and whether a "<" or a ">" is among them. The line is
-// followed by kLinePad readable bytes, so the last block may read past
-// its end; what is read there is masked off.
-struct LineBytes {
-    bool plain, brackets;
-};
-LineBytes scan_line(std::string_view s) {
-#if defined(__SSE2__) && !defined(KORVEL_PORTABLE_SCANS)
-    static_assert(kLinePad >= 16, "the last block reads into the padding");
-    const __m128i below = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
-    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
-    unsigned outside = 0, brackets = 0;
-    const char* p = s.data();
-    for (std::size_t left = s.size(); left > 0;) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed: the bytes above 127 are below 32 too.
-        unsigned o = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi8(below, w), _mm_cmpeq_epi8(w, del))));
-        unsigned b = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lt), _mm_cmpeq_epi8(w, gt))));
-        if (left < 16) {
-            const unsigned mask = (1u << left) - 1;
-            o &= mask;
-            b &= mask;
-            left = 0;
-        } else {
-            left -= 16;
-            p += 16;
-        }
-        outside |= o;
-        brackets |= b;
-    }
-    return {outside == 0, brackets != 0};
-#else
-    return {plain(s), has_bracket(s)};
-#endif
 }
 
 bool digits_only(std::string_view s) {
@@ -298,7 +255,7 @@ void RecordJudge::judge_shape(const QsoFields& f, const Exchange& x, FindingSink
     (std::make_index_sequence<order.size>{});
 }
 
-void RecordJudge::judge(std::string_view line, std::string_view written, const QsoFields& f,
+void RecordJudge::judge(std::string_view /*line*/, std::string_view written, const QsoFields& f,
                         const Exchange& x, FindingSink& out, std::uint8_t* call_note,
                         int mode_slot) {
     call_note_ = call_note;
@@ -309,7 +266,7 @@ void RecordJudge::judge(std::string_view line, std::string_view written, const Q
     dated_ = date_ok_ && time_ok_;
     switch (form_) {
         case Form::classic:
-            return judge_classic(line, written, f, x, out);
+            return judge_classic(written, f, x, out);
         case Form::adif3:
             return judge_adif3(f, x, out);
         case Form::cabrillo:
@@ -319,12 +276,11 @@ void RecordJudge::judge(std::string_view line, std::string_view written, const Q
 
 // The classic record as written: every value byte for byte, zero-length
 // fields included.
-void RecordJudge::judge_classic(std::string_view line, std::string_view written,
-                                const QsoFields& f, const Exchange& x, FindingSink& out) {
+void RecordJudge::judge_classic(std::string_view written, const QsoFields& f, const Exchange& x,
+                                FindingSink& out) {
     // The comment of the identifier-as-comment mode is the settings' text.
-    const LineBytes bytes = scan_line(line);
-    line_plain_ = mode_ != Mode::id_as_comment && bytes.plain;
-    line_brackets_ = bytes.brackets;
+    line_plain_ = mode_ != Mode::id_as_comment && f.bytes.plain;
+    line_brackets_ = f.bytes.brackets;
     empty_written_ = false;
     if (const Readers who = date_ok_ ? 0 : date_readers(f.date))
         out.add(FindingKind::bad_date, who, "qso_date", f.date);
@@ -468,10 +424,12 @@ void RecordJudge::judge_lenient(std::string_view written, FindingSink& out) {
 // which readers still refuse or alter what it wrote.
 void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink& out) {
     std::string& s = scratch_;
+    // The fields cut from a line of plain bytes are ADIF 3 text already.
+    const bool plain = f.bytes.plain_text();
     if (f.month_from != MonthFrom::name) {
         out.add(FindingKind::month_unknown, kRefusing, "month", f.month_name);
     } else if (!date_ok_) {
-        const std::string_view t = adif3_text(f.date, s);
+        const std::string_view t = adif3_text(f.date, plain, s);
         if (t.empty())
             out.add(FindingKind::empty_required, kRefusing, "qso_date", f.date);
         else if (const Readers who = date_readers_of(t))
@@ -480,7 +438,7 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
             out.add(FindingKind::written_otherwise, 0, "qso_date", f.date);
     }
     if (!time_ok_) {
-        const std::string_view t = adif3_text(f.time, s);
+        const std::string_view t = adif3_text(f.time, plain, s);
         if (t.empty())
             out.add(FindingKind::empty_required, kRefusing, "time_on", f.time);
         else if (const Readers who = time_readers(t))
@@ -491,11 +449,17 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
     const RecordOrder& order = record_order(x.shape);
     for (std::size_t i = 0; i < order.size; ++i) {
         const RecordField field = order.places[i].field;
-        const std::string_view v = value_of(field, f, x);
-        const std::string_view name = field_name(field, x);
-        switch (field_row(field).check) {
+        const FieldRow& row = field_row(field);
+        const std::string_view v = value_of(row, f, x);
+        const bool plain_v = plain && row.of_fields;
+        struct Name {  // the field's name, only for a finding
+            RecordField field;
+            const Exchange& x;
+            operator std::string_view() const { return field_name(field, x); }
+        } const name{field, x};
+        switch (row.check) {
             case FieldCheck::mode: {
-                if (adif3_text(v, s).empty()) {
+                if (adif3_text(v, plain_v, s).empty()) {
                     out.add(FindingKind::empty_required, kRefusing, name, v);
                     break;
                 }
@@ -514,14 +478,14 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
                 break;
             }
             case FieldCheck::number: {
-                const std::string_view t = adif3_text(v, s);
+                const std::string_view t = adif3_text(v, plain_v, s);
                 if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
                 if (!t.empty() && !is_whole_number(t))
                     out.add(FindingKind::not_whole_number, kStrict, name, v);
                 break;
             }
             case FieldCheck::call: {
-                const std::string_view t = adif3_text(v, s);
+                const std::string_view t = adif3_text(v, plain_v, s);
                 if (t.empty()) {
                     out.add(FindingKind::empty_required, kRefusing, name, v);
                     break;
@@ -534,11 +498,11 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
             }
             case FieldCheck::text:
             case FieldCheck::typed: {
-                const std::string_view t = adif3_text(v, s);
+                const std::string_view t = adif3_text(v, plain_v, s);
                 if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
                 if (field_row(field).check == FieldCheck::typed) {
-                    Readers who = typed_field_problem(name, t).empty() ? 0 : kStrict;
-                    who |= column_readers(name, t);
+                    Readers who = typed_field_problem(std::string_view(name), t).empty() ? 0 : kStrict;
+                    who |= column_readers(std::string_view(name), t);
                     if (who) out.add(FindingKind::wrong_type, who, name, v);
                 }
                 break;
@@ -554,8 +518,9 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
 void RecordJudge::judge_cabrillo(const QsoFields& f, FindingSink& out) {
     if (f.month_from == MonthFrom::carried)
         out.add(FindingKind::month_carried, 0, "month", f.month_name);
-    if (x_qso_reason(f, scratch_) != XQsoReason::none) return;  // the report lists it
-    const std::string_view call = adif3_text(f.call, scratch_);
+    x_qso_ = x_qso_reason(f, scratch_);
+    if (x_qso_ != XQsoReason::none) return;  // the report lists it
+    const std::string_view call = adif3_text(f.call, f.bytes.plain_text(), scratch_);
     if (call == f.call ? call_refused(call) : lotw_call(call) == LotwCall::bad)
         out.add(FindingKind::not_call_sign, kLotw, "call", f.call);
 }
