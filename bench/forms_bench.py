@@ -41,7 +41,7 @@ import tempfile
 import termios
 import time
 
-CAB = "--cabrillo -c CQ-WW-CW --station-callsign=Q1XYZ"
+CAB = "--cabrillo -c CQ-WW-CW --exchange-sent=14 --station-callsign=Q1XYZ"
 # name: (arguments, files written, stdout kept as a file, on a terminal)
 FORMS = {
     "plain": ("bench", ["bench.ADI"], False, False),
