@@ -228,60 +228,117 @@ std::string_view AdifWriter::adif3_band_of(const QsoFields& f, std::string_view 
     return b;
 }
 
+namespace {
+
+// One specifier of an ADIF 3 record, gathered before the room is known.
+// Left uninitialised: only those gathered are read.
+struct Spelled {
+    const TagText* tag;       // a tag known when compiling, or null
+    std::string_view chosen;  // else the chosen column's (padded) or a contest's
+    std::string_view value;
+    bool padded;  // the value lies in one followed by kValuePad readable bytes
+};
+
+// Whether t lies within v, whose padding then follows it too.
+bool within(std::string_view t, std::string_view v) {
+    return t.data() >= v.data() && t.data() + t.size() <= v.data() + v.size();
+}
+
+struct Gathered {
+    Spelled out[16];
+    std::size_t n = 0, room = 0;
+    void add(const TagText* tag, std::string_view chosen, std::string_view value, bool padded) {
+        if (value.empty() || n == 16) return;
+        out[n++] = {tag, chosen, value, padded};
+        room += (tag ? tag->size : chosen.size()) + value.size() + kSpecifierOverhead;
+    }
+};
+
+constexpr TagText kTimeOn("<time_on:"), kTimeOff("<time_off:"), kSubmode("<submode:");
+
+char* put_spelled(char* p, const Spelled& s) {
+    if (s.tag) {
+        std::memcpy(p, s.tag->text, 16);
+        p += s.tag->size;
+    } else {
+        p = put_bytes(p, s.chosen);
+    }
+    p = put_decimal(p, s.value.size());
+    *p++ = '>';
+    return s.padded ? put_padded(p, s.value) : put_bytes(p, s.value);
+}
+
+}  // namespace
+
 // Every value as ADIF 3 text, the mode and band as their enumerations spell
-// them, empty fields left out. The room is counted from what is written.
-// The fields cut from a line of plain bytes are ADIF 3 text but for their
-// spaces at the ends.
-char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
-    struct Out {
-        std::string_view tag, value;
-    };
-    std::array<Out, 16> out;
-    std::size_t n = 0, room = kRecordOverhead + station_.size();
-    auto add = [&](std::string_view tag, std::string_view value) {
-        if (value.empty()) return;
-        out[n++] = {tag, value};
-        room += tag.size() + value.size() + kSpecifierOverhead;
-    };
+// them, empty fields left out, unrolled from the shape's field order as the
+// classic record is. The room is counted from what is written.
+template <Shape S>
+char* AdifWriter::write_adif3_shape(const QsoFields& f, const Exchange& x) {
+    constexpr RecordOrder order = record_order(S);
+    Gathered g;
+    g.room = kRecordOverhead + station_.size();
     const bool plain = f.bytes.plain_text();
     // Without a month name known in any case the record has no date.
     const std::string_view date = f.month_from != MonthFrom::name
                                       ? std::string_view()
                                       : adif3_text(f.date, plain, scratch_[0]);
     const std::string_view time = adif3_text(f.time, plain, scratch_[1]);
-    add("<time_on:", time);
-    add("<time_off:", time);
-    std::size_t s = 2;
-    const RecordOrder& order = record_order(x.shape);
-    for (std::size_t i = 0; i < order.size; ++i) {
-        const RecordField field = order.places[i].field;
-        const FieldRow& row = field_row(field);
-        const std::string_view tag = tag_of(field, x);
-        const std::string_view text =
-            adif3_text(value_of(row, f, x), plain && row.of_fields, scratch_[s++]);
-        if (field == RecordField::mode) {
-            const Adif3Mode m = adif3_mode_of(text);
-            add(tag, m.mode);
-            add("<submode:", m.submode);
-        } else if (field == RecordField::band) {
-            add(tag, adif3_band_of(f, text));
-        } else if (field == RecordField::contest_id && contest_) {
-            add(tag, contest_->adif);
-        } else {
-            add(tag, text);
+    g.add(&kTimeOn, {}, time, within(time, f.time));
+    g.add(&kTimeOff, {}, time, within(time, f.time));
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (
+            [&] {
+                constexpr RecordField F = order.places[I].field;
+                static constexpr TagText kTag(tag_of(F, Exchange{}));
+                const TagText* tag = kTag.size ? &kTag : nullptr;
+                const std::string_view v = value_of<F>(f, x);
+                const std::string_view text =
+                    plain_text_value<F>(f, x) ? adif3_plain_text(v) : adif3_text(v, scratch_[2 + I]);
+                if constexpr (F == RecordField::mode) {
+                    const Adif3Mode m = adif3_mode_of(text);
+                    g.add(tag, {}, m.mode, within(m.mode, v));
+                    g.add(&kSubmode, {}, m.submode, false);
+                } else if constexpr (F == RecordField::band) {
+                    g.add(tag, {}, adif3_band_of(f, text), false);
+                } else if constexpr (F == RecordField::contest_id) {
+                    if (contest_)
+                        g.add(tag, {}, contest_->adif, false);
+                    else
+                        g.add(tag, {}, text, within(text, v));
+                } else {
+                    g.add(tag, tag ? std::string_view() : tag_of(F, x), text, within(text, v));
+                }
+            }(),
+            ...);
+    }(std::make_index_sequence<order.size>{});
+    if constexpr (S == Shape::contest_id) {
+        if (contest_) {
+            typed_received(*contest_, adif3_text(x.area, scratch_[2 + order.size]), typed_);
+            for (const TypedField& t : typed_) g.add(nullptr, t.tag, t.value, false);
         }
     }
-    if (contest_ && x.shape == Shape::contest_id) {
-        typed_received(*contest_, adif3_text(x.area, scratch_[s]), typed_);
-        for (const TypedField& t : typed_)
-            if (n < out.size()) add(t.tag, t.value);
-    }
-    room += date.size();
-    char* p = room_for(room);
-    if (!date.empty()) p = put_date_field(p, date, false);
-    for (std::size_t i = 0; i < n; ++i) p = put_field_unpadded(p, out[i].tag, out[i].value);
+    char* p = room_for(g.room + date.size());
+    if (!date.empty()) p = put_date_field(p, date, within(date, f.date));
+    for (std::size_t i = 0; i < g.n; ++i) p = put_spelled(p, g.out[i]);
     p = put_bytes(p, station_);
     return put_bytes(p, "<eor>\r\n");
+}
+
+char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
+    switch (x.shape) {
+        case Shape::name_qth:
+            return write_adif3_shape<Shape::name_qth>(f, x);
+        case Shape::comment:
+            return write_adif3_shape<Shape::comment>(f, x);
+        case Shape::contest_id:
+            return write_adif3_shape<Shape::contest_id>(f, x);
+        case Shape::one_column:
+            return write_adif3_shape<Shape::one_column>(f, x);
+        case Shape::two_column:
+            return write_adif3_shape<Shape::two_column>(f, x);
+    }
+    return buf_.get() + used_;
 }
 
 }  // namespace korvel

@@ -187,6 +187,17 @@ template <RecordField F>
         return x.*row.of_exchange;
 }
 
+// Whether a field's value is known to be ADIF 3 text but for spaces at its
+// ends: bytes of the line's own (or the band table's), the line plain text.
+constexpr bool plain_text_value(const FieldRow& row, const QsoFields& f, const Exchange& x) {
+    return row.of_the_line && f.bytes.plain_text() &&
+           !(row.field == RecordField::comment && x.comment_of_settings);
+}
+template <RecordField F>
+[[gnu::always_inline]] inline bool plain_text_value(const QsoFields& f, const Exchange& x) {
+    return plain_text_value(field_row(F), f, x);
+}
+
 // The opening of a field's data specifier: "<mode:", or the chosen column's.
 constexpr std::string_view tag_of(RecordField field, const Exchange& x) {
     if (field == RecordField::column1) return x.tag1;
@@ -239,6 +250,8 @@ class AdifWriter {
     template <Shape S>
     char* write_shape(const QsoFields& f, const Exchange& x);
     char* write_adif3(const QsoFields& f, const Exchange& x);
+    template <Shape S>
+    char* write_adif3_shape(const QsoFields& f, const Exchange& x);
     Adif3Mode adif3_mode_of(std::string_view text);
     std::string_view adif3_band_of(const QsoFields& f, std::string_view text);
     // The whole blocks are handed over before the next record, so that the

@@ -119,6 +119,7 @@ std::string_view ExchangeHandler::comment_of(std::string_view line) {
 }
 
 void ExchangeHandler::handle(std::string_view line, Exchange& out) {
+    out.comment_of_settings = mode_ == Mode::id_as_comment;
     switch (mode_) {
         case Mode::contest_id:
             out.shape = Shape::contest_id;

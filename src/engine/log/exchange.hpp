@@ -19,6 +19,7 @@ struct Exchange {
     Shape shape = Shape::name_qth;
     std::string_view name, qth;     // name/QTH shape; an empty one is left out
     std::string_view comment;       // comment shape; left out when empty
+    bool comment_of_settings = false;  // the comment is the settings' text, not the line's
     std::string_view contest_id;    // contest-id shape; always written
     // Contest-id shape: positions 54-77 as they stand, the received exchange
     // that ADIF 3 writes into the contest's typed fields.

@@ -40,6 +40,11 @@ bool has_bracket(std::string_view s) {
     return s.find_first_of("<>") != std::string_view::npos;
 }
 
+// Whether the spelling t of v is other text: most are v itself.
+bool differs(std::string_view t, std::string_view v) {
+    return !(t.data() == v.data() && t.size() == v.size()) && t != v;
+}
+
 bool digits_only(std::string_view s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
@@ -451,7 +456,7 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
         const RecordField field = order.places[i].field;
         const FieldRow& row = field_row(field);
         const std::string_view v = value_of(row, f, x);
-        const bool plain_v = plain && row.of_fields;
+        const bool plain_v = plain_text_value(row, f, x);
         struct Name {  // the field's name, only for a finding
             RecordField field;
             const Exchange& x;
@@ -479,7 +484,7 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
             }
             case FieldCheck::number: {
                 const std::string_view t = adif3_text(v, plain_v, s);
-                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
+                if (differs(t, v)) out.add(FindingKind::written_otherwise, 0, name, v);
                 if (!t.empty() && !is_whole_number(t))
                     out.add(FindingKind::not_whole_number, kStrict, name, v);
                 break;
@@ -490,16 +495,16 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
                     out.add(FindingKind::empty_required, kRefusing, name, v);
                     break;
                 }
-                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
+                if (differs(t, v)) out.add(FindingKind::written_otherwise, 0, name, v);
                 // The note is the raw call's, which the ADIF 3 form spells otherwise.
-                if (t == v ? call_refused(t) : lotw_call(t) == LotwCall::bad)
+                if (!differs(t, v) ? call_refused(t) : lotw_call(t) == LotwCall::bad)
                     out.add(FindingKind::not_call_sign, kLotw, name, v);
                 break;
             }
             case FieldCheck::text:
             case FieldCheck::typed: {
                 const std::string_view t = adif3_text(v, plain_v, s);
-                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
+                if (differs(t, v)) out.add(FindingKind::written_otherwise, 0, name, v);
                 if (field_row(field).check == FieldCheck::typed) {
                     Readers who = typed_field_problem(std::string_view(name), t).empty() ? 0 : kStrict;
                     who |= column_readers(std::string_view(name), t);
