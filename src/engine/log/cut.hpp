@@ -47,6 +47,12 @@ struct LineBytes {
     bool plain = false;
     bool brackets = false;
     bool plain_text() const { return plain && !brackets; }  // as ADIF 3 text already
+    // Of the exchange text (layout::exchange_text as take() cuts it), when
+    // `exchange_known`: whether it holds a digit, and whether two spaces or
+    // two dashes stand in a row inside it once the spaces at its ends go.
+    bool exchange_known = false;
+    bool exchange_digit = false;
+    bool exchange_doubled = false;
 };
 // The line is followed by kLinePad readable bytes.
 LineBytes line_bytes(std::string_view line);

@@ -100,7 +100,7 @@ class LineConverter {
             if (observer) observer->line_skipped(line_number, line);
             return false;
         }
-        exchange_.handle(line, x_);
+        exchange_.handle(line, fields_.bytes, x_);
         const std::string_view written = writer.write_record(fields_, x_);
         if (observer) observer->record_converted(line_number, line, written, fields_, x_);
         return true;
