@@ -214,6 +214,7 @@ CabrilloForm::CabrilloForm(const CabrilloOptions& options, Mode mode,
     if (!t) t = sent_exchange(choice_.contest, "", nullptr);
     if (!t) t = "RST #";
     received_kinds_ = template_words(choice_.contest.received);
+    mode_note_ = "not a mode " + std::string(choice_.contest.cabrillo) + " counts";
     std::string_view rest = *t;
     while (!rest.empty()) {
         const std::size_t space = rest.find(' ');
@@ -246,6 +247,14 @@ XQsoReason x_qso_reason(const QsoFields& f, const Contest& contest, std::string&
                                                            : XQsoReason::off_contest_band;
 }
 
+void CabrilloForm::note(std::string_view field, std::string_view value, std::string_view text) {
+    if (note_count_ == notes_.size()) notes_.emplace_back();
+    RobotNote& n = notes_[note_count_++];
+    n.field.assign(field);
+    n.value.assign(value);
+    n.text.assign(text);
+}
+
 // The contest's bands, asked once per band of the log's table.
 bool CabrilloForm::band_used(const QsoFields& f) {
     if (!f.band) return contest_band(choice_.contest, adif3_band(f.band_value));
@@ -261,13 +270,12 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
     const bool plain = f.bytes.plain_text();
     reason_ = x_qso_reason(f, scratch_);
     if (reason_ == XQsoReason::none && !band_used(f)) reason_ = XQsoReason::off_contest_band;
-    notes_.clear();
+    note_count_ = 0;
     call_word_.assign(one_word(f.call, scratch_, plain));
 
     std::string_view mode = cabrillo_mode(adif3_text(f.mode, plain, scratch_));
     if (reason_ == XQsoReason::none && !contest_mode(contest, mode))
-        notes_.push_back({"mode", std::string(f.mode),
-                          "not a mode " + std::string(contest.cabrillo) + " counts"});
+        note("mode", f.mode, mode_note_);
     if (mode.empty()) mode = "-";
     std::string_view freq = f.band ? cabrillo_frequency(*f.band) : cabrillo_frequency(f.band_value);
     if (freq.empty()) freq = "-";
@@ -321,7 +329,7 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
     const ExchangeFit fit = fit_received(contest, received_kinds_, one_word(f.rst_rcvd, scratch_, plain),
                                          received_text_, received_words_, given_);
     if (!fit.fits && reason_ == XQsoReason::none)
-        notes_.push_back({"exchange", received_text_, fit.why});
+        note("exchange", received_text_, fit.why);
     for (std::size_t i = 0; i < received_words_.size(); ++i) {
         const std::string_view w = received_words_[i];
         if (i == 0 && received_kinds_[i]->first == WordValue::rst)

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,7 +134,7 @@ class CabrilloForm {
     // Why the last record appended was an X-QSO: line (none for a QSO: line).
     XQsoReason last_reason() const { return reason_; }
     // What the robot would misread of it.
-    const std::vector<RobotNote>& last_notes() const { return notes_; }
+    std::span<const RobotNote> last_notes() const { return {notes_.data(), note_count_}; }
     const Contest& contest() const { return choice_.contest; }
     bool contest_known() const { return choice_.row != nullptr; }
 
@@ -145,7 +146,12 @@ class CabrilloForm {
     std::string header_;
     std::string contest_name_;  // a contest not in the table: its name as given
     ContestChoice choice_;
+    // The notes keep their storage from record to record: the first
+    // note_count_ are the last record's.
     std::vector<RobotNote> notes_;
+    std::size_t note_count_ = 0;
+    void note(std::string_view field, std::string_view value, std::string_view text);
+    std::string mode_note_;  // "not a mode CQ-WW-CW counts"
     std::string received_text_;
     std::vector<std::string> received_words_;
     std::vector<const WordKind*> received_kinds_;  // the template's, taken apart once
