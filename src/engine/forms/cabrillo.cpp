@@ -264,11 +264,12 @@ bool CabrilloForm::band_used(const QsoFields& f) {
 }
 
 CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line,
-                                         const QsoFields& f, const Exchange& x) {
+                                         const QsoFields& f, const Exchange& x,
+                                         std::optional<XQsoReason> reason) {
     // What the line is about decides its tag; the report asks the same rule.
     const Contest& contest = choice_.contest;
     const bool plain = f.bytes.plain_text();
-    reason_ = x_qso_reason(f, scratch_);
+    reason_ = reason ? *reason : x_qso_reason(f, scratch_);
     if (reason_ == XQsoReason::none && !band_used(f)) reason_ = XQsoReason::off_contest_band;
     note_count_ = 0;
     call_word_.assign(one_word(f.call, scratch_, plain));

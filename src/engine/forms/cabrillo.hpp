@@ -128,9 +128,10 @@ class CabrilloForm {
     static std::string_view end() { return kCabrilloEnd; }
 
     // Appends the QSO: or X-QSO: line of one record, CR LF included. `line`
-    // is the log line the fields were cut from.
+    // is the log line the fields were cut from; `reason`, when known, what
+    // x_qso_reason(f) says.
     CabrilloLine append_record(std::string& out, std::string_view line, const QsoFields& f,
-                               const Exchange& x);
+                               const Exchange& x, std::optional<XQsoReason> reason = {});
     // Why the last record appended was an X-QSO: line (none for a QSO: line).
     XQsoReason last_reason() const { return reason_; }
     // What the robot would misread of it.

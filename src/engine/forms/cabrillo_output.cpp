@@ -174,7 +174,12 @@ void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_vie
     const std::size_t start = buffer_.size();
     e.offset = spilled_ + start;
     e.line = line_number;
-    const CabrilloLine kind = form_.append_record(buffer_, line, fields, exchange);
+    // The report's judge has asked the X-QSO: rule of the fields already.
+    std::optional<XQsoReason> reason;
+    if (inner_)
+        if (const std::optional<std::uint8_t> r = inner_->x_qso_of_fields())
+            reason = static_cast<XQsoReason>(*r);
+    const CabrilloLine kind = form_.append_record(buffer_, line, fields, exchange, reason);
     e.size = static_cast<std::uint32_t>(buffer_.size() - start);
     std::string scratch;
     const bool plain = fields.bytes.plain_text();

@@ -424,6 +424,11 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
     }
 }
 
+std::optional<std::uint8_t> ConversionReport::x_qso_of_fields() const {
+    if (options_.form != Form::cabrillo) return std::nullopt;
+    return static_cast<std::uint8_t>(judge_.x_qso());
+}
+
 void ConversionReport::record_noted(std::uint64_t n, const FormNote& note) {
     if (note.x_qso) {
         ++x_qsos_;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "engine/log/cut.hpp"
@@ -60,6 +61,10 @@ class ConversionObserver {
         std::string_view field, value, text;
     };
     virtual void record_noted(std::uint64_t /*line_number*/, const FormNote& /*note*/) {}
+    // Why the record just converted is an X-QSO: line by its fields alone
+    // (an XQsoReason), when this observer judged that: the form then need
+    // not ask the rule again.
+    virtual std::optional<std::uint8_t> x_qso_of_fields() const { return std::nullopt; }
 };
 
 // The sizes of the conversion's buffers; small ones reach the buffer-end
