@@ -244,7 +244,9 @@ bool within(std::string_view t, std::string_view v) {
     return t.data() >= v.data() && t.data() + t.size() <= v.data() + v.size();
 }
 
-struct Gathered {
+}  // namespace
+
+struct AdifWriter::Gathered {
     Spelled out[16];
     std::size_t n = 0, room = 0;
     void add(const TagText* tag, std::string_view chosen, std::string_view value, bool padded) {
@@ -254,9 +256,32 @@ struct Gathered {
     }
 };
 
+namespace {
+
 constexpr TagText kTimeOn("<time_on:"), kTimeOff("<time_off:"), kSubmode("<submode:");
 
-char* put_spelled(char* p, const Spelled& s) {
+// Bytes with nothing readable behind them (a table's spelling): up to 16
+// in two overlapping fixed-width copies.
+[[gnu::always_inline]] inline char* put_short(char* p, std::string_view s) {
+    const std::size_t n = s.size();
+    const char* q = s.data();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(p, q, 8);
+        std::memcpy(p + n - 8, q + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(p, q, 4);
+        std::memcpy(p + n - 4, q + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        p[0] = q[0];
+        p[n / 2] = q[n / 2];
+        p[n - 1] = q[n - 1];
+    } else {
+        return put_bytes(p, s);
+    }
+    return p + n;
+}
+
+[[gnu::always_inline]] inline char* put_spelled(char* p, const Spelled& s) {
     if (s.tag) {
         std::memcpy(p, s.tag->text, 16);
         p += s.tag->size;
@@ -265,10 +290,36 @@ char* put_spelled(char* p, const Spelled& s) {
     }
     p = put_decimal(p, s.value.size());
     *p++ = '>';
-    return s.padded ? put_padded(p, s.value) : put_bytes(p, s.value);
+    return s.padded ? put_padded(p, s.value) : put_short(p, s.value);
 }
 
 }  // namespace
+
+// One field of an ADIF 3 record, spelled and gathered: one function per
+// field, which every shape's record calls in its order.
+template <RecordField F>
+[[gnu::noinline]] void AdifWriter::spell_adif3(Gathered& g, const QsoFields& f, const Exchange& x,
+                                               std::string& scratch) {
+    static constexpr TagText kTag(tag_of(F, Exchange{}));
+    const TagText* tag = kTag.size ? &kTag : nullptr;
+    const std::string_view v = value_of<F>(f, x);
+    const std::string_view text =
+        plain_text_value<F>(f, x) ? adif3_plain_text(v) : adif3_text(v, scratch);
+    if constexpr (F == RecordField::mode) {
+        const Adif3Mode m = adif3_mode_of(text);
+        g.add(tag, {}, m.mode, within(m.mode, v));
+        g.add(&kSubmode, {}, m.submode, false);
+    } else if constexpr (F == RecordField::band) {
+        g.add(tag, {}, adif3_band_of(f, text), false);
+    } else if constexpr (F == RecordField::contest_id) {
+        if (contest_)
+            g.add(tag, {}, contest_->adif, false);
+        else
+            g.add(tag, {}, text, within(text, v));
+    } else {
+        g.add(tag, tag ? std::string_view() : tag_of(F, x), text, within(text, v));
+    }
+}
 
 // Every value as ADIF 3 text, the mode and band as their enumerations spell
 // them, empty fields left out, unrolled from the shape's field order as the
@@ -287,30 +338,7 @@ char* AdifWriter::write_adif3_shape(const QsoFields& f, const Exchange& x) {
     g.add(&kTimeOn, {}, time, within(time, f.time));
     g.add(&kTimeOff, {}, time, within(time, f.time));
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (
-            [&] {
-                constexpr RecordField F = order.places[I].field;
-                static constexpr TagText kTag(tag_of(F, Exchange{}));
-                const TagText* tag = kTag.size ? &kTag : nullptr;
-                const std::string_view v = value_of<F>(f, x);
-                const std::string_view text =
-                    plain_text_value<F>(f, x) ? adif3_plain_text(v) : adif3_text(v, scratch_[2 + I]);
-                if constexpr (F == RecordField::mode) {
-                    const Adif3Mode m = adif3_mode_of(text);
-                    g.add(tag, {}, m.mode, within(m.mode, v));
-                    g.add(&kSubmode, {}, m.submode, false);
-                } else if constexpr (F == RecordField::band) {
-                    g.add(tag, {}, adif3_band_of(f, text), false);
-                } else if constexpr (F == RecordField::contest_id) {
-                    if (contest_)
-                        g.add(tag, {}, contest_->adif, false);
-                    else
-                        g.add(tag, {}, text, within(text, v));
-                } else {
-                    g.add(tag, tag ? std::string_view() : tag_of(F, x), text, within(text, v));
-                }
-            }(),
-            ...);
+        (spell_adif3<order.places[I].field>(g, f, x, scratch_[2 + I]), ...);
     }(std::make_index_sequence<order.size>{});
     if constexpr (S == Shape::contest_id) {
         if (contest_) {

@@ -252,6 +252,9 @@ class AdifWriter {
     char* write_adif3(const QsoFields& f, const Exchange& x);
     template <Shape S>
     char* write_adif3_shape(const QsoFields& f, const Exchange& x);
+    struct Gathered;
+    template <RecordField F>
+    void spell_adif3(Gathered& g, const QsoFields& f, const Exchange& x, std::string& scratch);
     Adif3Mode adif3_mode_of(std::string_view text);
     std::string_view adif3_band_of(const QsoFields& f, std::string_view text);
     // The whole blocks are handed over before the next record, so that the

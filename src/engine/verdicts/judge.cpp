@@ -451,16 +451,15 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
         else if (t != f.time)
             out.add(FindingKind::written_otherwise, 0, "time_on", f.time);
     }
-    const RecordOrder& order = record_order(x.shape);
-    for (std::size_t i = 0; i < order.size; ++i) {
-        const RecordField field = order.places[i].field;
-        const FieldRow& row = field_row(field);
+    // Unrolled from the shape's field order, as the writer writes it.
+    auto place = [&]<RecordField field>() {
+        constexpr FieldRow row = field_row(field);
         const std::string_view v = value_of(row, f, x);
         const bool plain_v = plain_text_value(row, f, x);
         struct Name {  // the field's name, only for a finding
-            RecordField field;
+            RecordField of;
             const Exchange& x;
-            operator std::string_view() const { return field_name(field, x); }
+            operator std::string_view() const { return field_name(of, x); }
         } const name{field, x};
         switch (row.check) {
             case FieldCheck::mode: {
@@ -513,6 +512,24 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
                 break;
             }
         }
+    };
+    auto places = [&]<Shape S>() {
+        constexpr RecordOrder order = record_order(S);
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (place.template operator()<order.places[I].field>(), ...);
+        }(std::make_index_sequence<order.size>{});
+    };
+    switch (x.shape) {
+        case Shape::name_qth:
+            return places.template operator()<Shape::name_qth>();
+        case Shape::comment:
+            return places.template operator()<Shape::comment>();
+        case Shape::contest_id:
+            return places.template operator()<Shape::contest_id>();
+        case Shape::one_column:
+            return places.template operator()<Shape::one_column>();
+        case Shape::two_column:
+            return places.template operator()<Shape::two_column>();
     }
 }
 
