@@ -8,7 +8,7 @@ tmpfs, say):
   plain      korvel BASE, standard output not a terminal: the pipeline
   plain-pty  korvel BASE on a pseudo-terminal of 80x25: the loop, the report
   adif3, adif3-pty, cabrillo, cabrillo-pty     the same with --adif3 and with
-             --cabrillo -c CQ-WW-CW --station-callsign=Q1XYZ
+             --cabrillo -c CQ-WW-CW --exchange-sent=14 --station-callsign=Q1XYZ
   report     korvel -q --report=FILE BASE
   check      korvel --check BASE > FILE
 
