@@ -78,6 +78,26 @@ template <bool whole>
 
 }  // namespace
 
+// Eight at a time: a byte below 32 borrows in the subtraction, one above
+// 126 sets its top bit in the sum (a carry between bytes comes only from a
+// byte that is outside already).
+bool printable_bytes(std::string_view s) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+    const char* p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t outside = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        outside |= ((w - 32 * kOnes) & ~w) | w | (w + kOnes);
+    }
+    for (; n > 0; ++p, --n) {
+        const auto b = static_cast<unsigned char>(*p);
+        outside |= (b < 32 || b > 126) ? kTops : 0;
+    }
+    return (outside & kTops) == 0;
+}
+
 LineBytes line_bytes(std::string_view s) {
 #if defined(__SSE2__) && !defined(KORVEL_PORTABLE_SCANS)
     static_assert(kLinePad >= 32, "the last blocks read into the padding");
@@ -142,25 +162,9 @@ LineBytes line_bytes(std::string_view s) {
     }
     return out;
 #else
-    // Eight at a time: a byte below 32 borrows in the subtraction, one above
-    // 126 sets its top bit in the sum (a carry between bytes comes only from
-    // a byte that is outside already).
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
-    const char* p = s.data();
-    std::size_t n = s.size();
-    std::uint64_t outside = 0;
     bool brackets = false;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        outside |= ((w - 32 * kOnes) & ~w) | w | (w + kOnes);
-    }
-    for (; n > 0; ++p, --n) {
-        const auto b = static_cast<unsigned char>(*p);
-        outside |= (b < 32 || b > 126) ? kTops : 0;
-    }
     for (char c : s) brackets |= c == '<' || c == '>';
-    return {(outside & kTops) == 0, brackets};
+    return {printable_bytes(s), brackets};
 #endif
 }
 

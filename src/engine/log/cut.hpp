@@ -56,6 +56,8 @@ struct LineBytes {
 };
 // The line is followed by kLinePad readable bytes.
 LineBytes line_bytes(std::string_view line);
+// Every byte from 32 to 126.
+bool printable_bytes(std::string_view s);
 
 // The QSO fields of one accepted line. The views point into the line or
 // the cutter; valid until the line or the next cut changes. Each is

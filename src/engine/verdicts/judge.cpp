@@ -14,27 +14,6 @@ namespace korvel {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
-
-// Every byte from 32 to 126, eight at a time: a byte below 32 borrows in
-// the subtraction, one above 126 sets its top bit in the sum (a carry
-// between bytes comes only from a byte that is outside already).
-bool plain(std::string_view s) {
-    const char* p = s.data();
-    std::size_t n = s.size();
-    std::uint64_t outside = 0;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        outside |= ((w - 32 * kOnes) & ~w) | w | (w + kOnes);
-    }
-    for (; n > 0; ++p, --n) {
-        const auto b = static_cast<unsigned char>(*p);
-        outside |= (b < 32 || b > 126) ? kTops : 0;
-    }
-    return (outside & kTops) == 0;
-}
-
 // A "<" or a ">" anywhere in s.
 bool has_bracket(std::string_view s) {
     return s.find_first_of("<>") != std::string_view::npos;
@@ -225,7 +204,7 @@ template <RecordOrder O, std::size_t I>
     }
     constexpr FieldCheck check = field_row(P.field).check;
     // On a line of plain bytes every value cut from it is plain.
-    if (!(line_plain_ && field_row(P.field).of_the_line) && !plain(v)) [[unlikely]] {
+    if (!(line_plain_ && field_row(P.field).of_the_line) && !printable_bytes(v)) [[unlikely]] {
         Readers also = 0;
         if constexpr (check == FieldCheck::mode) also = mode_verdicts(v).who & (kLotw | kLenient);
         if constexpr (check == FieldCheck::call)
