@@ -96,3 +96,90 @@ TEST(ExchangeHandler, LooksNoFurtherThanItsLastPosition) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// A line followed by the padding the line reader leaves behind it.
+struct PaddedLine {
+    std::string bytes;
+    explicit PaddedLine(std::string_view line, char pad = 'x') : bytes(line) {
+        bytes.append(kLinePad, pad);
+        size = line.size();
+    }
+    std::size_t size;
+    std::string_view view() const { return {bytes.data(), size}; }
+};
+
+// Positions 1-53 of a line: band, mode, date, time, serial, call, reports.
+constexpr std::string_view kFront = " 40CW  01-Jan-03 00:03    2  Q4PA           599  599 ";
+
+TEST(LineBytes, ClassifiesTheLineAndItsExchangeText) {
+    static_assert(kFront.size() == 53);
+    const struct {
+        std::string rest;  // from position 54 on
+        bool plain, brackets, digit, doubled;
+    } cases[] = {
+        {"FRANZ       FERNDALE", true, false, false, true},  // name, spaces, QTH
+        {"FRANZ FERNDALE      ", true, false, false, false},  // spaces at the end only
+        {"   FRANZ", true, false, false, false},             // spaces at the front only
+        {"14 EU -- X", true, false, true, true},
+        {"14 EU - X", true, false, true, false},
+        {"", true, false, false, false},
+        {"A", true, false, false, false},
+        {"ABCDEFGHIJKLMNOPQRSTUV1", true, false, false, false},  // the digit at 77: outside
+        {"ABCDEFGHIJKLMNOPQRSTU1", true, false, true, false},    // at 75: inside
+        {"A  ", true, false, false, false},
+        {"<B>", true, true, false, false},
+        {"M\xfcLLER", false, false, false, false},
+        {"A\tB", false, false, false, false},
+        {"A-", true, false, false, false},
+        {"ABCDEFGHIJKLMNOPQRSTU-- 9", true, false, false, false},  // "--" at 75-76
+    };
+    for (const auto& c : cases) {
+        const PaddedLine line(std::string(kFront) + c.rest, '7');  // digits behind the end
+        const LineBytes b = line_bytes(line.view());
+        SCOPED_TRACE(c.rest);
+        EXPECT_EQ(b.plain, c.plain);
+        EXPECT_EQ(b.brackets, c.brackets);
+        if (b.exchange_known) {
+            EXPECT_EQ(b.exchange_digit, c.digit);
+            EXPECT_EQ(b.exchange_doubled, c.doubled);
+        }
+    }
+    // Lines that end before the exchange text, or inside the first block.
+    for (std::size_t n : {0, 5, 47, 48, 49, 53}) {
+        const PaddedLine line(kFront.substr(0, n), '1');
+        const LineBytes b = line_bytes(line.view());
+        EXPECT_TRUE(b.plain) << n;
+        if (b.exchange_known) {
+            EXPECT_FALSE(b.exchange_digit) << n;
+        }
+    }
+}
+
+// The handler's shape and texts are the same whether it takes the cutter's
+// classification of the line or looks at the bytes itself.
+TEST(LineBytes, TheHandlerDecidesAlikeWithAndWithoutThem) {
+    std::mt19937 rnd(7);
+    const std::string alphabet = "  -- 09AZaz<>\t\x90";
+    ExchangeSettings settings;
+    ExchangeHandler with(Mode::automatic, settings), without(Mode::automatic, settings);
+    for (int i = 0; i < 20000; ++i) {
+        std::string rest;
+        const std::size_t n = rnd() % 40;
+        for (std::size_t k = 0; k < n; ++k) rest += alphabet[rnd() % alphabet.size()];
+        const PaddedLine line(std::string(kFront).substr(0, 40 + rnd() % 14) + rest,
+                              alphabet[rnd() % alphabet.size()]);
+        Exchange a, b;
+        with.handle(line.view(), line_bytes(line.view()), a);
+        without.handle(line.view(), b);
+        ASSERT_EQ(a.shape, b.shape) << line.view();
+        ASSERT_EQ(std::string(a.comment), std::string(b.comment)) << line.view();
+        ASSERT_EQ(std::string(a.name), std::string(b.name)) << line.view();
+        ASSERT_EQ(std::string(a.qth), std::string(b.qth)) << line.view();
+    }
+}
+
+}  // namespace
+}  // namespace korvel

@@ -3,6 +3,7 @@
 #include "engine/forms/adif3_checks.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cstdint>
 
@@ -196,8 +197,21 @@ std::string_view band_entry(std::string_view band) {
     return bands.find(band);
 }
 
+// Every byte of a word a digit, all at once: a byte below '0' sets its top
+// bit in the difference, one above '9' in the sum (a borrow or a carry
+// between bytes comes only from a byte that fails already).
+namespace {
+template <typename Word>
+bool digits_word(std::string_view s) {
+    Word w;
+    std::memcpy(&w, s.data(), sizeof w);
+    constexpr Word ones = static_cast<Word>(0x0101010101010101u);
+    return (((w - '0' * ones) | (w + (0x7f - '9') * ones)) & (0x80 * ones)) == 0;
+}
+}  // namespace
+
 bool is_calendar_date(std::string_view d) {
-    if (d.size() != 8 || !std::all_of(d.begin(), d.end(), digit)) return false;
+    if (d.size() != 8 || !digits_word<std::uint64_t>(d)) return false;
     int year = two_digits(d, 0) * 100 + two_digits(d, 2);
     int month = two_digits(d, 4);
     int day = two_digits(d, 6);
@@ -209,7 +223,7 @@ bool is_calendar_date(std::string_view d) {
 }
 
 bool is_hhmm(std::string_view t) {
-    return t.size() == 4 && std::all_of(t.begin(), t.end(), digit) && two_digits(t, 0) <= 23 &&
+    return t.size() == 4 && digits_word<std::uint32_t>(t) && two_digits(t, 0) <= 23 &&
            two_digits(t, 2) <= 59;
 }
 

@@ -144,10 +144,7 @@ std::string_view adif3_text(std::string_view value, std::string& scratch) {
     // Most values are plain already: one look at each byte, no copy.
     std::size_t i = 0;
     while (i < value.size() && plain(static_cast<unsigned char>(value[i]))) ++i;
-    if (i == value.size()) {
-        if (value.empty() || (value.front() != ' ' && value.back() != ' ')) return value;
-        return trim_spaces(value);
-    }
+    if (i == value.size()) return adif3_plain_text(value);
     scratch.assign(value.substr(0, i));
     // Text of today's systems is spelled from its characters, the code
     // page's from its bytes.

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/log/layout.hpp"
+
 namespace korvel {
 
 inline constexpr std::string_view kAdif3Version = "3.1.4";
@@ -28,6 +30,16 @@ std::string adif3_header(std::string_view created_timestamp);
 // spaces, then spaces removed at both ends. Returns the value itself when
 // nothing changes, else a view of `scratch`.
 std::string_view adif3_text(std::string_view value, std::string& scratch);
+// The same of a value known to hold printable ASCII alone, without angle
+// brackets: only the spaces at its ends go.
+constexpr std::string_view adif3_plain_text(std::string_view value) {
+    if (value.empty() || (value.front() != ' ' && value.back() != ' ')) return value;
+    return trim_spaces(value);
+}
+// `plain_text`: the value is known so (LineBytes::plain_text of its line).
+inline std::string_view adif3_text(std::string_view value, bool plain_text, std::string& scratch) {
+    return plain_text ? adif3_plain_text(value) : adif3_text(value, scratch);
+}
 
 // The bytes above 127 form valid UTF-8 sequences: text of today's systems,
 // which code-page text practically never is. adif3_text then spells the

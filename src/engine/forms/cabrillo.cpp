@@ -52,8 +52,9 @@ void put_field(std::string& out, std::string_view word, std::size_t width) {
 }
 
 // A value as one word: ASCII, spaces inside dropped, "-" for none.
-std::string_view one_word(std::string_view value, std::string& scratch) {
-    std::string_view t = adif3_text(value, scratch);
+// `plain_text`: the value is known to be printable ASCII without brackets.
+std::string_view one_word(std::string_view value, std::string& scratch, bool plain_text = false) {
+    std::string_view t = adif3_text(value, plain_text, scratch);
     if (t.find(' ') != std::string_view::npos) {
         std::string w;
         for (char c : t)
@@ -151,6 +152,20 @@ std::string_view cabrillo_frequency(std::string_view band_value) {
     return rank < kBandPlan.size() ? kBandPlan[rank].cabrillo : std::string_view();
 }
 
+// The log's band table's frequencies, from the band plan when compiling.
+constexpr auto kTableFrequencies = [] {
+    std::array<std::string_view, kBands.size()> f{};
+    for (std::size_t i = 0; i < kBands.size(); ++i) {
+        const std::size_t rank = band_rank(kBands[i].value);
+        f[i] = rank < kBandPlan.size() ? kBandPlan[rank].cabrillo : std::string_view();
+    }
+    return f;
+}();
+
+std::string_view cabrillo_frequency(const Band& band) {
+    return kTableFrequencies[band_number(band)];
+}
+
 std::string_view x_qso_reason_text(XQsoReason reason) {
     switch (reason) {
         case XQsoReason::none:
@@ -195,6 +210,7 @@ CabrilloForm::CabrilloForm(const CabrilloOptions& options, Mode mode,
     if (!t) t = sent_exchange(choice_.contest, "", nullptr);
     if (!t) t = "RST #";
     received_kinds_ = template_words(choice_.contest.received);
+    mode_note_ = "not a mode " + std::string(choice_.contest.cabrillo) + " counts";
     std::string_view rest = *t;
     while (!rest.empty()) {
         const std::size_t space = rest.find(' ');
@@ -208,13 +224,15 @@ CabrilloForm::CabrilloForm(const CabrilloOptions& options, Mode mode,
 }
 
 XQsoReason x_qso_reason(const QsoFields& f, std::string& scratch) {
-    const std::string_view call = adif3_text(f.call, scratch);
+    const bool plain = f.bytes.plain_text();
+    const std::string_view call = adif3_text(f.call, plain, scratch);
     if (call.empty()) return XQsoReason::no_call;
     if (call.find(' ') != std::string_view::npos) return XQsoReason::call_with_space;
-    if (cabrillo_mode(adif3_text(f.mode, scratch)).empty()) return XQsoReason::no_mode;
-    if (cabrillo_frequency(f.band_value).empty()) return XQsoReason::no_band;
-    if (!is_calendar_date(adif3_text(f.date, scratch))) return XQsoReason::bad_date;
-    if (!is_hhmm(adif3_text(f.time, scratch))) return XQsoReason::bad_time;
+    if (cabrillo_mode(adif3_text(f.mode, plain, scratch)).empty()) return XQsoReason::no_mode;
+    if ((f.band ? cabrillo_frequency(*f.band) : cabrillo_frequency(f.band_value)).empty())
+        return XQsoReason::no_band;
+    if (!is_calendar_date(adif3_text(f.date, plain, scratch))) return XQsoReason::bad_date;
+    if (!is_hhmm(adif3_text(f.time, plain, scratch))) return XQsoReason::bad_time;
     return XQsoReason::none;
 }
 
@@ -225,31 +243,49 @@ XQsoReason x_qso_reason(const QsoFields& f, const Contest& contest, std::string&
                                                            : XQsoReason::off_contest_band;
 }
 
+void CabrilloForm::note(std::string_view field, std::string_view value, std::string_view text) {
+    if (note_count_ == notes_.size()) notes_.emplace_back();
+    RobotNote& n = notes_[note_count_++];
+    n.field.assign(field);
+    n.value.assign(value);
+    n.text.assign(text);
+}
+
+// The contest's bands, asked once per band of the log's table.
+bool CabrilloForm::band_used(const QsoFields& f) {
+    if (!f.band) return contest_band(choice_.contest, adif3_band(f.band_value));
+    signed char& used = band_used_[band_number(*f.band)];
+    if (used < 0) used = contest_band(choice_.contest, adif3_band(f.band_value)) ? 1 : 0;
+    return used != 0;
+}
+
 CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line,
-                                         const QsoFields& f, const Exchange& x) {
+                                         const QsoFields& f, const Exchange& x,
+                                         std::optional<XQsoReason> reason) {
     // What the line is about decides its tag; the report asks the same rule.
     const Contest& contest = choice_.contest;
-    reason_ = x_qso_reason(f, contest, scratch_);
-    notes_.clear();
-    call_word_.assign(one_word(f.call, scratch_));
+    const bool plain = f.bytes.plain_text();
+    reason_ = reason ? *reason : x_qso_reason(f, scratch_);
+    if (reason_ == XQsoReason::none && !band_used(f)) reason_ = XQsoReason::off_contest_band;
+    note_count_ = 0;
+    call_word_.assign(one_word(f.call, scratch_, plain));
 
-    std::string_view mode = cabrillo_mode(adif3_text(f.mode, scratch_));
+    std::string_view mode = cabrillo_mode(adif3_text(f.mode, plain, scratch_));
     if (reason_ == XQsoReason::none && !contest_mode(contest, mode))
-        notes_.push_back({"mode", std::string(f.mode),
-                          "not a mode " + std::string(contest.cabrillo) + " counts"});
+        note("mode", f.mode, mode_note_);
     if (mode.empty()) mode = "-";
-    std::string_view freq = cabrillo_frequency(f.band_value);
+    std::string_view freq = f.band ? cabrillo_frequency(*f.band) : cabrillo_frequency(f.band_value);
     if (freq.empty()) freq = "-";
-    if (std::string_view d = adif3_text(f.date, scratch_); is_calendar_date(d)) {
+    if (std::string_view d = adif3_text(f.date, plain, scratch_); is_calendar_date(d)) {
         date_.assign(d.substr(0, 4));
         date_.append("-").append(d.substr(4, 2)).append("-").append(d.substr(6, 2));
     } else {
-        date_.assign(one_word(f.date, scratch_));
+        date_.assign(one_word(f.date, scratch_, plain));
     }
-    if (std::string_view t = adif3_text(f.time, scratch_); is_hhmm(t)) {
+    if (std::string_view t = adif3_text(f.time, plain, scratch_); is_hhmm(t)) {
         time_.assign(t);
     } else {
-        time_.assign(one_word(f.time, scratch_));
+        time_.assign(one_word(f.time, scratch_, plain));
     }
 
     const std::size_t start = out.size();
@@ -263,13 +299,13 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
     put_field(out, call_.empty() ? std::string_view("-") : std::string_view(call_), kCallWidth);
 
     // Sent: the template's words, "RST" the log's report, "#" its serial.
-    serial_.assign(one_word(f.stx, scratch_));
+    serial_.assign(one_word(f.stx, scratch_, plain));
     sent_.clear();
     for (std::size_t i = 0; i < template_parts_.size(); ++i) {
         const std::string& part = template_parts_[i];
         if (i > 0) sent_ += ' ';
         if (part == "RST") {
-            sent_ += one_word(f.rst_sent, scratch_);
+            sent_ += one_word(f.rst_sent, scratch_, plain);
             // The report keeps its column, as in the 3.0 templates.
             if (i == 0 && sent_.size() < kRstWidth) sent_.append(kRstWidth - sent_.size(), ' ');
             continue;
@@ -287,12 +323,12 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
     // Received: the log's words in the template's places, exactly its count.
     received_text_.clear();
     append_received(received_text_, line, x);
-    const ExchangeFit fit = fit_received(contest, received_kinds_, one_word(f.rst_rcvd, scratch_),
+    const ExchangeFit fit = fit_received(contest, received_kinds_, one_word(f.rst_rcvd, scratch_, plain),
                                          received_text_, received_words_, given_);
     if (!fit.fits && reason_ == XQsoReason::none) {
-        notes_.push_back({"exchange", received_text_, fit.why});
+        note("exchange", received_text_, fit.why);
         if (fit.reshaped) {
-            std::string& why = notes_.back().text;
+            std::string& why = notes_[note_count_ - 1].text;
             why += "; written \"";
             for (std::size_t i = 0; i < received_words_.size(); ++i)
                 why.append(i ? " " : "").append(received_words_[i]);

@@ -18,8 +18,10 @@
 // score.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,8 @@ std::string_view cabrillo_mode(std::string_view mode);
 // ("14000"), the band's name in MHz above ("50", "144", "432", "1.2G").
 // Empty for a band without one.
 std::string_view cabrillo_frequency(std::string_view band_value);
+// The same of a band of the log's table, found by its place in it.
+std::string_view cabrillo_frequency(const Band& band);
 
 enum class CabrilloLine { qso, x_qso };
 // Why a record became an X-QSO: line.
@@ -124,24 +128,31 @@ class CabrilloForm {
     static std::string_view end() { return kCabrilloEnd; }
 
     // Appends the QSO: or X-QSO: line of one record, CR LF included. `line`
-    // is the log line the fields were cut from.
+    // is the log line the fields were cut from; `reason`, when known, what
+    // x_qso_reason(f) says.
     CabrilloLine append_record(std::string& out, std::string_view line, const QsoFields& f,
-                               const Exchange& x);
+                               const Exchange& x, std::optional<XQsoReason> reason = {});
     // Why the last record appended was an X-QSO: line (none for a QSO: line).
     XQsoReason last_reason() const { return reason_; }
     // What the robot would misread of it.
-    const std::vector<RobotNote>& last_notes() const { return notes_; }
+    std::span<const RobotNote> last_notes() const { return {notes_.data(), note_count_}; }
     const Contest& contest() const { return choice_.contest; }
     bool contest_known() const { return choice_.row != nullptr; }
 
   private:
     void append_received(std::string& out, std::string_view line, const Exchange& x);
+    bool band_used(const QsoFields& f);
     void append_column(std::string& out, std::string_view value, bool with_comment);
 
     std::string header_;
     std::string contest_name_;  // a contest not in the table: its name as given
     ContestChoice choice_;
+    // The notes keep their storage from record to record: the first
+    // note_count_ are the last record's.
     std::vector<RobotNote> notes_;
+    std::size_t note_count_ = 0;
+    void note(std::string_view field, std::string_view value, std::string_view text);
+    std::string mode_note_;  // "not a mode CQ-WW-CW counts"
     std::string received_text_;
     std::vector<std::string> received_words_;
     std::vector<const WordKind*> received_kinds_;  // the template's, taken apart once
@@ -153,6 +164,13 @@ class CabrilloForm {
     std::size_t comment_prefix_ = 0;  // the additional comment and its space
     int comment_column_ = 0;          // the column the comment stands in front of
     XQsoReason reason_ = XQsoReason::none;
+    // Whether the contest uses each band of the log's table (-1 not yet asked).
+    std::array<signed char, kBands.size()> band_used_ = unasked();
+    static constexpr std::array<signed char, kBands.size()> unasked() {
+        std::array<signed char, kBands.size()> a{};
+        for (signed char& c : a) c = -1;
+        return a;
+    }
     // Reused from record to record.
     std::string scratch_, word_, call_word_, date_, time_, serial_, sent_;
 };

@@ -55,6 +55,27 @@ inline constexpr std::array<LoggedMode, 18> kModes = {{
     {"MFS", sure, "MFSK", "", "DG", digital},
     {"CON", sure, "CONTESTI", "", "DG", digital},
 }};
+
+// A mode of up to kLongest bytes as one number: its length and its bytes in
+// upper case, so that a mode is found by comparing numbers.
+inline constexpr std::size_t kLongest = 7;
+constexpr std::uint64_t mode_key(std::string_view m) {
+    std::uint64_t k = m.size();
+    for (std::size_t i = 0; i < m.size(); ++i)
+        k |= std::uint64_t{static_cast<unsigned char>(ascii_upper(m[i]))} << (8 * (i + 1));
+    return k;
+}
+inline constexpr auto kKeys = [] {
+    std::array<std::uint64_t, kModes.size()> keys{};
+    for (std::size_t i = 0; i < kModes.size(); ++i) keys[i] = mode_key(kModes[i].logged);
+    return keys;
+}();
+constexpr bool keyed() {
+    for (const LoggedMode& m : kModes)
+        if (m.logged.empty() || m.logged.size() > kLongest) return false;
+    return true;
+}
+static_assert(keyed(), "every logged mode 1 to kLongest bytes");
 }  // namespace logged_modes_detail
 
 inline constexpr const auto& logged_mode_rows() {
@@ -68,10 +89,13 @@ inline constexpr LoggedMode kOtherMode = {"", Adif3Meaning::own, "", "", "DG",
 // The row of a logged mode (spaces around it and the letter case aside),
 // kOtherMode for one not in the table, null for an empty one.
 inline const LoggedMode* logged_mode(std::string_view mode) {
+    using namespace logged_modes_detail;
     mode = trim_spaces(mode);
     if (mode.empty()) return nullptr;
-    for (const LoggedMode& m : logged_modes_detail::kModes)
-        if (!m.logged.empty() && ascii_equal_ci(mode, m.logged)) return &m;
+    if (mode.size() > kLongest) return &kOtherMode;
+    const std::uint64_t key = mode_key(mode);
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+        if (kKeys[i] == key) return &kModes[i];
     return &kOtherMode;
 }
 

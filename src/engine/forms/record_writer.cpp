@@ -208,54 +208,174 @@ char* AdifWriter::write_classic(const QsoFields& f, const Exchange& x) {
     return buf_.get() + used_;
 }
 
+// The mode as the ADIF 3 form spells it, worked out once per mode of the
+// run: a mode is at most three bytes, its bytes and length the key.
+Adif3Mode AdifWriter::adif3_mode_of(std::string_view text) {
+    if (text.size() > 3) return adif3_mode(text);
+    std::uint32_t key = static_cast<std::uint32_t>(text.size()) << 24;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        key |= std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    for (std::size_t i = 0; i < modes_seen_; ++i)
+        if (mode_keys_[i] == key)
+            return mode_same_[i] ? Adif3Mode{text, {}} : mode_forms_[i];
+    const Adif3Mode m = adif3_mode(text);
+    if (modes_seen_ < mode_keys_.size()) {
+        // A mode written as logged is the record's own bytes, not the table's.
+        mode_keys_[modes_seen_] = key;
+        mode_same_[modes_seen_] = m.mode.data() == text.data();
+        mode_forms_[modes_seen_++] = m;
+    }
+    return m;
+}
+
+// The band's spelling, once per band of the run (the band table's and the
+// enumeration's texts both outlive the run).
+std::string_view AdifWriter::adif3_band_of(const QsoFields& f, std::string_view text) {
+    if (!f.band || text.data() != f.band_value.data()) return adif3_band(text);
+    std::string_view& b = band_forms_[band_number(*f.band)];
+    if (b.empty()) b = adif3_band(text);
+    return b;
+}
+
+namespace {
+
+// One specifier of an ADIF 3 record, gathered before the room is known.
+// Left uninitialised: only those gathered are read.
+struct Spelled {
+    const TagText* tag;       // a tag known when compiling, or null
+    std::string_view chosen;  // else the chosen column's (padded) or a contest's
+    std::string_view value;
+    bool padded;  // the value lies in one followed by kValuePad readable bytes
+};
+
+// Whether t lies within v, whose padding then follows it too.
+bool within(std::string_view t, std::string_view v) {
+    return t.data() >= v.data() && t.data() + t.size() <= v.data() + v.size();
+}
+
+}  // namespace
+
+struct AdifWriter::Gathered {
+    Spelled out[16];
+    std::size_t n = 0, room = 0;
+    void add(const TagText* tag, std::string_view chosen, std::string_view value, bool padded) {
+        if (value.empty() || n == 16) return;
+        out[n++] = {tag, chosen, value, padded};
+        room += (tag ? tag->size : chosen.size()) + value.size() + kSpecifierOverhead;
+    }
+};
+
+namespace {
+
+constexpr TagText kTimeOn("<time_on:"), kTimeOff("<time_off:"), kSubmode("<submode:");
+
+// Bytes with nothing readable behind them (a table's spelling): up to 16
+// in two overlapping fixed-width copies.
+[[gnu::always_inline]] inline char* put_short(char* p, std::string_view s) {
+    const std::size_t n = s.size();
+    const char* q = s.data();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(p, q, 8);
+        std::memcpy(p + n - 8, q + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(p, q, 4);
+        std::memcpy(p + n - 4, q + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        p[0] = q[0];
+        p[n / 2] = q[n / 2];
+        p[n - 1] = q[n - 1];
+    } else {
+        return put_bytes(p, s);
+    }
+    return p + n;
+}
+
+[[gnu::always_inline]] inline char* put_spelled(char* p, const Spelled& s) {
+    if (s.tag) {
+        std::memcpy(p, s.tag->text, 16);
+        p += s.tag->size;
+    } else {
+        p = put_bytes(p, s.chosen);
+    }
+    p = put_decimal(p, s.value.size());
+    *p++ = '>';
+    return s.padded ? put_padded(p, s.value) : put_short(p, s.value);
+}
+
+}  // namespace
+
+// One field of an ADIF 3 record, spelled and gathered: one function per
+// field, which every shape's record calls in its order.
+template <RecordField F>
+[[gnu::noinline]] void AdifWriter::spell_adif3(Gathered& g, const QsoFields& f, const Exchange& x,
+                                               std::string& scratch) {
+    static constexpr TagText kTag(tag_of(F, Exchange{}));
+    const TagText* tag = kTag.size ? &kTag : nullptr;
+    const std::string_view v = value_of<F>(f, x);
+    const std::string_view text =
+        plain_text_value<F>(f, x) ? adif3_plain_text(v) : adif3_text(v, scratch);
+    if constexpr (F == RecordField::mode) {
+        const Adif3Mode m = adif3_mode_of(text);
+        g.add(tag, {}, m.mode, within(m.mode, v));
+        g.add(&kSubmode, {}, m.submode, false);
+    } else if constexpr (F == RecordField::band) {
+        g.add(tag, {}, adif3_band_of(f, text), false);
+    } else if constexpr (F == RecordField::contest_id) {
+        if (contest_)
+            g.add(tag, {}, contest_->adif, false);
+        else
+            g.add(tag, {}, text, within(text, v));
+    } else {
+        g.add(tag, tag ? std::string_view() : tag_of(F, x), text, within(text, v));
+    }
+}
+
 // Every value as ADIF 3 text, the mode and band as their enumerations spell
-// them, empty fields left out. The room is counted from what is written.
-char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
-    struct Out {
-        std::string_view tag, value;
-    };
-    std::array<Out, 16> out;
-    std::size_t n = 0, room = kRecordOverhead + station_.size();
-    auto add = [&](std::string_view tag, std::string_view value) {
-        if (value.empty()) return;
-        out[n++] = {tag, value};
-        room += tag.size() + value.size() + kSpecifierOverhead;
-    };
+// them, empty fields left out, unrolled from the shape's field order as the
+// classic record is. The room is counted from what is written.
+template <Shape S>
+char* AdifWriter::write_adif3_shape(const QsoFields& f, const Exchange& x) {
+    constexpr RecordOrder order = record_order(S);
+    Gathered g;
+    g.room = kRecordOverhead + station_.size();
+    const bool plain = f.bytes.plain_text();
     // Without a month name known in any case the record has no date.
-    const std::string_view date =
-        f.month_from != MonthFrom::name ? std::string_view() : adif3_text(f.date, scratch_[0]);
-    const std::string_view time = adif3_text(f.time, scratch_[1]);
-    add("<time_on:", time);
-    add("<time_off:", time);
-    std::size_t s = 2;
-    const RecordOrder& order = record_order(x.shape);
-    for (std::size_t i = 0; i < order.size; ++i) {
-        const RecordField field = order.places[i].field;
-        const std::string_view tag = tag_of(field, x);
-        const std::string_view text = adif3_text(value_of(field, f, x), scratch_[s++]);
-        if (field == RecordField::mode) {
-            const Adif3Mode m = adif3_mode(text);
-            add(tag, m.mode);
-            add("<submode:", m.submode);
-        } else if (field == RecordField::band) {
-            add(tag, adif3_band(text));
-        } else if (field == RecordField::contest_id && contest_) {
-            add(tag, contest_->adif);
-        } else {
-            add(tag, text);
+    const std::string_view date = f.month_from != MonthFrom::name
+                                      ? std::string_view()
+                                      : adif3_text(f.date, plain, scratch_[0]);
+    const std::string_view time = adif3_text(f.time, plain, scratch_[1]);
+    g.add(&kTimeOn, {}, time, within(time, f.time));
+    g.add(&kTimeOff, {}, time, within(time, f.time));
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (spell_adif3<order.places[I].field>(g, f, x, scratch_[2 + I]), ...);
+    }(std::make_index_sequence<order.size>{});
+    if constexpr (S == Shape::contest_id) {
+        if (contest_) {
+            typed_received(*contest_, adif3_text(x.area, scratch_[2 + order.size]), typed_);
+            for (const TypedField& t : typed_) g.add(nullptr, t.tag, t.value, false);
         }
     }
-    if (contest_ && x.shape == Shape::contest_id) {
-        typed_received(*contest_, adif3_text(x.area, scratch_[s]), typed_);
-        for (const TypedField& t : typed_)
-            if (n < out.size()) add(t.tag, t.value);
-    }
-    room += date.size();
-    char* p = room_for(room);
-    if (!date.empty()) p = put_date_field(p, date, false);
-    for (std::size_t i = 0; i < n; ++i) p = put_field_unpadded(p, out[i].tag, out[i].value);
+    char* p = room_for(g.room + date.size());
+    if (!date.empty()) p = put_date_field(p, date, within(date, f.date));
+    for (std::size_t i = 0; i < g.n; ++i) p = put_spelled(p, g.out[i]);
     p = put_bytes(p, station_);
     return put_bytes(p, "<eor>\r\n");
+}
+
+char* AdifWriter::write_adif3(const QsoFields& f, const Exchange& x) {
+    switch (x.shape) {
+        case Shape::name_qth:
+            return write_adif3_shape<Shape::name_qth>(f, x);
+        case Shape::comment:
+            return write_adif3_shape<Shape::comment>(f, x);
+        case Shape::contest_id:
+            return write_adif3_shape<Shape::contest_id>(f, x);
+        case Shape::one_column:
+            return write_adif3_shape<Shape::one_column>(f, x);
+        case Shape::two_column:
+            return write_adif3_shape<Shape::two_column>(f, x);
+    }
+    return buf_.get() + used_;
 }
 
 }  // namespace korvel

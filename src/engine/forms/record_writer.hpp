@@ -16,6 +16,7 @@
 #include "engine/log/exchange.hpp"
 #include "io/files.hpp"
 #include "engine/forms/contests.hpp"
+#include "engine/forms/adif3_text.hpp"
 #include "engine/forms/data_specifier.hpp"
 
 namespace korvel {
@@ -192,6 +193,17 @@ template <RecordField F>
         return x.*row.of_exchange;
 }
 
+// Whether a field's value is known to be ADIF 3 text but for spaces at its
+// ends: bytes of the line's own (or the band table's), the line plain text.
+constexpr bool plain_text_value(const FieldRow& row, const QsoFields& f, const Exchange& x) {
+    return row.of_the_line && f.bytes.plain_text() &&
+           !(row.field == RecordField::comment && x.comment_of_settings);
+}
+template <RecordField F>
+[[gnu::always_inline]] inline bool plain_text_value(const QsoFields& f, const Exchange& x) {
+    return plain_text_value(field_row(F), f, x);
+}
+
 // The opening of a field's data specifier: "<mode:", or the chosen column's.
 constexpr std::string_view tag_of(RecordField field, const Exchange& x) {
     if (field == RecordField::column1) return x.tag1;
@@ -244,6 +256,13 @@ class AdifWriter {
     template <Shape S>
     char* write_shape(const QsoFields& f, const Exchange& x);
     char* write_adif3(const QsoFields& f, const Exchange& x);
+    template <Shape S>
+    char* write_adif3_shape(const QsoFields& f, const Exchange& x);
+    struct Gathered;
+    template <RecordField F>
+    void spell_adif3(Gathered& g, const QsoFields& f, const Exchange& x, std::string& scratch);
+    Adif3Mode adif3_mode_of(std::string_view text);
+    std::string_view adif3_band_of(const QsoFields& f, std::string_view text);
     // The whole blocks are handed over before the next record, so that the
     // last record stays in the buffer for whoever judges it.
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
@@ -265,6 +284,12 @@ class AdifWriter {
     const Contest* contest_ = nullptr;
     std::vector<TypedField> typed_;
     std::array<std::string, 14> scratch_;  // ADIF 3 values that had to change
+    // The ADIF 3 spellings of the modes and bands seen: a log has few.
+    std::array<std::uint32_t, 8> mode_keys_{};
+    std::array<Adif3Mode, 8> mode_forms_{};
+    std::array<bool, 8> mode_same_{};
+    std::size_t modes_seen_ = 0;
+    std::array<std::string_view, kBands.size()> band_forms_{};
 };
 
 }  // namespace korvel

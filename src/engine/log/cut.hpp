@@ -40,6 +40,25 @@ struct CutRules {
     MonthCase months = MonthCase::exact;
 };
 
+// What the judge and the ADIF 3 spelling ask of a line's bytes, found in
+// one pass: whether every byte is printable ASCII, and whether a "<" or a
+// ">" is among them. A value of the line's own bytes is then known plain.
+struct LineBytes {
+    bool plain = false;
+    bool brackets = false;
+    bool plain_text() const { return plain && !brackets; }  // as ADIF 3 text already
+    // Of the exchange text (layout::exchange_text as take() cuts it), when
+    // `exchange_known`: whether it holds a digit, and whether two spaces or
+    // two dashes stand in a row inside it once the spaces at its ends go.
+    bool exchange_known = false;
+    bool exchange_digit = false;
+    bool exchange_doubled = false;
+};
+// The line is followed by kLinePad readable bytes.
+LineBytes line_bytes(std::string_view line);
+// Every byte from 32 to 126.
+bool printable_bytes(std::string_view s);
+
 // The QSO fields of one accepted line. The views point into the line or
 // the cutter; valid until the line or the next cut changes. Each is
 // followed by kValuePad readable bytes.
@@ -55,6 +74,7 @@ struct QsoFields {
     std::string_view month_name;  // the month's positions as they stand
     MonthFrom month_from = MonthFrom::none;
     const Band* band = nullptr;  // the table's entry of the line's band code
+    LineBytes bytes;             // of the whole line the fields were cut from
 };
 
 class FieldCutter {

@@ -107,9 +107,12 @@ std::string_view ExchangeHandler::column_value(std::string_view line, Column& c)
 
 // The comment in place when normalising has nothing to drop, as for most
 // lines: no two spaces or two dashes in a row once the ends are trimmed.
-std::string_view ExchangeHandler::comment_of(std::string_view line) {
+std::string_view ExchangeHandler::comment_of(std::string_view line, const LineBytes& bytes) {
     const std::string_view text = take(line, layout::exchange_text);
     const std::string_view in_place = trim_spaces(text);
+    if (bytes.exchange_known)
+        return bytes.exchange_doubled ? std::string_view(comment_, normalise_comment_into(text, comment_))
+                                      : in_place;
     for (std::size_t i = 1; i < in_place.size(); ++i) {
         const char c = in_place[i];
         if ((c == ' ' || c == '-') && in_place[i - 1] == c)
@@ -118,7 +121,8 @@ std::string_view ExchangeHandler::comment_of(std::string_view line) {
     return in_place;
 }
 
-void ExchangeHandler::handle(std::string_view line, Exchange& out) {
+void ExchangeHandler::handle(std::string_view line, const LineBytes& bytes, Exchange& out) {
+    out.comment_of_settings = mode_ == Mode::id_as_comment;
     switch (mode_) {
         case Mode::contest_id:
             out.shape = Shape::contest_id;
@@ -144,9 +148,9 @@ void ExchangeHandler::handle(std::string_view line, Exchange& out) {
         case Mode::automatic:
             break;
     }
-    if (exchange_has_digit(line)) {
+    if (bytes.exchange_known ? bytes.exchange_digit : exchange_has_digit(line)) {
         out.shape = Shape::comment;
-        out.comment = comment_of(line);
+        out.comment = comment_of(line, bytes);
     } else {
         out.shape = Shape::name_qth;
         out.name = take(line, layout::name);

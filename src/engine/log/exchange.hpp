@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/log/cut.hpp"
 #include "engine/log/padded_text.hpp"
 #include "engine/log/layout.hpp"
 #include "engine/conversion_mode.hpp"
@@ -19,6 +20,7 @@ struct Exchange {
     Shape shape = Shape::name_qth;
     std::string_view name, qth;     // name/QTH shape; an empty one is left out
     std::string_view comment;       // comment shape; left out when empty
+    bool comment_of_settings = false;  // the comment is the settings' text, not the line's
     std::string_view contest_id;    // contest-id shape; always written
     // Contest-id shape: the exchange area as it stands, the received exchange
     // that ADIF 3 writes into the contest's typed fields.
@@ -48,7 +50,9 @@ class ExchangeHandler {
   public:
     ExchangeHandler(Mode mode, const ExchangeSettings& settings);
     // The line is followed by kLinePad readable bytes.
-    void handle(std::string_view line, Exchange& out);
+    void handle(std::string_view line, Exchange& out) { handle(line, LineBytes{}, out); }
+    // The same with what the cutter found of the line's bytes.
+    void handle(std::string_view line, const LineBytes& bytes, Exchange& out);
 
     // The last line position the handler ever reads (the exchange area's
     // last, or further when an extra column reaches beyond it).
@@ -63,7 +67,7 @@ class ExchangeHandler {
         std::string scratch;  // the comment and its space, then the cut, then padding
     };
     std::string_view column_value(std::string_view line, Column& c) const;
-    std::string_view comment_of(std::string_view line);
+    std::string_view comment_of(std::string_view line, const LineBytes& bytes);
 
     Mode mode_;
     PaddedText contest_id_;

@@ -598,7 +598,10 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
     if (options_.contest_row && options_.form == Form::adif3 && x.shape == Shape::contest_id)
         judge_contest(n, f, x);
     if (options_.form == Form::cabrillo) {
-        if (const XQsoReason r = x_qso_reason(f, scratch_); r != XQsoReason::none) {
+        // A band the contest does not use comes as the Cabrillo form's note,
+        // which names the contest.
+        if (const XQsoReason r = judge_.x_qso();
+            r != XQsoReason::none && r != XQsoReason::off_contest_band) {
             ++x_qsos_;
             const auto [field, value] = x_qso_field(r, f);
             list_.add(n, FindingKind::x_qso, 0, field, value, {}, static_cast<std::uint64_t>(r));
@@ -626,6 +629,11 @@ void ConversionReport::record_converted(std::uint64_t n, std::string_view line,
                                    (f.time[2] - '0') * 10 + (f.time[3] - '0');
         dated(n, last_date_value_ * 10000 + time);
     }
+}
+
+std::optional<std::uint8_t> ConversionReport::x_qso_of_fields() const {
+    if (options_.form != Form::cabrillo) return std::nullopt;
+    return static_cast<std::uint8_t>(judge_.x_qso());
 }
 
 void ConversionReport::record_noted(std::uint64_t n, const FormNote& note) {

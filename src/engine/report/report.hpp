@@ -144,6 +144,7 @@ class ConversionReport : public ConversionObserver, private FindingSink {
     void absorb(ConversionObserver& later, std::uint64_t lines_before) override;
     void log_ended(LineEnds ends) override { ends_ = ends; }
     void record_noted(std::uint64_t line_number, const FormNote& note) override;
+    std::optional<std::uint8_t> x_qso_of_fields() const override;
     // A note on the whole file that the run adds at its end (the lines the
     // Cabrillo log put in time order, the categories it filled in).
     void add_note(std::string note) { extra_notes_.push_back(std::move(note)); }

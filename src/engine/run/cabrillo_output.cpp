@@ -172,14 +172,20 @@ void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_vie
     const std::size_t start = buffer_.size();
     e.offset = spilled_ + start;
     e.line = line_number;
-    const CabrilloLine kind = form_.append_record(buffer_, line, fields, exchange);
+    // The report's judge has asked the X-QSO: rule of the fields already.
+    std::optional<XQsoReason> reason;
+    if (inner_)
+        if (const std::optional<std::uint8_t> r = inner_->x_qso_of_fields())
+            reason = static_cast<XQsoReason>(*r);
+    const CabrilloLine kind = form_.append_record(buffer_, line, fields, exchange, reason);
     e.size = static_cast<std::uint32_t>(buffer_.size() - start);
     std::string scratch;
-    const std::string_view date = adif3_text(fields.date, scratch);
+    const bool plain = fields.bytes.plain_text();
+    const std::string_view date = adif3_text(fields.date, plain, scratch);
     if (is_calendar_date(date)) {
         std::uint64_t at = 0;
         for (char c : date) at = at * 10 + static_cast<std::uint64_t>(c - '0');
-        const std::string_view time = adif3_text(fields.time, scratch);
+        const std::string_view time = adif3_text(fields.time, plain, scratch);
         if (is_hhmm(time)) {
             for (char c : time) at = at * 10 + static_cast<std::uint64_t>(c - '0');
             last_at_ = at;
@@ -199,7 +205,7 @@ void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_vie
     } else {
         const std::string band(adif3_band(fields.band_value));
         if (std::find(bands_.begin(), bands_.end(), band) == bands_.end()) bands_.push_back(band);
-        modes_ |= mode_bit(cabrillo_mode(adif3_text(fields.mode, scratch)));
+        modes_ |= mode_bit(cabrillo_mode(adif3_text(fields.mode, plain, scratch)));
     }
     if (inner_)
         for (const RobotNote& n : form_.last_notes())

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "engine/log/cut.hpp"
@@ -60,6 +61,10 @@ class ConversionObserver {
         std::string_view field, value, text;
     };
     virtual void record_noted(std::uint64_t /*line_number*/, const FormNote& /*note*/) {}
+    // Why the record just converted is an X-QSO: line by its fields alone
+    // (an XQsoReason), when this observer judged that: the form then need
+    // not ask the rule again.
+    virtual std::optional<std::uint8_t> x_qso_of_fields() const { return std::nullopt; }
 };
 
 // The sizes of the conversion's buffers; small ones reach the buffer-end
@@ -112,7 +117,7 @@ class LineConverter {
             if (observer) observer->line_skipped(line_number, line);
             return false;
         }
-        exchange_.handle(line, x_);
+        exchange_.handle(line, fields_.bytes, x_);
         const std::string_view written = writer.write_record(fields_, x_);
         if (observer) observer->record_converted(line_number, line, written, fields_, x_);
         return true;

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__) && !defined(KORVEL_PORTABLE_SCANS)
-#include <emmintrin.h>
-#endif
-
 #include "engine/forms/adif3_text.hpp"
 #include "engine/forms/cabrillo.hpp"
 #include "engine/forms/adif3_checks.hpp"
@@ -18,69 +14,14 @@ namespace korvel {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
-
-// Every byte from 32 to 126, eight at a time: a byte below 32 borrows in
-// the subtraction, one above 126 sets its top bit in the sum (a carry
-// between bytes comes only from a byte that is outside already).
-bool plain(std::string_view s) {
-    const char* p = s.data();
-    std::size_t n = s.size();
-    std::uint64_t outside = 0;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        outside |= ((w - 32 * kOnes) & ~w) | w | (w + kOnes);
-    }
-    for (; n > 0; ++p, --n) {
-        const auto b = static_cast<unsigned char>(*p);
-        outside |= (b < 32 || b > 126) ? kTops : 0;
-    }
-    return (outside & kTops) == 0;
-}
-
 // A "<" or a ">" anywhere in s.
 bool has_bracket(std::string_view s) {
     return s.find_first_of("<>") != std::string_view::npos;
 }
 
-// What the judge asks of every line, in one pass: whether every byte is
-// printable ASCII, and whether a "<" or a ">" is among them. The line is
-// followed by kLinePad readable bytes, so the last block may read past
-// its end; what is read there is masked off.
-struct LineBytes {
-    bool plain, brackets;
-};
-LineBytes scan_line(std::string_view s) {
-#if defined(__SSE2__) && !defined(KORVEL_PORTABLE_SCANS)
-    static_assert(kLinePad >= 16, "the last block reads into the padding");
-    const __m128i below = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
-    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
-    unsigned outside = 0, brackets = 0;
-    const char* p = s.data();
-    for (std::size_t left = s.size(); left > 0;) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed: the bytes above 127 are below 32 too.
-        unsigned o = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi8(below, w), _mm_cmpeq_epi8(w, del))));
-        unsigned b = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lt), _mm_cmpeq_epi8(w, gt))));
-        if (left < 16) {
-            const unsigned mask = (1u << left) - 1;
-            o &= mask;
-            b &= mask;
-            left = 0;
-        } else {
-            left -= 16;
-            p += 16;
-        }
-        outside |= o;
-        brackets |= b;
-    }
-    return {outside == 0, brackets != 0};
-#else
-    return {plain(s), has_bracket(s)};
-#endif
+// Whether the spelling t of v is other text: most are v itself.
+bool differs(std::string_view t, std::string_view v) {
+    return !(t.data() == v.data() && t.size() == v.size()) && t != v;
 }
 
 bool digits_only(std::string_view s) {
@@ -289,7 +230,7 @@ template <RecordOrder O, std::size_t I>
     }
     constexpr FieldCheck check = field_row(P.field).check;
     // On a line of plain bytes every value cut from it is plain.
-    if (!(line_plain_ && field_row(P.field).of_the_line) && !plain(v)) [[unlikely]] {
+    if (!(line_plain_ && field_row(P.field).of_the_line) && !printable_bytes(v)) [[unlikely]] {
         Readers also = 0;
         if constexpr (check == FieldCheck::mode) also = mode_verdicts(v).who & (kLotw | kLenient);
         if constexpr (check == FieldCheck::call)
@@ -330,7 +271,7 @@ void RecordJudge::judge_shape(const QsoFields& f, const Exchange& x, FindingSink
     (std::make_index_sequence<order.size>{});
 }
 
-void RecordJudge::judge(std::string_view line, std::string_view written, const QsoFields& f,
+void RecordJudge::judge(std::string_view /*line*/, std::string_view written, const QsoFields& f,
                         const Exchange& x, FindingSink& out, std::uint8_t* call_note,
                         int mode_slot) {
     call_note_ = call_note;
@@ -341,7 +282,7 @@ void RecordJudge::judge(std::string_view line, std::string_view written, const Q
     dated_ = date_ok_ && time_ok_;
     switch (form_) {
         case Form::classic:
-            return judge_classic(line, written, f, x, out);
+            return judge_classic(written, f, x, out);
         case Form::adif3:
             return judge_adif3(f, x, out);
         case Form::cabrillo:
@@ -351,12 +292,11 @@ void RecordJudge::judge(std::string_view line, std::string_view written, const Q
 
 // The classic record as written: every value byte for byte, zero-length
 // fields included.
-void RecordJudge::judge_classic(std::string_view line, std::string_view written,
-                                const QsoFields& f, const Exchange& x, FindingSink& out) {
+void RecordJudge::judge_classic(std::string_view written, const QsoFields& f, const Exchange& x,
+                                FindingSink& out) {
     // The comment of the identifier-as-comment mode is the settings' text.
-    const LineBytes bytes = scan_line(line);
-    line_plain_ = mode_ != Mode::id_as_comment && bytes.plain;
-    line_brackets_ = bytes.brackets;
+    line_plain_ = mode_ != Mode::id_as_comment && f.bytes.plain;
+    line_brackets_ = f.bytes.brackets;
     empty_written_ = false;
     if (const Readers who = date_ok_ ? 0 : date_readers(f.date))
         out.add(FindingKind::bad_date, who, "qso_date", f.date);
@@ -500,10 +440,12 @@ void RecordJudge::judge_lenient(std::string_view written, FindingSink& out) {
 // which readers still refuse or alter what it wrote.
 void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink& out) {
     std::string& s = scratch_;
+    // The fields cut from a line of plain bytes are ADIF 3 text already.
+    const bool plain = f.bytes.plain_text();
     if (f.month_from != MonthFrom::name) {
         out.add(FindingKind::month_unknown, kRefusing, "month", f.month_name);
     } else if (!date_ok_) {
-        const std::string_view t = adif3_text(f.date, s);
+        const std::string_view t = adif3_text(f.date, plain, s);
         if (t.empty())
             out.add(FindingKind::empty_required, kRefusing, "qso_date", f.date);
         else if (const Readers who = date_readers_of(t))
@@ -512,7 +454,7 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
             out.add(FindingKind::written_otherwise, 0, "qso_date", f.date);
     }
     if (!time_ok_) {
-        const std::string_view t = adif3_text(f.time, s);
+        const std::string_view t = adif3_text(f.time, plain, s);
         if (t.empty())
             out.add(FindingKind::empty_required, kRefusing, "time_on", f.time);
         else if (const Readers who = time_readers(t))
@@ -520,14 +462,19 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
         else if (t != f.time)
             out.add(FindingKind::written_otherwise, 0, "time_on", f.time);
     }
-    const RecordOrder& order = record_order(x.shape);
-    for (std::size_t i = 0; i < order.size; ++i) {
-        const RecordField field = order.places[i].field;
-        const std::string_view v = value_of(field, f, x);
-        const std::string_view name = field_name(field, x);
-        switch (field_row(field).check) {
+    // Unrolled from the shape's field order, as the writer writes it.
+    auto place = [&]<RecordField field>() {
+        constexpr FieldRow row = field_row(field);
+        const std::string_view v = value_of(row, f, x);
+        const bool plain_v = plain_text_value(row, f, x);
+        struct Name {  // the field's name, only for a finding
+            RecordField of;
+            const Exchange& x;
+            operator std::string_view() const { return field_name(of, x); }
+        } const name{field, x};
+        switch (row.check) {
             case FieldCheck::mode: {
-                if (adif3_text(v, s).empty()) {
+                if (adif3_text(v, plain_v, s).empty()) {
                     out.add(FindingKind::empty_required, kRefusing, name, v);
                     break;
                 }
@@ -546,36 +493,54 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
                 break;
             }
             case FieldCheck::number: {
-                const std::string_view t = adif3_text(v, s);
-                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
+                const std::string_view t = adif3_text(v, plain_v, s);
+                if (differs(t, v)) out.add(FindingKind::written_otherwise, 0, name, v);
                 if (!t.empty() && !is_whole_number(t))
                     out.add(FindingKind::not_whole_number, kStrict, name, v);
                 break;
             }
             case FieldCheck::call: {
-                const std::string_view t = adif3_text(v, s);
+                const std::string_view t = adif3_text(v, plain_v, s);
                 if (t.empty()) {
                     out.add(FindingKind::empty_required, kRefusing, name, v);
                     break;
                 }
-                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
+                if (differs(t, v)) out.add(FindingKind::written_otherwise, 0, name, v);
                 // The note is the raw call's, which the ADIF 3 form spells otherwise.
-                if (t == v ? call_refused(t) : lotw_call(t) == LotwCall::bad)
+                if (!differs(t, v) ? call_refused(t) : lotw_call(t) == LotwCall::bad)
                     out.add(FindingKind::not_call_sign, kLotw, name, v);
                 break;
             }
             case FieldCheck::text:
             case FieldCheck::typed: {
-                const std::string_view t = adif3_text(v, s);
-                if (t != v) out.add(FindingKind::written_otherwise, 0, name, v);
+                const std::string_view t = adif3_text(v, plain_v, s);
+                if (differs(t, v)) out.add(FindingKind::written_otherwise, 0, name, v);
                 if (field_row(field).check == FieldCheck::typed) {
-                    Readers who = typed_field_problem(name, t).empty() ? 0 : kStrict;
-                    who |= column_readers(name, t, x);
+                    Readers who = typed_field_problem(std::string_view(name), t).empty() ? 0 : kStrict;
+                    who |= column_readers(std::string_view(name), t, x);
                     if (who) out.add(FindingKind::wrong_type, who, name, v);
                 }
                 break;
             }
         }
+    };
+    auto places = [&]<Shape S>() {
+        constexpr RecordOrder order = record_order(S);
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (place.template operator()<order.places[I].field>(), ...);
+        }(std::make_index_sequence<order.size>{});
+    };
+    switch (x.shape) {
+        case Shape::name_qth:
+            return places.template operator()<Shape::name_qth>();
+        case Shape::comment:
+            return places.template operator()<Shape::comment>();
+        case Shape::contest_id:
+            return places.template operator()<Shape::contest_id>();
+        case Shape::one_column:
+            return places.template operator()<Shape::one_column>();
+        case Shape::two_column:
+            return places.template operator()<Shape::two_column>();
     }
 }
 
@@ -586,10 +551,9 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
 void RecordJudge::judge_cabrillo(const QsoFields& f, FindingSink& out) {
     if (f.month_from == MonthFrom::carried)
         out.add(FindingKind::month_carried, 0, "month", f.month_name);
-    const XQsoReason x =
-        contest_ ? x_qso_reason(f, *contest_, scratch_) : x_qso_reason(f, scratch_);
-    if (x != XQsoReason::none) return;  // the report lists it
-    const std::string_view call = adif3_text(f.call, scratch_);
+    x_qso_ = contest_ ? x_qso_reason(f, *contest_, scratch_) : x_qso_reason(f, scratch_);
+    if (x_qso_ != XQsoReason::none) return;  // the report lists it
+    const std::string_view call = adif3_text(f.call, f.bytes.plain_text(), scratch_);
     if (call == f.call ? call_refused(call) : lotw_call(call) == LotwCall::bad)
         out.add(FindingKind::not_call_sign, kLotw, "call", f.call);
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/forms/cabrillo.hpp"
 #include "engine/forms/record_writer.hpp"
 
 namespace korvel {
@@ -77,7 +78,8 @@ class RecordJudge {
     // which records go out as X-QSO: lines (null: every band counts).
     RecordJudge(Form form, Mode mode, std::string_view settings_text = {},
                 const Contest* contest = nullptr);
-    // `line`: the line the record was cut from; `written`: the record as the
+    // `line`: the line the record was cut from, `f` as the cutter cut it
+    // (with what its bytes are); `written`: the record as the
     // writer wrote it, through "<eor>". `call_note`, when given: a
     // byte that stays with the record's call from record to record (0 the
     // first time), where the judge keeps what LoTW's check said of it.
@@ -89,6 +91,9 @@ class RecordJudge {
     static constexpr int kModeSlots = 16;
     // Whether the record last judged holds a calendar date and an HHMM time.
     bool dated() const { return dated_; }
+    // For the Cabrillo form: why the record last judged is an X-QSO: line
+    // (the reasons of its fields alone; none for a QSO: line).
+    XQsoReason x_qso() const { return x_qso_; }
 
   private:
     // What a memo says of a value: the readers it troubles.
@@ -96,8 +101,8 @@ class RecordJudge {
         Readers who = 0;
         bool changed = false;  // the ADIF 3 form writes it otherwise
     };
-    void judge_classic(std::string_view line, std::string_view written, const QsoFields& f,
-                       const Exchange& x, FindingSink& out);
+    void judge_classic(std::string_view written, const QsoFields& f, const Exchange& x,
+                       FindingSink& out);
     void judge_adif3(const QsoFields& f, const Exchange& x, FindingSink& out);
     void judge_cabrillo(const QsoFields& f, FindingSink& out);
     template <Shape S>
@@ -138,6 +143,7 @@ class RecordJudge {
     bool settings_brackets_ = false;
     const Contest* contest_ = nullptr;
     bool dated_ = false;
+    XQsoReason x_qso_ = XQsoReason::none;
     bool line_plain_ = false;
     bool line_brackets_ = false;
     bool empty_written_ = false;
