@@ -23,7 +23,7 @@ min and max of the per-round ratios. Then: peak RSS of every form
 of SCALE[0] and SCALE[1] QSOs, every call distinct: bench/dupe_flood.py
 distinct), --check's time per line at 10x fewer lines than LINES, LINES and,
 with a third SCALE, SCALE[2] lines, and the 290-QSO example against
-/work/ref/korvel-before (or KORVEL_BASELINE), whole process, paired; and
+the program KORVEL_BASELINE names (when it is set), whole process, paired; and
 160,000 calls crafted to crowd the dupe finder's hash of before against as
 many random ones (bench/dupe_flood.py), paired.
 Prints PASS or FAIL against the targets; exits 0 either way unless a
@@ -274,8 +274,8 @@ def main():
         print("  %-8s %.2f / %.2f / %.2f   <= 2 %s" % (name, lo, med, hi,
                                                       "met" if med <= 2.0 else "MISSED"))
 
-    baseline = os.environ.get("KORVEL_BASELINE", "/work/ref/korvel-before")
-    if os.access(baseline, os.X_OK):
+    baseline = os.environ.get("KORVEL_BASELINE", "")
+    if baseline and os.access(baseline, os.X_OK):
         ew = os.path.join(work, "example")
         os.makedirs(ew, exist_ok=True)
         with open(os.path.join(source, "examples", "contest.DAT"), "rb") as s, \
