@@ -191,9 +191,10 @@ TEST(CabrilloTimeOrder, LinesOutOfOrderGoOutSortedAndStable) {
 }
 
 // A log whose every line goes back in time, with few lines and with many
-// (more stretches than are merged at once): it goes out reversed.
+// (more stretches than are merged at once, beyond the megabyte kept in
+// memory too): it goes out reversed.
 TEST(CabrilloTimeOrder, EveryLineGoingBackIsReversed) {
-    for (std::size_t n : {2u, 63u, 64u, 65u, 300u}) {
+    for (std::size_t n : {2u, 63u, 64u, 65u, 300u, 4097u, 15000u}) {
         std::string log;
         std::vector<std::string> calls;
         for (std::size_t i = 0; i < n; ++i) {

@@ -170,42 +170,12 @@ void CabrilloOutput::write_log(bool with_end) {
     run_starts_.clear();
 }
 
-// Each run is in time order, so merging them, the earlier run first where
-// the times are equal, is the log sorted by time, stable.
-void CabrilloOutput::write_runs(std::string& out) {
+// Runs first to last (each in time order) merged, the earlier run first
+// where the times are equal: those lines sorted by time, stable. `emit`
+// gets each frame and its text.
+template <class Emit>
+void CabrilloOutput::merge(std::size_t first, std::size_t last, Emit emit) {
     const std::uint64_t end = spilled_ + buffer_.size();
-    const std::size_t runs = run_starts_.size();
-    auto flush_out = [&] {
-        if (out.size() >= kBlock) {
-            sink_->write(out.data(), out.size());
-            out.clear();
-        }
-    };
-    if (runs > kMaxRuns) {
-        struct Entry {
-            std::uint64_t at, offset;
-        };
-        std::vector<Entry> entries;
-        entries.reserve(lines_);
-        char head[kFrame];
-        for (std::uint64_t at = 0; at < end;) {
-            read_at(at, head, kFrame);
-            const Frame f = frame_at(head);
-            entries.push_back({f.at, at});
-            at += kFrame + f.size;
-        }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.at < b.at; });
-        for (const Entry& e : entries) {
-            read_at(e.offset, head, kFrame);
-            const std::size_t size = frame_at(head).size;
-            const std::size_t was = out.size();
-            out.resize(was + size);
-            read_at(e.offset + kFrame, out.data() + was, size);
-            flush_out();
-        }
-        return;
-    }
     struct Cursor {
         std::uint64_t pos = 0, end = 0;  // of the run
         std::uint64_t read_from = 0;     // where `ahead` starts
@@ -213,6 +183,7 @@ void CabrilloOutput::write_runs(std::string& out) {
         Frame frame;
         bool done = false;
     };
+    const std::size_t runs = last - first;
     const std::size_t room = std::max<std::size_t>(4096, kCursorMemory / std::max<std::size_t>(runs, 1));
     std::vector<Cursor> cursors(runs);
     // The frame at the cursor's place, and its text, brought into `ahead`.
@@ -235,8 +206,8 @@ void CabrilloOutput::write_runs(std::string& out) {
         ensure(c, kFrame + c.frame.size);
     };
     for (std::size_t i = 0; i < runs; ++i) {
-        cursors[i].pos = run_starts_[i];
-        cursors[i].end = i + 1 < runs ? run_starts_[i + 1] : end;
+        cursors[i].pos = run_starts_[first + i];
+        cursors[i].end = first + i + 1 < run_starts_.size() ? run_starts_[first + i + 1] : end;
         load(cursors[i]);
     }
     for (;;) {
@@ -244,10 +215,91 @@ void CabrilloOutput::write_runs(std::string& out) {
         for (Cursor& c : cursors)
             if (!c.done && (!next || c.frame.at < next->frame.at)) next = &c;
         if (!next) break;
-        out.append(next->ahead, static_cast<std::size_t>(next->pos - next->read_from) + kFrame,
-                   next->frame.size);
+        emit(next->frame, next->ahead.data() + (next->pos - next->read_from) + kFrame);
         next->pos += kFrame + next->frame.size;
         load(*next);
+    }
+}
+
+// Each kMaxRuns runs merged into one, in a file that then takes the place
+// of the lines' file and buffer; false if that file cannot be written.
+bool CabrilloOutput::merge_pass() {
+    std::FILE* merged = std::tmpfile();
+    if (!merged) return false;
+    std::vector<std::uint64_t> starts;
+    std::string block;
+    std::uint64_t written = 0;
+    bool ok = true;
+    auto write_block = [&] {
+        if (ok && std::fwrite(block.data(), 1, block.size(), merged) != block.size()) ok = false;
+        block.clear();
+    };
+    for (std::size_t first = 0; first < run_starts_.size() && ok; first += kMaxRuns) {
+        starts.push_back(written + block.size());
+        merge(first, std::min(first + kMaxRuns, run_starts_.size()),
+              [&](const Frame& f, const char* text) {
+                  const std::size_t at = block.size();
+                  block.resize(at + kFrame);
+                  put_frame(block.data() + at, f);
+                  block.append(text, f.size);
+                  if (block.size() >= kBlock) {
+                      written += block.size();
+                      write_block();
+                  }
+              });
+    }
+    written += block.size();
+    write_block();
+    if (!ok || std::fflush(merged) != 0) {
+        std::fclose(merged);
+        return false;
+    }
+    if (spill_) std::fclose(spill_);
+    spill_ = merged;
+    spilled_ = written;
+    buffer_.clear();
+    run_starts_ = std::move(starts);
+    return true;
+}
+
+void CabrilloOutput::write_runs(std::string& out) {
+    auto flush_out = [&] {
+        if (out.size() >= kBlock) {
+            sink_->write(out.data(), out.size());
+            out.clear();
+        }
+    };
+    bool merged = true;
+    while (merged && run_starts_.size() > kMaxRuns) merged = merge_pass();
+    if (merged) {
+        merge(0, run_starts_.size(), [&](const Frame& f, const char* text) {
+            out.append(text, f.size);
+            flush_out();
+        });
+        return;
+    }
+    // No room for the merged runs: the lines sorted by their places in memory.
+    const std::uint64_t end = spilled_ + buffer_.size();
+    struct Entry {
+        std::uint64_t at, offset;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(lines_);
+    char head[kFrame];
+    for (std::uint64_t at = 0; at < end;) {
+        read_at(at, head, kFrame);
+        const Frame f = frame_at(head);
+        entries.push_back({f.at, at});
+        at += kFrame + f.size;
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.at < b.at; });
+    for (const Entry& e : entries) {
+        read_at(e.offset, head, kFrame);
+        const std::size_t size = frame_at(head).size;
+        const std::size_t was = out.size();
+        out.resize(was + size);
+        read_at(e.offset + kFrame, out.data() + was, size);
         flush_out();
     }
 }

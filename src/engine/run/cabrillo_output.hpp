@@ -66,12 +66,15 @@ class CabrilloOutput : public ConversionObserver {
     void read_at(std::uint64_t offset, char* out, std::size_t size);
     // One line more of the whole log, at `offset` in the file and buffer.
     void note_line(std::uint64_t at, std::uint64_t line, std::uint64_t offset);
+    template <class Emit>
+    void merge(std::size_t first, std::size_t last, Emit emit);
+    bool merge_pass();
     void write_runs(std::string& out);
     void write_log(bool with_end);
     bool log_written_ = false;
     static constexpr std::size_t kMemory = 1 << 20;
-    // More runs than that (a log out of order throughout) are sorted line by
-    // line, in memory that grows with the lines.
+    // How many runs are merged at once; more (a log out of order throughout)
+    // are merged that many at a time into a file of fewer runs first.
     static constexpr std::size_t kMaxRuns = 64;
 
     ByteSink* sink_;  // null for a chunk's
