@@ -1,6 +1,9 @@
 #include "engine/run/cabrillo_output.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/forms/adif3_checks.hpp"
@@ -12,6 +15,34 @@ namespace korvel {
 namespace {
 
 constexpr std::size_t kBlock = 64 << 10;
+
+// A line's frame: its time, its line in the log, its size; the text follows.
+constexpr std::size_t kFrame = 8 + 8 + 4;
+// What the merge's cursors read ahead, all of them together.
+constexpr std::size_t kCursorMemory = 256 << 10;
+
+struct Frame {
+    std::uint64_t at = 0, line = 0;
+    std::uint32_t size = 0;
+};
+
+Frame frame_at(const char* p) {
+    Frame f;
+    std::memcpy(&f.at, p, 8);
+    std::memcpy(&f.line, p + 8, 8);
+    std::memcpy(&f.size, p + 16, 4);
+    return f;
+}
+
+void put_frame(char* p, const Frame& f) {
+    std::memcpy(p, &f.at, 8);
+    std::memcpy(p + 8, &f.line, 8);
+    std::memcpy(p + 16, &f.size, 4);
+}
+
+[[noreturn]] void unreadable() {
+    throw std::runtime_error("the Cabrillo log's temporary file cannot be read back");
+}
 
 // CATEGORY-BAND's value of an ADIF band, empty for one it has none of: the
 // band's name up to 2 m ("20M"), its frequency above ("432", "1.2G"), as
@@ -91,16 +122,30 @@ void CabrilloOutput::spill() {
     buffer_.clear();
 }
 
-void CabrilloOutput::append_line(std::string& out, std::size_t offset, std::size_t size) {
-    if (offset >= spilled_) {
-        out.append(buffer_, offset - spilled_, size);
-        return;
+void CabrilloOutput::read_at(std::uint64_t offset, char* out, std::size_t size) {
+    if (offset < spilled_) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, spilled_ - offset));
+        for (std::size_t done = 0; done < n;) {
+            const ssize_t got = ::pread(fileno(spill_), out + done, n - done,
+                                        static_cast<off_t>(offset + done));
+            if (got <= 0) unreadable();
+            done += static_cast<std::size_t>(got);
+        }
+        offset += n;
+        out += n;
+        size -= n;
     }
-    const std::size_t at = out.size();
-    out.resize(at + size);
-    if (std::fseek(spill_, static_cast<long>(offset), SEEK_SET) != 0 ||
-        std::fread(out.data() + at, 1, size, spill_) != size)
-        throw std::runtime_error("the Cabrillo log's temporary file cannot be read back");
+    if (size == 0) return;
+    if (offset - spilled_ + size > buffer_.size()) unreadable();
+    std::memcpy(out, buffer_.data() + (offset - spilled_), size);
+}
+
+void CabrilloOutput::note_line(std::uint64_t at, std::uint64_t line, std::uint64_t offset) {
+    if (lines_++ == 0 || at < previous_at_) run_starts_.push_back(offset);
+    // Which lines a later time in the log stands before.
+    if (at < latest_ && moved_++ == 0) first_moved_ = line;
+    latest_ = std::max(latest_, at);
+    previous_at_ = at;
 }
 
 void CabrilloOutput::finish() { write_log(true); }
@@ -117,47 +162,146 @@ void CabrilloOutput::write_log(bool with_end) {
     band_category_ = bands_.empty() ? "" : band.empty() ? "ALL" : std::string(band);
     mode_category_ = mode_category_of(modes_);
     std::string out = cabrillo_header(options_, band_category_, mode_category_);
-
-    // Which lines a later time in the log stands before.
-    std::uint64_t latest = 0;
-    for (const Entry& e : entries_) {
-        if (e.at < latest) {
-            if (moved_++ == 0) first_moved_ = e.line;
-        }
-        latest = std::max(latest, e.at);
-    }
-    if (moved_ > 0)
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.at < b.at; });
     if (spill_) std::fflush(spill_);
-    std::size_t first = 0;
-    if (moved_ == 0 && spill_) {
-        // In order already: the file as it stands, then the buffer.
-        std::rewind(spill_);
-        sink_->write(out.data(), out.size());
-        out.clear();
-        std::vector<char> block(kBlock);
-        for (std::uint64_t left = spilled_; left > 0;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock));
-            if (std::fread(block.data(), 1, n, spill_) != n)
-                throw std::runtime_error("the Cabrillo log's temporary file cannot be read back");
-            sink_->write(block.data(), n);
-            left -= n;
+    write_runs(out);
+    if (with_end) out += CabrilloForm::end();
+    sink_->write(out.data(), out.size());
+    buffer_.clear();
+    run_starts_.clear();
+}
+
+// Runs first to last (each in time order) merged, the earlier run first
+// where the times are equal: those lines sorted by time, stable. `emit`
+// gets each frame and its text.
+template <class Emit>
+void CabrilloOutput::merge(std::size_t first, std::size_t last, Emit emit) {
+    const std::uint64_t end = spilled_ + buffer_.size();
+    struct Cursor {
+        std::uint64_t pos = 0, end = 0;  // of the run
+        std::uint64_t read_from = 0;     // where `ahead` starts
+        std::string ahead;
+        Frame frame;
+        bool done = false;
+    };
+    const std::size_t runs = last - first;
+    const std::size_t room = std::max<std::size_t>(4096, kCursorMemory / std::max<std::size_t>(runs, 1));
+    std::vector<Cursor> cursors(runs);
+    // The frame at the cursor's place, and its text, brought into `ahead`.
+    auto ensure = [&](Cursor& c, std::size_t need) {
+        if (c.pos + need <= c.read_from + c.ahead.size()) return;
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::max(room, need), c.end - c.pos));
+        if (n < need) unreadable();
+        c.ahead.resize(n);
+        read_at(c.pos, c.ahead.data(), n);
+        c.read_from = c.pos;
+    };
+    auto load = [&](Cursor& c) {
+        if (c.pos >= c.end) {
+            c.done = true;
+            return;
         }
-        while (first < entries_.size() && entries_[first].offset < spilled_) ++first;
+        ensure(c, kFrame);
+        c.frame = frame_at(c.ahead.data() + (c.pos - c.read_from));
+        ensure(c, kFrame + c.frame.size);
+    };
+    for (std::size_t i = 0; i < runs; ++i) {
+        cursors[i].pos = run_starts_[first + i];
+        cursors[i].end = first + i + 1 < run_starts_.size() ? run_starts_[first + i + 1] : end;
+        load(cursors[i]);
     }
-    for (std::size_t i = first; i < entries_.size(); ++i) {
-        const Entry& e = entries_[i];
-        append_line(out, e.offset, e.size);
+    for (;;) {
+        Cursor* next = nullptr;
+        for (Cursor& c : cursors)
+            if (!c.done && (!next || c.frame.at < next->frame.at)) next = &c;
+        if (!next) break;
+        emit(next->frame, next->ahead.data() + (next->pos - next->read_from) + kFrame);
+        next->pos += kFrame + next->frame.size;
+        load(*next);
+    }
+}
+
+// Each kMaxRuns runs merged into one, in a file that then takes the place
+// of the lines' file and buffer; false if that file cannot be written.
+bool CabrilloOutput::merge_pass() {
+    std::FILE* merged = std::tmpfile();
+    if (!merged) return false;
+    std::vector<std::uint64_t> starts;
+    std::string block;
+    std::uint64_t written = 0;
+    bool ok = true;
+    auto write_block = [&] {
+        if (ok && std::fwrite(block.data(), 1, block.size(), merged) != block.size()) ok = false;
+        block.clear();
+    };
+    for (std::size_t first = 0; first < run_starts_.size() && ok; first += kMaxRuns) {
+        starts.push_back(written + block.size());
+        merge(first, std::min(first + kMaxRuns, run_starts_.size()),
+              [&](const Frame& f, const char* text) {
+                  const std::size_t at = block.size();
+                  block.resize(at + kFrame);
+                  put_frame(block.data() + at, f);
+                  block.append(text, f.size);
+                  if (block.size() >= kBlock) {
+                      written += block.size();
+                      write_block();
+                  }
+              });
+    }
+    written += block.size();
+    write_block();
+    if (!ok || std::fflush(merged) != 0) {
+        std::fclose(merged);
+        return false;
+    }
+    if (spill_) std::fclose(spill_);
+    spill_ = merged;
+    spilled_ = written;
+    buffer_.clear();
+    run_starts_ = std::move(starts);
+    return true;
+}
+
+void CabrilloOutput::write_runs(std::string& out) {
+    auto flush_out = [&] {
         if (out.size() >= kBlock) {
             sink_->write(out.data(), out.size());
             out.clear();
         }
+    };
+    bool merged = true;
+    while (merged && run_starts_.size() > kMaxRuns) merged = merge_pass();
+    if (merged) {
+        merge(0, run_starts_.size(), [&](const Frame& f, const char* text) {
+            out.append(text, f.size);
+            flush_out();
+        });
+        return;
     }
-    if (with_end) out += CabrilloForm::end();
-    sink_->write(out.data(), out.size());
-    buffer_.clear();
-    entries_.clear();
+    // No room for the merged runs: the lines sorted by their places in memory.
+    const std::uint64_t end = spilled_ + buffer_.size();
+    struct Entry {
+        std::uint64_t at, offset;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(lines_);
+    char head[kFrame];
+    for (std::uint64_t at = 0; at < end;) {
+        read_at(at, head, kFrame);
+        const Frame f = frame_at(head);
+        entries.push_back({f.at, at});
+        at += kFrame + f.size;
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.at < b.at; });
+    for (const Entry& e : entries) {
+        read_at(e.offset, head, kFrame);
+        const std::size_t size = frame_at(head).size;
+        const std::size_t was = out.size();
+        out.resize(was + size);
+        read_at(e.offset + kFrame, out.data() + was, size);
+        flush_out();
+    }
 }
 
 void CabrilloOutput::line_skipped(std::uint64_t line_number, std::string_view line) {
@@ -168,17 +312,14 @@ void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_vie
                                       std::string_view written, const QsoFields& fields,
                                       const Exchange& exchange) {
     if (inner_) inner_->record_converted(line_number, line, written, fields, exchange);
-    Entry e;
     const std::size_t start = buffer_.size();
-    e.offset = spilled_ + start;
-    e.line = line_number;
+    buffer_.append(kFrame, '\0');
     // The report's judge has asked the X-QSO: rule of the fields already.
     std::optional<XQsoReason> reason;
     if (inner_)
         if (const std::optional<std::uint8_t> r = inner_->x_qso_of_fields())
             reason = static_cast<XQsoReason>(*r);
     const CabrilloLine kind = form_.append_record(buffer_, line, fields, exchange, reason);
-    e.size = static_cast<std::uint32_t>(buffer_.size() - start);
     std::string scratch;
     const bool plain = fields.bytes.plain_text();
     const std::string_view date = adif3_text(fields.date, plain, scratch);
@@ -192,9 +333,10 @@ void CabrilloOutput::record_converted(std::uint64_t line_number, std::string_vie
             has_at_ = true;
         }
     }
-    e.at = last_at_;
-    e.inherits = !has_at_;
-    entries_.push_back(e);
+    if (!has_at_) ++leading_;
+    put_frame(buffer_.data() + start,
+              {last_at_, line_number, static_cast<std::uint32_t>(buffer_.size() - start - kFrame)});
+    if (sink_) note_line(last_at_, line_number, spilled_ + start);
 
     if (kind == CabrilloLine::x_qso) {
         ++x_qso_count_;
@@ -223,18 +365,21 @@ void CabrilloOutput::absorb(ConversionObserver& later_observer, std::uint64_t li
     if (!later) throw std::invalid_argument("a Cabrillo output absorbs only its own kind");
     if (inner_ && later->inner_) inner_->absorb(*later->inner_, lines_before);
     const std::uint64_t shift = spilled_ + buffer_.size();
-    buffer_ += later->buffer_;
-    later->buffer_.clear();
-    for (Entry e : later->entries_) {
-        e.offset += shift;
-        e.line += lines_before;
-        if (e.inherits) {
-            e.at = last_at_;
-            e.inherits = !has_at_;
+    std::string& text = later->buffer_;
+    std::uint64_t n = 0;
+    for (std::size_t at = 0; at + kFrame <= text.size(); ++n) {
+        Frame f = frame_at(text.data() + at);
+        if (n < later->leading_) {
+            f.at = last_at_;
+            put_frame(text.data() + at, f);
         }
-        entries_.push_back(e);
+        note_line(f.at, f.line + lines_before, shift + at);
+        at += kFrame + f.size;
     }
-    later->entries_ = {};
+    buffer_ += text;
+    text = {};
+    later->run_starts_ = {};
+    if (!has_at_) leading_ += later->leading_;
     if (later->has_at_) {
         last_at_ = later->last_at_;
         has_at_ = true;

@@ -59,21 +59,23 @@ class CabrilloOutput : public ConversionObserver {
     CabrilloOutput(const CabrilloOutput& whole, std::unique_ptr<ConversionObserver> inner, bool);
     // The whole log's lines beyond kMemory go to a temporary file (unlinked
     // at once), so that a log of any size is put in time order in bounded
-    // memory; the lines' places stay in memory.
+    // memory. Each line stands there behind a frame (its time, its line,
+    // its size), and only the places where the times go back are kept: the
+    // runs between them are merged at the end.
     void spill();
-    void append_line(std::string& out, std::size_t offset, std::size_t size);
+    void read_at(std::uint64_t offset, char* out, std::size_t size);
+    // One line more of the whole log, at `offset` in the file and buffer.
+    void note_line(std::uint64_t at, std::uint64_t line, std::uint64_t offset);
+    template <class Emit>
+    void merge(std::size_t first, std::size_t last, Emit emit);
+    bool merge_pass();
+    void write_runs(std::string& out);
     void write_log(bool with_end);
     bool log_written_ = false;
     static constexpr std::size_t kMemory = 1 << 20;
-    // A line of the file: where its text stands in the buffer, its time
-    // (YYYYMMDDHHMM; a line without one stays behind the line before).
-    struct Entry {
-        std::uint64_t at = 0;
-        std::uint64_t line = 0;
-        std::uint64_t offset = 0;  // in the spilled file, then in the buffer
-        std::uint32_t size = 0;
-        bool inherits = false;  // no time of its own and none before it in the chunk
-    };
+    // How many runs are merged at once; more (a log out of order throughout)
+    // are merged that many at a time into a file of fewer runs first.
+    static constexpr std::size_t kMaxRuns = 64;
 
     ByteSink* sink_;  // null for a chunk's
     CabrilloOptions options_;
@@ -86,7 +88,12 @@ class CabrilloOutput : public ConversionObserver {
     std::FILE* spill_ = nullptr;
     std::uint64_t spilled_ = 0;  // bytes in the file, before the buffer's
     bool spill_failed_ = false;  // no room there: the rest stays in memory
-    std::vector<Entry> entries_;
+    std::vector<std::uint64_t> run_starts_;  // where each run's first frame stands
+    std::uint64_t lines_ = 0;
+    std::uint64_t previous_at_ = 0, latest_ = 0;
+    // A chunk's first lines without a time: they take the time the log has
+    // before the chunk, known once it is absorbed.
+    std::uint64_t leading_ = 0;
     std::uint64_t last_at_ = 0;
     bool has_at_ = false;
     std::vector<std::string> bands_;  // of the QSO: lines, as ADIF names them
