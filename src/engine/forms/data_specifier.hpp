@@ -116,9 +116,17 @@ inline char* put_field_unpadded(char* p, std::string_view tag, std::string_view 
     return put_bytes(p, value);
 }
 
-// A date's specifier declares its type: "<qso_date:8:d>".
+// The date and the two times have no row of their own: every record writes
+// them from the cut's one date and one time. A date's specifier declares
+// its type: "<qso_date:8:d>".
 inline constexpr std::string_view kDateOpening = "<qso_date:";
 inline constexpr std::string_view kDateType = ":d";
+inline constexpr std::string_view kTimeOnOpening = "<time_on:";
+inline constexpr std::string_view kTimeOffOpening = "<time_off:";
+// Their names, as findings name the fields.
+inline constexpr std::string_view kDateName = specifier_name(kDateOpening);
+inline constexpr std::string_view kTimeOnName = specifier_name(kTimeOnOpening);
+inline constexpr std::string_view kTimeOffName = specifier_name(kTimeOffOpening);
 
 // "<name:length>value" (a date's with its type) added to a string.
 inline void append_specifier(std::string& out, std::string_view name, std::string_view value,

@@ -28,9 +28,6 @@ std::string classic_header() {
     return h;
 }
 
-// The times' openings: no row holds them, both are written from one value.
-constexpr std::string_view kTimeOnOpening = "<time_on:", kTimeOffOpening = "<time_off:";
-
 // The date and times, every specifier's overhead and "<eor>" CR LF fit in this.
 constexpr std::size_t kRecordOverhead = 128 + 16 * kSpecifierOverhead;
 
@@ -267,7 +264,7 @@ struct AdifWriter::Gathered {
 
 namespace {
 
-constexpr TagText kTimeOn("<time_on:"), kTimeOff("<time_off:"), kSubmode("<submode:");
+constexpr TagText kTimeOn(kTimeOnOpening), kTimeOff(kTimeOffOpening), kSubmode("<submode:");
 
 // Bytes with nothing readable behind them (a table's spelling): up to 16
 // in two overlapping fixed-width copies.

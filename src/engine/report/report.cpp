@@ -347,9 +347,9 @@ std::pair<std::string_view, std::string_view> x_qso_field(XQsoReason r, const Qs
         case XQsoReason::no_band:
             return {field_name(RecordField::band, {}), f.band_value};
         case XQsoReason::bad_date:
-            return {"qso_date", f.date};
+            return {kDateName, f.date};
         case XQsoReason::bad_time:
-            return {"time_on", f.time};
+            return {kTimeOnName, f.time};
         case XQsoReason::off_contest_band:
             return {"band", f.band_value};
         case XQsoReason::none:

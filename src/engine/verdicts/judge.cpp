@@ -299,11 +299,11 @@ void RecordJudge::judge_classic(std::string_view written, const QsoFields& f, co
     line_brackets_ = f.bytes.brackets;
     empty_written_ = false;
     if (const Readers who = date_ok_ ? 0 : date_readers(f.date))
-        out.add(FindingKind::bad_date, who, "qso_date", f.date);
+        out.add(FindingKind::bad_date, who, kDateName, f.date);
     if (const Readers who = time_ok_ ? 0 : time_readers(f.time))
-        out.add(FindingKind::bad_time, who, "time_on", f.time);
+        out.add(FindingKind::bad_time, who, kTimeOnName, f.time);
     if (f.month_from == MonthFrom::carried)
-        out.add(FindingKind::month_carried, 0, "month", f.month_name);
+        out.add(FindingKind::month_carried, 0, layout::month.name, f.month_name);
     switch (x.shape) {
         case Shape::name_qth:
             judge_shape<Shape::name_qth>(f, x, out);
@@ -443,24 +443,24 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
     // The fields cut from a line of plain bytes are ADIF 3 text already.
     const bool plain = f.bytes.plain_text();
     if (f.month_from != MonthFrom::name) {
-        out.add(FindingKind::month_unknown, kRefusing, "month", f.month_name);
+        out.add(FindingKind::month_unknown, kRefusing, layout::month.name, f.month_name);
     } else if (!date_ok_) {
         const std::string_view t = adif3_text(f.date, plain, s);
         if (t.empty())
-            out.add(FindingKind::empty_required, kRefusing, "qso_date", f.date);
+            out.add(FindingKind::empty_required, kRefusing, kDateName, f.date);
         else if (const Readers who = date_readers_of(t))
-            out.add(FindingKind::bad_date, who, "qso_date", f.date);
+            out.add(FindingKind::bad_date, who, kDateName, f.date);
         else
-            out.add(FindingKind::written_otherwise, 0, "qso_date", f.date);
+            out.add(FindingKind::written_otherwise, 0, kDateName, f.date);
     }
     if (!time_ok_) {
         const std::string_view t = adif3_text(f.time, plain, s);
         if (t.empty())
-            out.add(FindingKind::empty_required, kRefusing, "time_on", f.time);
+            out.add(FindingKind::empty_required, kRefusing, kTimeOnName, f.time);
         else if (const Readers who = time_readers(t))
-            out.add(FindingKind::bad_time, who, "time_on", f.time);
+            out.add(FindingKind::bad_time, who, kTimeOnName, f.time);
         else if (t != f.time)
-            out.add(FindingKind::written_otherwise, 0, "time_on", f.time);
+            out.add(FindingKind::written_otherwise, 0, kTimeOnName, f.time);
     }
     // Unrolled from the shape's field order, as the writer writes it.
     auto place = [&]<RecordField field>() {
@@ -550,12 +550,12 @@ void RecordJudge::judge_adif3(const QsoFields& f, const Exchange& x, FindingSink
 // the one thing left to refuse.
 void RecordJudge::judge_cabrillo(const QsoFields& f, FindingSink& out) {
     if (f.month_from == MonthFrom::carried)
-        out.add(FindingKind::month_carried, 0, "month", f.month_name);
+        out.add(FindingKind::month_carried, 0, layout::month.name, f.month_name);
     x_qso_ = contest_ ? x_qso_reason(f, *contest_, scratch_) : x_qso_reason(f, scratch_);
     if (x_qso_ != XQsoReason::none) return;  // the report lists it
     const std::string_view call = adif3_text(f.call, f.bytes.plain_text(), scratch_);
     if (call == f.call ? call_refused(call) : lotw_call(call) == LotwCall::bad)
-        out.add(FindingKind::not_call_sign, kLotw, "call", f.call);
+        out.add(FindingKind::not_call_sign, kLotw, layout::call.name, f.call);
 }
 
 }  // namespace korvel
