@@ -452,6 +452,24 @@ TEST(ConversionReport, Adif3FormListsItsChangesAndWhatReadersStillRefuse) {
         << text;
 }
 
+// LoTW judges the call the ADIF 3 record holds: a code-page letter spelled
+// in ASCII can make a call of a line's text ("\x8e" is "A") or none of it
+// ("\xae" is a quote).
+TEST(ConversionReport, Adif3CallIsJudgedAsWritten) {
+    const std::string log = qso(" 20", "CW", "05-Jan-03 12:34", "    1", "Q1\x8e" "BC") + "\r\n" +
+                            qso(" 20", "CW", "05-Jan-03 12:35", "    2", "Q1\xae" "BC") + "\r\n";
+    MemorySource in(log);
+    StringSink out;
+    std::int64_t counter = 1;
+    ConversionReport report(options(Form::adif3));
+    convert(in, out, Mode::automatic, {}, counter, nullptr, &report, {}, form_of(Form::adif3));
+    EXPECT_NE(out.text.find("<call:5>Q1ABC"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("<call:5>Q1\"BC"), std::string::npos) << out.text;
+    const std::string text = report.text();
+    EXPECT_EQ(report.lines_for(kLotw), (std::vector<std::uint64_t>{2})) << text;
+    EXPECT_TRUE(has_line(text, "LOG.DAT:2: LoTW: call \"Q1\\xaeBC\" is not a call sign")) << text;
+}
+
 // The Cabrillo form: X-QSO: lines listed, and of LoTW's checks the call,
 // as the signer reads a QSO: line.
 TEST(ConversionReport, CabrilloFormListsItsXQsoLines) {
