@@ -1,6 +1,7 @@
 #include "engine/forms/cabrillo.hpp"
 
 #include <array>
+#include <functional>
 
 #include "engine/forms/cabrillo_tags.hpp"
 #include "engine/forms/adif3_checks.hpp"
@@ -323,20 +324,10 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
     // Received: the log's words in the template's places, exactly its count.
     received_text_.clear();
     append_received(received_text_, line, x);
-    const ExchangeFit fit = fit_received(contest, received_kinds_, one_word(f.rst_rcvd, scratch_, plain),
-                                         received_text_, received_words_, given_);
-    if (!fit.fits && reason_ == XQsoReason::none) {
-        note("exchange", received_text_, fit.why);
-        if (fit.reshaped) {
-            std::string& why = notes_[note_count_ - 1].text;
-            why += "; written \"";
-            for (std::size_t i = 0; i < received_words_.size(); ++i)
-                why.append(i ? " " : "").append(received_words_[i]);
-            why += '"';
-        }
-    }
-    for (std::size_t i = 0; i < received_words_.size(); ++i) {
-        const std::string_view w = received_words_[i];
+    const FitMemo& m = fit_of(one_word(f.rst_rcvd, scratch_, plain));
+    if (!m.fit.fits && reason_ == XQsoReason::none) note("exchange", received_text_, m.note);
+    for (std::size_t i = 0; i < m.words.size(); ++i) {
+        const std::string_view w = m.words[i];
         if (i == 0 && received_kinds_[i]->first == WordValue::rst)
             put_field(out, w, kRstWidth);
         else
@@ -348,6 +339,26 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
     out.resize(end);
     out += "\r\n";
     return reason_ == XQsoReason::none ? CabrilloLine::qso : CabrilloLine::x_qso;
+}
+
+const CabrilloForm::FitMemo& CabrilloForm::fit_of(std::string_view rst) {
+    fit_key_.assign(rst).append(1, ' ').append(received_text_);
+    FitMemo& m = fit_memo_[std::hash<std::string_view>{}(fit_key_) % kFitMemoSlots];
+    if (m.filled && m.key == fit_key_) return m;
+    m.fit = fit_received(choice_.contest, received_kinds_, rst, received_text_, m.words, given_);
+    m.note.clear();
+    if (!m.fit.fits) {
+        m.note = m.fit.why;
+        if (m.fit.reshaped) {
+            m.note += "; written \"";
+            for (std::size_t i = 0; i < m.words.size(); ++i)
+                m.note.append(i ? " " : "").append(m.words[i]);
+            m.note += '"';
+        }
+    }
+    m.key = fit_key_;
+    m.filled = true;
+    return m;
 }
 
 void CabrilloForm::append_column(std::string& out, std::string_view value, bool with_comment) {

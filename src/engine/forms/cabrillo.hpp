@@ -154,7 +154,20 @@ class CabrilloForm {
     void note(std::string_view field, std::string_view value, std::string_view text);
     std::string mode_note_;  // "not a mode CQ-WW-CW counts"
     std::string received_text_;
-    std::vector<std::string> received_words_;
+    // The fit of a received exchange depends on its report and its words
+    // alone (the contest is the form's), and logs repeat a few exchanges:
+    // each distinct one is fitted once, kept in a small table by hash.
+    struct FitMemo {
+        std::string key;  // the report, a space, the words (a report has no space)
+        bool filled = false;
+        ExchangeFit fit;
+        std::string note;  // the robot note's text when the fit fails
+        std::vector<std::string> words;
+    };
+    static constexpr std::size_t kFitMemoSlots = 256;
+    std::vector<FitMemo> fit_memo_ = std::vector<FitMemo>(kFitMemoSlots);
+    std::string fit_key_;
+    const FitMemo& fit_of(std::string_view rst);
     std::vector<const WordKind*> received_kinds_;  // the template's, taken apart once
     std::vector<std::string_view> given_;
     std::string call_;  // the station's call, as sent
