@@ -173,6 +173,7 @@ class CabrilloForm {
     std::string call_;  // the station's call, as sent
     // The template cut where "#" stands: text, serial, text, serial ...
     std::vector<std::string> template_parts_;
+    std::size_t template_chars_ = 0, template_serials_ = 0;  // their bytes, their "#"s
     Mode mode_;
     std::size_t comment_prefix_ = 0;  // the additional comment and its space
     int comment_column_ = 0;          // the column the comment stands in front of
@@ -185,7 +186,7 @@ class CabrilloForm {
         return a;
     }
     // Reused from record to record.
-    std::string scratch_, word_, call_word_, date_, time_, serial_, sent_;
+    std::string scratch_, word_, call_word_, date_, time_, serial_;
 };
 
 }  // namespace korvel
