@@ -287,7 +287,7 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
     received_text_.clear();
     append_received(received_text_, line, x);
     const FitMemo& m = fit_of(one_word(f.rst_rcvd, scratch_, plain));
-    if (!m.fit.fits && reason_ == XQsoReason::none) note("exchange", received_text_, m.note);
+    if (!m.fit.fits && reason_ == XQsoReason::none) note("exchange", received_text_, m.fit.why);
     // Last of the pieces, as it may stand in the scratch.
     const std::string_view rst_sent = one_word(f.rst_sent, scratch_, plain);
     const std::string_view call = call_.empty() ? std::string_view("-") : std::string_view(call_);
@@ -367,15 +367,12 @@ const CabrilloForm::FitMemo& CabrilloForm::fit_of(std::string_view rst) {
     FitMemo& m = fit_memo_[std::hash<std::string_view>{}(fit_key_) % kFitMemoSlots];
     if (m.filled && m.key == fit_key_) return m;
     m.fit = fit_received(choice_.contest, received_kinds_, rst, received_text_, m.words, given_);
-    m.note.clear();
-    if (!m.fit.fits) {
-        m.note = m.fit.why;
-        if (m.fit.reshaped) {
-            m.note += "; written \"";
-            for (std::size_t i = 0; i < m.words.size(); ++i)
-                m.note.append(i ? " " : "").append(m.words[i]);
-            m.note += '"';
-        }
+    // The robot note's text: the reason, and what a reshaped exchange became.
+    if (m.fit.reshaped) {
+        m.fit.why += "; written \"";
+        for (std::size_t i = 0; i < m.words.size(); ++i)
+            m.fit.why.append(i ? " " : "").append(m.words[i]);
+        m.fit.why += '"';
     }
     m.key = fit_key_;
     m.filled = true;

@@ -156,15 +156,15 @@ class CabrilloForm {
     std::string received_text_;
     // The fit of a received exchange depends on its report and its words
     // alone (the contest is the form's), and logs repeat a few exchanges:
-    // each distinct one is fitted once, kept in a small table by hash.
+    // each distinct one is fitted once while it stays in a small table by
+    // hash (a form lives for a chunk of the log, so the table is kept small).
     struct FitMemo {
         std::string key;  // the report, a space, the words (a report has no space)
         bool filled = false;
-        ExchangeFit fit;
-        std::string note;  // the robot note's text when the fit fails
+        ExchangeFit fit;  // its why the robot note's whole text
         std::vector<std::string> words;
     };
-    static constexpr std::size_t kFitMemoSlots = 256;
+    static constexpr std::size_t kFitMemoSlots = 32;
     std::vector<FitMemo> fit_memo_ = std::vector<FitMemo>(kFitMemoSlots);
     std::string fit_key_;
     const FitMemo& fit_of(std::string_view rst);
