@@ -295,8 +295,7 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
     // The line is written in place: room for the widest it can be, each
     // piece copied into its column, the rest cut off at the end.
     std::size_t room = 80 + freq.size() + mode.size() + date_.size() + time_.size() + call.size() +
-                       call_word_.size() + template_chars_ +
-                       template_serials_ * serial_.size() +
+                       call_word_.size() + template_chars_ + template_serials_ * serial_.size() +
                        template_parts_.size() * (rst_sent.size() + kRstWidth + 1);
     for (const std::string& w : m.words) room += w.size() + kRstWidth + 1;
     const std::size_t start = out.size();
