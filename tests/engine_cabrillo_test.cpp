@@ -241,23 +241,26 @@ TEST(CabrilloRecord, RepeatedExchangesWriteWhatTheyAlwaysWrite) {
     std::vector<Want> wants;
     for (int z = 1; z <= 60; ++z) {
         const std::string w = std::to_string(z);
-        wants.push_back({w, "599", "599 " + w, z <= 40 ? "" : "is not CQ-WW-CW's ZONE (a CQ zone, 1-40)"});
+        wants.push_back(
+            {w, "599", "599 " + w, z <= 40 ? "" : "is not CQ-WW-CW's ZONE (a CQ zone, 1-40)"});
     }
     for (int z = 60; z >= 1; z -= 3) {
         const std::string w = std::to_string(z);
-        wants.push_back({w, "59", "59  " + w, z <= 40 ? "" : "is not CQ-WW-CW's ZONE (a CQ zone, 1-40)"});
+        wants.push_back(
+            {w, "59", "59  " + w, z <= 40 ? "" : "is not CQ-WW-CW's ZONE (a CQ zone, 1-40)"});
         wants.push_back({w + " EU", "599", "599 " + w,
                          "has 2 words, CQ-WW-CW's 1 (ZONE); written \"599 " + w + "\""});
-        wants.push_back({w, "599", "599 " + w, z <= 40 ? "" : "is not CQ-WW-CW's ZONE (a CQ zone, 1-40)"});
+        wants.push_back(
+            {w, "599", "599 " + w, z <= 40 ? "" : "is not CQ-WW-CW's ZONE (a CQ zone, 1-40)"});
     }
     wants.push_back({"", "599", "599 -", "has 0 words, CQ-WW-CW's 1 (ZONE); written \"599 -\""});
     for (int round = 0; round < 2; ++round) {
         for (const Want& w : wants) {
             Exchange x;
             x.shape = Shape::comment;
-            const std::string got = line_of(
-                form, fields("20m", "CW", "20030105", "1201", "1", "Q5MYX", "599", w.rst), x,
-                line_with({{54, w.words}}));
+            const std::string got =
+                line_of(form, fields("20m", "CW", "20030105", "1201", "1", "Q5MYX", "599", w.rst),
+                        x, line_with({{54, w.words}}));
             EXPECT_EQ(got, "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 14     Q5MYX         " +
                                w.received + "\r\n")
                 << w.words << " / " << w.rst;

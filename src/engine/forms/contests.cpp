@@ -569,7 +569,10 @@ ExchangeFit fit_received(const Contest& c, std::span<const WordKind* const> kind
         char count[24];
         fit.why.assign("has ");
         fit.why.append(count, std::to_chars(count, count + sizeof count, given.size()).ptr);
-        fit.why.append(given.size() == 1 ? " word" : " words").append(", ").append(name).append("'s ");
+        fit.why.append(given.size() == 1 ? " word" : " words")
+            .append(", ")
+            .append(name)
+            .append("'s ");
         fit.why.append(count, std::to_chars(count, count + sizeof count, wanted).ptr).append(" (");
         bool first = true;
         for (const WordKind* k : kinds) {
