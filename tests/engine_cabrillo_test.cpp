@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/forms/cabrillo.hpp"
 #include "engine/log/cut.hpp"
@@ -222,6 +223,57 @@ TEST(CabrilloRecord, ReceivedExchangeIsTheExchangeAreasWords) {
             "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 1      Q5MYX         599";
         want += std::string(" ") + c.received;
         EXPECT_EQ(got, want + "\r\n") << c.line;
+    }
+}
+
+// One form over many records: exchanges that fit, that do not, that have
+// too many words, more distinct ones than any small table holds, each met
+// again later with the same and with another report. Every line and every
+// note is what the exchange alone says, whatever came before it.
+TEST(CabrilloRecord, RepeatedExchangesWriteWhatTheyAlwaysWrite) {
+    CabrilloOptions o = station();
+    o.contest = "CQ-WW-CW";
+    o.exchange_sent = "599 14";
+    CabrilloForm form(o, Mode::automatic, {});
+    struct Want {
+        std::string words, rst, received, note;
+    };
+    std::vector<Want> wants;
+    for (int z = 1; z <= 60; ++z) {
+        const std::string w = std::to_string(z);
+        wants.push_back(
+            {w, "599", "599 " + w, z <= 40 ? "" : "is not CQ-WW-CW's ZONE (a CQ zone, 1-40)"});
+    }
+    for (int z = 60; z >= 1; z -= 3) {
+        const std::string w = std::to_string(z);
+        wants.push_back(
+            {w, "59", "59  " + w, z <= 40 ? "" : "is not CQ-WW-CW's ZONE (a CQ zone, 1-40)"});
+        wants.push_back({w + " EU", "599", "599 " + w,
+                         "has 2 words, CQ-WW-CW's 1 (ZONE); written \"599 " + w + "\""});
+        wants.push_back(
+            {w, "599", "599 " + w, z <= 40 ? "" : "is not CQ-WW-CW's ZONE (a CQ zone, 1-40)"});
+    }
+    wants.push_back({"", "599", "599 -", "has 0 words, CQ-WW-CW's 1 (ZONE); written \"599 -\""});
+    for (int round = 0; round < 2; ++round) {
+        for (const Want& w : wants) {
+            Exchange x;
+            x.shape = Shape::comment;
+            const std::string got =
+                line_of(form, fields("20m", "CW", "20030105", "1201", "1", "Q5MYX", "599", w.rst),
+                        x, line_with({{54, w.words}}));
+            EXPECT_EQ(got, "QSO: 14000 CW 2003-01-05 1201 Q1XYZ         599 14     Q5MYX         " +
+                               w.received + "\r\n")
+                << w.words << " / " << w.rst;
+            const auto notes = form.last_notes();
+            if (w.note.empty()) {
+                EXPECT_TRUE(notes.empty()) << w.words;
+            } else {
+                ASSERT_EQ(notes.size(), 1u) << w.words;
+                EXPECT_EQ(notes[0].field, "exchange");
+                EXPECT_EQ(notes[0].value, w.words);
+                EXPECT_EQ(notes[0].text, w.note) << w.words;
+            }
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "engine/forms/cabrillo.hpp"
 
 #include <array>
+#include <cstring>
+#include <functional>
 
 #include "engine/forms/cabrillo_tags.hpp"
 #include "engine/forms/adif3_checks.hpp"
@@ -37,18 +39,6 @@ void append_words(std::string& out, std::string_view s, bool joined) {
         out.append(s.substr(start, i - start));
         joined = true;
     }
-}
-
-void pad_to(std::string& out, std::size_t start, std::size_t width) {
-    if (out.size() < start + width) out.append(start + width - out.size(), ' ');
-}
-
-// One field of the line: a word, left-aligned in its column.
-void put_field(std::string& out, std::string_view word, std::size_t width) {
-    out += ' ';
-    const std::size_t start = out.size();
-    out += word;
-    pad_to(out, start, width);
 }
 
 // A value as one word: ASCII, spaces inside dropped, "-" for none.
@@ -218,6 +208,10 @@ CabrilloForm::CabrilloForm(const CabrilloOptions& options, Mode mode,
         if (space == std::string_view::npos) break;
         rest.remove_prefix(space + 1);
     }
+    for (const std::string& part : template_parts_) {
+        template_chars_ += part.size();
+        for (char c : part) template_serials_ += c == '#';
+    }
     // The handler puts the comment and a space in front of its column's cut.
     comment_column_ = settings.comment_column;
     comment_prefix_ = settings.additional_comment.size() + 1;
@@ -288,66 +282,100 @@ CabrilloLine CabrilloForm::append_record(std::string& out, std::string_view line
         time_.assign(one_word(f.time, scratch_, plain));
     }
 
+    // Received: the log's words in the template's places, exactly its count.
+    serial_.assign(one_word(f.stx, scratch_, plain));
+    received_text_.clear();
+    append_received(received_text_, line, x);
+    const FitMemo& m = fit_of(one_word(f.rst_rcvd, scratch_, plain));
+    if (!m.fit.fits && reason_ == XQsoReason::none) note("exchange", received_text_, m.fit.why);
+    // Last of the pieces, as it may stand in the scratch.
+    const std::string_view rst_sent = one_word(f.rst_sent, scratch_, plain);
+    const std::string_view call = call_.empty() ? std::string_view("-") : std::string_view(call_);
+
+    // The line is written in place: room for the widest it can be, each
+    // piece copied into its column, the rest cut off at the end.
+    std::size_t room = 80 + freq.size() + mode.size() + date_.size() + time_.size() + call.size() +
+                       call_word_.size() + template_chars_ + template_serials_ * serial_.size() +
+                       template_parts_.size() * (rst_sent.size() + kRstWidth + 1);
+    for (const std::string& w : m.words) room += w.size() + kRstWidth + 1;
     const std::size_t start = out.size();
-    out += reason_ == XQsoReason::none ? "QSO:" : "X-QSO:";
-    out += ' ';
-    if (freq.size() < kFreqWidth) out.append(kFreqWidth - freq.size(), ' ');
-    out += freq;
-    put_field(out, mode, 2);
-    put_field(out, date_, 10);
-    put_field(out, time_, 4);
-    put_field(out, call_.empty() ? std::string_view("-") : std::string_view(call_), kCallWidth);
+    out.resize(start + room);
+    char* const first = out.data() + start;
+    char* p = first;
+    auto put = [&p](std::string_view s) {
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    };
+    auto pad = [&p](char* from, std::size_t width) {
+        if (p < from + width) {
+            std::memset(p, ' ', from + width - p);
+            p = from + width;
+        }
+    };
+    // One field: a space, then a word left-aligned in its column.
+    auto field = [&](std::string_view word, std::size_t width) {
+        *p++ = ' ';
+        char* const at = p;
+        put(word);
+        pad(at, width);
+    };
+    put(reason_ == XQsoReason::none ? std::string_view("QSO: ") : std::string_view("X-QSO: "));
+    if (freq.size() < kFreqWidth) {
+        std::memset(p, ' ', kFreqWidth - freq.size());
+        p += kFreqWidth - freq.size();
+    }
+    put(freq);
+    field(mode, 2);
+    field(date_, 10);
+    field(time_, 4);
+    field(call, kCallWidth);
 
     // Sent: the template's words, "RST" the log's report, "#" its serial.
-    serial_.assign(one_word(f.stx, scratch_, plain));
-    sent_.clear();
+    *p++ = ' ';
+    char* const sent = p;
     for (std::size_t i = 0; i < template_parts_.size(); ++i) {
         const std::string& part = template_parts_[i];
-        if (i > 0) sent_ += ' ';
+        if (i > 0) *p++ = ' ';
         if (part == "RST") {
-            sent_ += one_word(f.rst_sent, scratch_, plain);
+            put(rst_sent);
             // The report keeps its column, as in the 3.0 templates.
-            if (i == 0 && sent_.size() < kRstWidth) sent_.append(kRstWidth - sent_.size(), ' ');
+            if (i == 0) pad(sent, kRstWidth);
             continue;
         }
         for (char c : part) {
             if (c == '#')
-                sent_ += serial_;
+                put(serial_);
             else
-                sent_ += c;
+                *p++ = c;
         }
     }
-    put_field(out, sent_, kRstWidth + 1 + kExchWidth);
+    pad(sent, kRstWidth + 1 + kExchWidth);
 
-    put_field(out, call_word_, kCallWidth);
-    // Received: the log's words in the template's places, exactly its count.
-    received_text_.clear();
-    append_received(received_text_, line, x);
-    const ExchangeFit fit = fit_received(contest, received_kinds_, one_word(f.rst_rcvd, scratch_, plain),
-                                         received_text_, received_words_, given_);
-    if (!fit.fits && reason_ == XQsoReason::none) {
-        note("exchange", received_text_, fit.why);
-        if (fit.reshaped) {
-            std::string& why = notes_[note_count_ - 1].text;
-            why += "; written \"";
-            for (std::size_t i = 0; i < received_words_.size(); ++i)
-                why.append(i ? " " : "").append(received_words_[i]);
-            why += '"';
-        }
-    }
-    for (std::size_t i = 0; i < received_words_.size(); ++i) {
-        const std::string_view w = received_words_[i];
-        if (i == 0 && received_kinds_[i]->first == WordValue::rst)
-            put_field(out, w, kRstWidth);
-        else
-            put_field(out, w, 0);
-    }
+    field(call_word_, kCallWidth);
+    for (std::size_t i = 0; i < m.words.size(); ++i)
+        field(m.words[i], i == 0 && received_kinds_[i]->first == WordValue::rst ? kRstWidth : 0);
     // No spaces before the line end.
-    std::size_t end = out.size();
-    while (end > start && out[end - 1] == ' ') --end;
-    out.resize(end);
-    out += "\r\n";
+    while (p > first && p[-1] == ' ') --p;
+    put("\r\n");
+    out.resize(start + (p - first));
     return reason_ == XQsoReason::none ? CabrilloLine::qso : CabrilloLine::x_qso;
+}
+
+const CabrilloForm::FitMemo& CabrilloForm::fit_of(std::string_view rst) {
+    fit_key_.assign(rst).append(1, ' ').append(received_text_);
+    FitMemo& m = fit_memo_[std::hash<std::string_view>{}(fit_key_) % kFitMemoSlots];
+    if (m.filled && m.key == fit_key_) return m;
+    m.fit = fit_received(choice_.contest, received_kinds_, rst, received_text_, m.words, given_);
+    // The robot note's text: the reason, and what a reshaped exchange became.
+    if (m.fit.reshaped) {
+        m.fit.why += "; written \"";
+        for (std::size_t i = 0; i < m.words.size(); ++i)
+            m.fit.why.append(i ? " " : "").append(m.words[i]);
+        m.fit.why += '"';
+    }
+    m.key = fit_key_;
+    m.filled = true;
+    return m;
 }
 
 void CabrilloForm::append_column(std::string& out, std::string_view value, bool with_comment) {

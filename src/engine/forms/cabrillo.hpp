@@ -154,12 +154,26 @@ class CabrilloForm {
     void note(std::string_view field, std::string_view value, std::string_view text);
     std::string mode_note_;  // "not a mode CQ-WW-CW counts"
     std::string received_text_;
-    std::vector<std::string> received_words_;
+    // The fit of a received exchange depends on its report and its words
+    // alone (the contest is the form's), and logs repeat a few exchanges:
+    // each distinct one is fitted once while it stays in a small table by
+    // hash (a form lives for a chunk of the log, so the table is kept small).
+    struct FitMemo {
+        std::string key;  // the report, a space, the words (a report has no space)
+        bool filled = false;
+        ExchangeFit fit;  // its why the robot note's whole text
+        std::vector<std::string> words;
+    };
+    static constexpr std::size_t kFitMemoSlots = 32;
+    std::vector<FitMemo> fit_memo_ = std::vector<FitMemo>(kFitMemoSlots);
+    std::string fit_key_;
+    const FitMemo& fit_of(std::string_view rst);
     std::vector<const WordKind*> received_kinds_;  // the template's, taken apart once
     std::vector<std::string_view> given_;
     std::string call_;  // the station's call, as sent
     // The template cut where "#" stands: text, serial, text, serial ...
     std::vector<std::string> template_parts_;
+    std::size_t template_chars_ = 0, template_serials_ = 0;  // their bytes, their "#"s
     Mode mode_;
     std::size_t comment_prefix_ = 0;  // the additional comment and its space
     int comment_column_ = 0;          // the column the comment stands in front of
@@ -172,7 +186,7 @@ class CabrilloForm {
         return a;
     }
     // Reused from record to record.
-    std::string scratch_, word_, call_word_, date_, time_, serial_, sent_;
+    std::string scratch_, word_, call_word_, date_, time_, serial_;
 };
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 #include "engine/forms/contests.hpp"
 
 #include <array>
+#include <charconv>
 
 #include "engine/forms/adif3_checks.hpp"
 #include "engine/forms/data_specifier.hpp"
@@ -542,9 +543,7 @@ ExchangeFit fit_received(const Contest& c, std::span<const WordKind* const> kind
     }
     std::size_t wanted = 0;
     for (const WordKind* k : kinds) wanted += k->first != WordValue::rst;
-    auto name = [&] {
-        return c.cabrillo.empty() ? std::string("the contest") : std::string(c.cabrillo);
-    };
+    const std::string_view name = c.cabrillo.empty() ? std::string_view("the contest") : c.cabrillo;
     ExchangeFit fit;
     out.resize(kinds.size());
     std::size_t g = 0, at = 0;
@@ -560,15 +559,21 @@ ExchangeFit fit_received(const Contest& c, std::span<const WordKind* const> kind
             word_value(*k, w) == WordValue::none) {
             fit.fits = false;
             if (given.size() > 1) fit.why.assign("\"").append(w).append("\" ");
-            fit.why.append("is not ").append(name()).append("'s ").append(k->shown);
+            fit.why.append("is not ").append(name).append("'s ").append(k->shown);
             fit.why.append(" (").append(value_text(k->first)).append(")");
         }
     }
     if (given.size() != wanted) {
         fit.fits = false;
         fit.reshaped = true;
-        fit.why = "has " + std::to_string(given.size()) + (given.size() == 1 ? " word" : " words") +
-                  ", " + name() + "'s " + std::to_string(wanted) + " (";
+        char count[24];
+        fit.why.assign("has ");
+        fit.why.append(count, std::to_chars(count, count + sizeof count, given.size()).ptr);
+        fit.why.append(given.size() == 1 ? " word" : " words")
+            .append(", ")
+            .append(name)
+            .append("'s ");
+        fit.why.append(count, std::to_chars(count, count + sizeof count, wanted).ptr).append(" (");
         bool first = true;
         for (const WordKind* k : kinds) {
             if (k->first == WordValue::rst) continue;
