@@ -705,6 +705,14 @@ TEST(FaultTable, ReportHeadsAreQuotedAndStandardOutputTakesThemAll) {
 // shell's "> FILE" empties under a run is that run's failure.
 TEST(FaultTable, StandardOutputToAFileIsLockedAsTheOutput) {
     test::TempDir dir;
+    // EPIPE, not the end of the test, when a run has stopped reading.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
+    struct Restore {
+        struct sigaction action;
+        ~Restore() { ::sigaction(SIGPIPE, &action, nullptr); }
+    } restore{before};
     // Enough that the first run has written part of its output before the
     // second comes, and waits for the rest.
     const std::string part = log_of(5000);
@@ -777,8 +785,15 @@ TEST(FaultTable, StandardOutputToAFileIsLockedAsTheOutput) {
             const auto [agree, size] = prefix_of_records("X.ADI");
             EXPECT_EQ(agree, size) << c.what << ": the second run wrote to it";
         }
-        ASSERT_EQ(::write(p[1], given.data() + part.size(), given.size() - part.size()),
-                  ssize_t(given.size() - part.size()));
+        // A first run that its emptied output ended reads no more: the rest
+        // of its log meets a pipe without a reader.
+        const ssize_t rest = ssize_t(given.size() - part.size());
+        const ssize_t wrote = ::write(p[1], given.data() + part.size(), size_t(rest));
+        if (c.second == Second::emptying) {
+            EXPECT_TRUE(wrote == rest || (wrote < 0 && errno == EPIPE)) << c.what;
+        } else {
+            ASSERT_EQ(wrote, rest) << c.what;
+        }
         ::close(p[1]);
         ASSERT_TRUE(first.wait_end()) << c.what;
         if (*c.first_said) {
