@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/forms/data_specifier.hpp"
+#include "engine/forms/field_tags.hpp"
 #include "engine/log/call_sign.hpp"
 #include "text/ascii.hpp"
 
@@ -75,7 +75,7 @@ TEST(DataSpecifierTest, OpeningsAndTheirNames) {
 
 TEST(DataSpecifierTest, FixedSpecifiersSpellLengthAndType) {
     struct Case {
-        FixedSpecifier spec;
+        FixedSpecifier fixed;
         std::string_view text;
     };
     const std::vector<Case> cases = {
@@ -84,7 +84,7 @@ TEST(DataSpecifierTest, FixedSpecifiersSpellLengthAndType) {
         {FixedSpecifier("<x:", 0), "<x:0>"},
         {FixedSpecifier("<comment:", 1203), "<comment:1203>"},
     };
-    for (const Case& c : cases) EXPECT_EQ(std::string_view(c.spec.text, c.spec.size), c.text);
+    for (const Case& c : cases) EXPECT_EQ(std::string_view(c.fixed.text, c.fixed.size), c.text);
 }
 
 // What the appends write reads back field by field, whatever the values

@@ -1,5 +1,5 @@
 #include "columns/letter_table.hpp"
-#include "engine/forms/data_specifier.hpp"
+#include "engine/forms/field_tags.hpp"
 #include "text/ascii.hpp"
 
 namespace korvel {

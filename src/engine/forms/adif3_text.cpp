@@ -5,7 +5,7 @@
 #include "engine/forms/adif3_checks.hpp"
 #include "engine/log/cut.hpp"
 #include "text/ascii.hpp"
-#include "engine/forms/data_specifier.hpp"
+#include "engine/forms/field_tags.hpp"
 #include "engine/forms/logged_modes.hpp"
 
 namespace korvel {

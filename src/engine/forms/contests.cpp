@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "engine/forms/adif3_checks.hpp"
-#include "engine/forms/data_specifier.hpp"
+#include "engine/forms/field_tags.hpp"
 #include "text/ascii.hpp"
 
 namespace korvel {

@@ -17,7 +17,7 @@
 #include "io/files.hpp"
 #include "engine/forms/contests.hpp"
 #include "engine/forms/adif3_text.hpp"
-#include "engine/forms/data_specifier.hpp"
+#include "engine/forms/field_tags.hpp"
 
 namespace korvel {
 
